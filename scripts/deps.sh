@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs, with apt-get and only when missing, every Debian package Panefit needs.
+#   scripts/deps.sh build   compiler, CMake and the libraries of the build
+#   scripts/deps.sh test    the build's packages plus what the tests run on (Xvfb, openbox, X clients)
+#   scripts/deps.sh run     the build's packages plus a virtual demo desktop for machines without X
+# Idempotent: on a machine that has everything it only checks.
+set -euo pipefail
+
+what=${1:-test}
+
+build=(
+  g++ cmake ninja-build pkg-config
+  nlohmann-json3-dev libicu-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-xkb-dev libxcb-icccm4-dev libxcb-ewmh-dev
+  libglib2.0-dev
+)
+desktop=(xvfb openbox x11-xserver-utils x11-utils xterm xdotool)
+
+packages=("${build[@]}")
+case "$what" in
+  build) ;;
+  test|run) packages+=("${desktop[@]}") ;;
+  *) echo "usage: $0 [build|test|run]" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

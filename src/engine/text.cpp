@@ -1,0 +1,73 @@
+#include "engine/text.h"
+
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+namespace panefit::text {
+
+namespace {
+
+const icu::Normalizer2* nfcNormalizer()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+    return U_SUCCESS(status) ? n : nullptr;
+}
+
+bool isValidUtf8(std::string_view s)
+{
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    // fromUTF8 turns malformed sequences into U+FFFD; a round trip tells them from a real U+FFFD.
+    std::string back;
+    u.toUTF8String(back);
+    return back == s;
+}
+
+// Lowercase by the locale's rules (Turkish dotted and dotless i), then fold what lowercasing
+// leaves apart (ß and ss), then compose, so canonically equivalent titles match.
+icu::UnicodeString folded(std::string_view s, const icu::Locale& locale, bool turkic)
+{
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    u.toLower(locale);
+    u.foldCase(turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT);
+    if (const auto* n = nfcNormalizer()) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString out = n->normalize(u, status);
+        if (U_SUCCESS(status))
+            return out;
+    }
+    return u;
+}
+
+} // namespace
+
+std::string nfc(std::string_view utf8)
+{
+    const auto* n = nfcNormalizer();
+    if (!n || !isValidUtf8(utf8))
+        return std::string(utf8);
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString out = n->normalize(u, status);
+    if (U_FAILURE(status))
+        return std::string(utf8);
+    std::string result;
+    out.toUTF8String(result);
+    return result;
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || nfc(a) == nfc(b); }
+
+bool containsIgnoringCase(std::string_view haystack, std::string_view needle, const std::string& locale)
+{
+    if (needle.empty())
+        return true;
+    icu::Locale loc(locale.c_str());
+    std::string language = loc.getLanguage();
+    bool turkic = language == "tr" || language == "az";
+    return folded(haystack, loc, turkic).indexOf(folded(needle, loc, turkic)) >= 0;
+}
+
+} // namespace panefit::text

@@ -1,0 +1,85 @@
+#pragma once
+
+// Reading and moving other applications' windows: the stand-in for the platform's accessibility
+// interface. Every request goes to another program and is bounded by the messaging timeout;
+// an application that does not answer in time yields ax::cannotComplete.
+//
+// Coordinates are the engine's top-left space: points, origin at the primary display's top-left
+// corner, y growing downwards. Positions and sizes are those of the window's outer frame.
+
+#include "platform/ax_status.h"
+#include "platform/rect.h"
+#include "platform/subscription.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace panefit {
+
+using Pid = std::int32_t;
+
+// An opaque handle on one window. Two handles are equal exactly when they name the same window,
+// however each was reached.
+struct Element {
+    std::uint64_t id = 0;
+    friend bool operator==(const Element&, const Element&) = default;
+};
+
+class WindowAccess {
+public:
+    virtual ~WindowAccess() = default;
+
+    // Bounds every later request to another application; seconds.
+    virtual void setMessagingTimeout(float seconds) = 0;
+
+    // --- application level (by process id) ---
+
+    // The application's focused window. Status 0 with no value when it has none.
+    virtual Read<Element> focusedWindow(Pid pid) = 0;
+    // The application's windows in its own order (front to back), of every role and state.
+    virtual Read<std::vector<Element>> windows(Pid pid) = 0;
+    // Makes `window` the application's focused window.
+    virtual AXError setFocusedWindow(Pid pid, const Element& window) = 0;
+    // Brings the application in front of the others.
+    virtual AXError setFrontmost(Pid pid, bool frontmost) = 0;
+
+    // --- window level ---
+
+    // The process that owns the window; nothing when the window is gone.
+    virtual std::optional<Pid> pid(const Element& window) = 0;
+    virtual Read<std::string> title(const Element& window) = 0;
+    virtual Read<Point> position(const Element& window) = 0;
+    virtual Read<Size> size(const Element& window) = 0;
+    virtual Read<bool> fullScreen(const Element& window) = 0;
+    virtual Read<bool> minimized(const Element& window) = 0;
+    // "AXWindow" for windows; other texts for other kinds of element.
+    virtual Read<std::string> role(const Element& window) = 0;
+    // "AXStandardWindow" for ordinary windows; "AXDialog", "AXFloatingWindow", ... for others.
+    virtual Read<std::string> subrole(const Element& window) = 0;
+
+    virtual AXError setPosition(const Element& window, Point position) = 0;
+    virtual AXError setSize(const Element& window, Size size) = 0;
+    virtual AXError setMain(const Element& window, bool main) = 0;
+    virtual AXError setFocused(const Element& window, bool focused) = 0;
+    // Raises the window above its application's other windows.
+    virtual AXError raise(const Element& window) = 0;
+
+    // Whether one window can be brought in front of everything without raising the other windows
+    // of its application.
+    virtual bool canBringToFrontAlone() = 0;
+    // Does so; false when unsupported or when it failed.
+    virtual bool bringToFrontAlone(const Element& window) = 0;
+
+    // Calls `created` on the main thread with each window the application creates from now on.
+    // An inactive subscription means the observer could not be installed.
+    virtual Subscription observeWindowCreated(Pid pid, std::function<void(const Element&)> created) = 0;
+};
+
+} // namespace panefit
+
+template <>
+struct std::hash<panefit::Element> {
+    std::size_t operator()(const panefit::Element& e) const noexcept { return std::hash<std::uint64_t>{}(e.id); }
+};
