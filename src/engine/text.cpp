@@ -5,6 +5,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <charconv>
+#include <cmath>
+
 namespace panefit::text {
 
 namespace {
@@ -68,6 +71,30 @@ bool containsIgnoringCase(std::string_view haystack, std::string_view needle, co
     std::string language = loc.getLanguage();
     bool turkic = language == "tr" || language == "az";
     return folded(haystack, loc, turkic).indexOf(folded(needle, loc, turkic)) >= 0;
+}
+
+std::string formatDouble(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    char buf[64];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    std::string out(buf, ec == std::errc{} ? p : buf);
+    if (out.find_first_of(".e") == std::string::npos)
+        out += ".0";
+    return out;
+}
+
+std::string validUtf8(std::string_view text)
+{
+    if (isValidUtf8(text))
+        return std::string(text);
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::string out;
+    u.toUTF8String(out);
+    return out;
 }
 
 } // namespace panefit::text

@@ -18,4 +18,13 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 // id such as "en_US" or "tr_TR"); an empty needle is contained in everything.
 bool containsIgnoringCase(std::string_view haystack, std::string_view needle, const std::string& locale);
 
+// A number as the platform prints it in diagnostics and messages, whatever the process locale:
+// the shortest text that reads back as the same double, always with a fraction ("1512.0",
+// "0.5", "-3.25"); "nan", "inf" and "-inf" for the non-finite.
+std::string formatDouble(double value);
+
+// Replaces each invalid UTF-8 sequence with U+FFFD, so text from other programs (window titles)
+// can always be encoded.
+std::string validUtf8(std::string_view text);
+
 } // namespace panefit::text

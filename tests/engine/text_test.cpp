@@ -36,3 +36,14 @@ TEST(Text, ContainsIgnoringCase)
     for (const auto& r : rows)
         EXPECT_EQ(containsIgnoringCase(r.haystack, r.needle, r.locale), r.expected) << r.name;
 }
+
+TEST(Text, FormatDoubleAndValidUtf8)
+{
+    using panefit::text::formatDouble;
+    EXPECT_EQ(formatDouble(1512), "1512.0");
+    EXPECT_EQ(formatDouble(0.5), "0.5");
+    EXPECT_EQ(formatDouble(-3.25), "-3.25");
+    EXPECT_EQ(formatDouble(1.0 / 3), "0.3333333333333333");
+    EXPECT_EQ(panefit::text::validUtf8("ok \xC3\xA9"), "ok \xC3\xA9");
+    EXPECT_EQ(panefit::text::validUtf8("bad \xFF!"), "bad \xEF\xBF\xBD!");
+}
