@@ -5,6 +5,9 @@
 // top-left), used by the fixed placements and by layout panes alike.
 
 #include <array>
+#include <cstddef>
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -19,6 +22,15 @@ struct UnitRect {
     double y = 0;
     double w = 0;
     double h = 0;
+
+    // Whether all four values are finite numbers; the stored form can hold nothing else.
+    bool isFinite() const;
+
+    // {"x": ..., "y": ..., "w": ..., "h": ...} in that order. Callers that store it check
+    // isFinite() first: a non-finite value has no JSON form.
+    nlohmann::ordered_json toJson() const;
+    // Nothing unless all four keys hold finite numbers. Values outside 0...1 are kept as they are.
+    static std::optional<UnitRect> fromJson(const nlohmann::json& j);
 
     friend bool operator==(const UnitRect&, const UnitRect&) = default;
 };
@@ -92,5 +104,17 @@ std::optional<PlacementGroup> fromRawValue(std::string_view raw);
 } // namespace placementGroup
 
 std::ostream& operator<<(std::ostream& os, Placement p);
+std::ostream& operator<<(std::ostream& os, PlacementGroup g);
 
 } // namespace panefit
+
+template <>
+struct std::hash<panefit::UnitRect> {
+    std::size_t operator()(const panefit::UnitRect& r) const noexcept
+    {
+        std::size_t h = 0;
+        for (double v : {r.x, r.y, r.w, r.h})
+            h ^= std::hash<double>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        return h;
+    }
+};

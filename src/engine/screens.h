@@ -53,6 +53,10 @@ namespace screens {
 // Converts between the platform's bottom-left rectangles and top-left ones, given the height of
 // the primary display's frame; the operation is its own inverse.
 Rect flip(const Rect& r, double primaryHeight);
+// The same flip with the primary display's height read from `displays` (0 without displays).
+// toAX and toCocoa are one operation; the two names say which way a caller means it.
+Rect toAX(Displays& displays, const Rect& bottomLeft);
+Rect toCocoa(Displays& displays, const Rect& topLeft);
 
 // Every connected display: left to right, and displays whose left edges line up (within one
 // point) top to bottom; ties keep the platform's order.
@@ -61,12 +65,15 @@ std::vector<ScreenInfo> all(Displays& displays);
 std::vector<DisplayKey> signature(Displays& displays);
 DisplayKey keyOf(const ScreenInfo& screen);
 
-// The display that overlaps `r` most (the earlier one on a tie); the first display when `r`
-// touches none; nothing without displays.
+// The display whose frame overlaps `r` by the largest area (the earlier one on a tie); the first
+// display when `r` overlaps none (touching an edge is no overlap); nothing without displays.
 std::optional<ScreenInfo> screenContaining(const std::vector<ScreenInfo>& all, const Rect& r);
 // The display after (+1) or before (-1) `current`, wrapping; nothing with fewer than two
 // displays or when `current` is not connected.
 std::optional<ScreenInfo> next(const std::vector<ScreenInfo>& all, const ScreenInfo& current, int direction);
+// The same two questions asked of the displays connected now.
+std::optional<ScreenInfo> screenContaining(Displays& displays, const Rect& r);
+std::optional<ScreenInfo> next(Displays& displays, const ScreenInfo& current, int direction);
 
 // Orders displays as `all` does; exposed for tests of the ordering rule.
 void sortDisplays(std::vector<ScreenInfo>& screens);

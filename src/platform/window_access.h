@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct Element {
     std::uint64_t id = 0;
     friend bool operator==(const Element&, const Element&) = default;
 };
+
+inline std::ostream& operator<<(std::ostream& os, const Element& e) { return os << "window#" << e.id; }
 
 class WindowAccess {
 public:
@@ -59,7 +62,11 @@ public:
     // "AXStandardWindow" for ordinary windows; "AXDialog", "AXFloatingWindow", ... for others.
     virtual Read<std::string> subrole(const Element& window) = 0;
 
+    // Moves the window's top-left corner to `position`. A window may refuse or fall short; read
+    // the frame back to know where it went.
     virtual AXError setPosition(const Element& window, Point position) = 0;
+    // Resizes the window, keeping its top-left corner. The window may bound the size by its
+    // minimum and maximum, or round it down to its own steps (a terminal's character cells).
     virtual AXError setSize(const Element& window, Size size) = 0;
     virtual AXError setMain(const Element& window, bool main) = 0;
     virtual AXError setFocused(const Element& window, bool focused) = 0;

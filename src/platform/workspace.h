@@ -31,6 +31,18 @@ struct RunningApp {
     friend bool operator==(const RunningApp&, const RunningApp&) = default;
 };
 
+// An application installed on this system: on Linux a desktop entry of the XDG data folders.
+struct InstalledApp {
+    std::string bundleID; // the desktop-file id without ".desktop"
+    std::string name;     // the entry's Name as people see it (may be empty)
+    std::string location; // absolute path of the desktop file
+    // The entry's icon: an icon-theme name ("org.gnome.Terminal") or an absolute file path, for
+    // the interface to resolve; nothing when the entry names none.
+    std::optional<std::string> icon;
+
+    friend bool operator==(const InstalledApp&, const InstalledApp&) = default;
+};
+
 class Workspace {
 public:
     virtual ~Workspace() = default;
@@ -53,6 +65,26 @@ public:
     // the main thread, with the running application or nothing when it could not be started.
     virtual void openApplication(const std::string& location,
                                  std::function<void(std::optional<RunningApp>)> done) = 0;
+
+    // Asks the application with this pid to quit, politely (no forced termination). Returns
+    // whether the request was sent: false when no such application runs. It may still refuse or
+    // take its time; watch observeTerminations to learn when it has gone.
+    virtual bool terminate(Pid pid) = 0;
+
+    // --- installed applications (the application catalog) ---
+
+    // Every installed application, one per identifier (the first one found in the platform's
+    // search order wins), in that order. Read afresh on every call; may touch the disk.
+    virtual std::vector<InstalledApp> installedApplications() = 0;
+    // The application whose entry is the file at `location` (any path the user picked, listed
+    // or not); nothing when the file is missing, is not an application entry or has no identifier.
+    virtual std::optional<InstalledApp> applicationAt(const std::string& location) = 0;
+    // The icon of the installed application with this identifier (icon name or path, as in
+    // InstalledApp::icon); nothing when none is installed or its entry names no icon.
+    virtual std::optional<std::string> applicationIcon(const std::string& bundleID) = 0;
+    // The icon of a running application: that of its installed entry when it has one; nothing
+    // when the pid runs no application or no icon is known for it.
+    virtual std::optional<std::string> runningApplicationIcon(Pid pid) = 0;
 
     // Calls `handler` on the main thread for each application that starts or quits.
     virtual Subscription observeLaunches(std::function<void(const RunningApp&)> handler) = 0;

@@ -1,0 +1,289 @@
+// What a user feels on a real X server: from a hot key (an XTest key press) to a verified move
+// through Panefit's engine, against a bare _NET_MOVERESIZE_WINDOW with a wait for the configure
+// notice and against one xdotool process per move; and the time to place a 12-window layout on
+// two monitors against the sum of 12 bare moves. One private Xvfb with openbox, one run.
+//
+//   x11_latency_bench [moves]      (at least 200 moves; 300 by default)
+
+#include "e2e/x_session.h"
+#include "engine/geometry.h"
+#include "engine/layout_engine.h"
+#include "engine/screens.h"
+#include "engine/window_manager.h"
+#include "engine/window_watcher.h"
+#include "platform/linux/poll_loop.h"
+#include "platform/x11/desktop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace panefit;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Figures {
+    double p50 = 0, p95 = 0;
+};
+
+Figures percentiles(std::vector<double> v)
+{
+    if (v.empty())
+        return {};
+    std::sort(v.begin(), v.end());
+    auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(q * v.size())) - 1)]; };
+    return {at(0.50), at(0.95)};
+}
+
+void print(const char* what, const Figures& f, std::size_t n)
+{
+    std::printf("%-44s p50 %8.3f ms   p95 %8.3f ms   (n = %zu)\n", what, f.p50, f.p95, n);
+}
+
+// Waits for a ConfigureNotify of `w` on `c`, at most one second.
+bool waitConfigure(xcb_connection_t* c, xcb_window_t w)
+{
+    auto deadline = SteadyClock::now() + std::chrono::seconds(1);
+    for (;;) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            bool hit = (e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY &&
+                       reinterpret_cast<xcb_configure_notify_event_t*>(e)->window == w;
+            std::free(e);
+            if (hit)
+                return true;
+        }
+        auto left = deadline - SteadyClock::now();
+        if (left <= SteadyClock::duration::zero())
+            return false;
+        pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(left).count())));
+    }
+}
+
+void moveResize(e2e::Probe& probe, xcb_window_t w, const Rect& outer, int l, int r, int t, int b)
+{
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = probe.atom("_NET_MOVERESIZE_WINDOW");
+    ev.data.data32[0] = 1 | (0xFu << 8) | (2u << 12);
+    ev.data.data32[1] = static_cast<std::uint32_t>(outer.x);
+    ev.data.data32[2] = static_cast<std::uint32_t>(outer.y);
+    ev.data.data32[3] = static_cast<std::uint32_t>(outer.width - l - r);
+    ev.data.data32[4] = static_cast<std::uint32_t>(outer.height - t - b);
+    xcb_send_event(probe.raw(), 0, probe.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(probe.raw());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int moves = argc > 1 ? std::max(200, std::atoi(argv[1])) : 300;
+
+    // A home of its own, so nothing touches the user's files.
+    std::string pattern = (std::filesystem::temp_directory_path() / "panefit-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return 1;
+    std::filesystem::path home = pattern;
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    std::filesystem::create_directories(home / "data" / "applications");
+
+    int status = 0;
+    {
+        e2e::XSession session(home / "x", 3840, 1200,
+                              {{"Left", 0, 0, 1920, 1200, true}, {"Right", 1920, 0, 1920, 1080, false}});
+        if (!session.error().empty()) {
+            std::fprintf(stderr, "x11_latency_bench: %s\n", session.error().c_str());
+            std::filesystem::remove_all(home);
+            return 1;
+        }
+        setenv("DISPLAY", session.display().c_str(), 1);
+        e2e::Probe probe(session.display());
+        os::PollLoop loop;
+        std::string error;
+        auto desktop = x11::Desktop::open(loop, loop, session.display(), &error);
+        if (!desktop) {
+            std::fprintf(stderr, "x11_latency_bench: %s\n", error.c_str());
+            return 1;
+        }
+        loop.watch(desktop->fileDescriptor(), [&] { desktop->processPendingEvents(); });
+        PlatformServices services = desktop->services();
+        WindowWatcher watcher(services.trust, services.windows, services.workspace, loop);
+        WindowManager manager(WindowManager::Options{0, false, 60}, services, watcher, loop, loop);
+        LayoutEngine engine(services, loop, loop, loop, "en_US");
+
+        session.spawn({PANEFIT_TEST_CLIENT, "--class", "BenchWindow", "--geometry", "600x400+100+100"}, "bench-window");
+        auto window = probe.waitForWindow("BenchWindow");
+        if (!window) {
+            std::fprintf(stderr, "x11_latency_bench: the test window did not appear\n");
+            return 1;
+        }
+        desktop->windows().setFocused(Element{*window}, true);
+
+        // 1. Hot key to verified move through the engine.
+        const std::uint32_t controlL = 0xffe3, altL = 0xffe9, left = 0xff51;
+        bool placeLeft = false;
+        std::optional<SteadyClock::time_point> done;
+        bool failed = false;
+        auto hotKey = desktop->hotKeys().registerHotKey(123, 0x40000 | 0x80000, [&] {
+            placeLeft = !placeLeft;
+            MoveOutcome outcome = manager.perform(placeLeft ? Placement::leftHalf : Placement::rightHalf);
+            failed = failed || outcome.kind != MoveOutcome::Kind::moved;
+            done = SteadyClock::now();
+        });
+        if (!hotKey.isRegistered()) {
+            std::fprintf(stderr, "x11_latency_bench: the hot key was refused\n");
+            return 1;
+        }
+        probe.key(controlL, true);
+        probe.key(altL, true);
+        std::vector<double> panefit;
+        for (int i = 0; i < moves + 10 && !failed; ++i) {
+            done.reset();
+            auto start = SteadyClock::now();
+            probe.key(left, true);
+            if (!loop.runUntil([&] { return done.has_value(); }, std::chrono::seconds(5))) {
+                failed = true;
+                break;
+            }
+            if (i >= 10) // the first moves warm caches up
+                panefit.push_back(ms(*done - start));
+            probe.key(left, false);
+        }
+        probe.key(altL, false);
+        probe.key(controlL, false);
+        loop.runUntil([] { return false; }, std::chrono::milliseconds(50));
+
+        // 2. The bare round trip: one _NET_MOVERESIZE_WINDOW and its configure notice.
+        std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(probe.raw(), *window, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(probe.raw());
+        auto outer = probe.frame(*window);
+        auto client = probe.clientRect(*window);
+        int l = client->x - outer->x, t = client->y - outer->y;
+        int r = outer->width - client->width - l, b = outer->height - client->height - t;
+        auto screens = screens::all(desktop->displays());
+        Rect leftHalf = geometry::frameFor({0, 0, 0.5, 1}, screens[0].visibleFrame, 0);
+        Rect rightHalf = geometry::frameFor({0.5, 0, 0.5, 1}, screens[0].visibleFrame, 0);
+        std::vector<double> bare;
+        for (int i = 0; i < moves + 10; ++i) {
+            auto start = SteadyClock::now();
+            moveResize(probe, *window, i % 2 ? leftHalf : rightHalf, l, r, t, b);
+            if (!waitConfigure(probe.raw(), *window)) {
+                failed = true;
+                break;
+            }
+            if (i >= 10)
+                bare.push_back(ms(SteadyClock::now() - start));
+            // Let the window manager finish the move before the next one.
+            probe.pingWindowManager(std::chrono::seconds(1));
+            while (xcb_generic_event_t* e = xcb_poll_for_event(probe.raw()))
+                std::free(e);
+        }
+
+        // 3. One xdotool process per move.
+        std::vector<double> xdotool;
+        std::string id = std::to_string(*window);
+        for (int i = 0; i < moves / 4 + 2; ++i) {
+            const Rect& f = i % 2 ? leftHalf : rightHalf;
+            auto start = SteadyClock::now();
+            int rc = session.run({"xdotool", "windowsize", "--sync", id, std::to_string(int(f.width - l - r)),
+                                  std::to_string(int(f.height - t - b)), "windowmove", "--sync", id,
+                                  std::to_string(int(f.x)), std::to_string(int(f.y))});
+            if (rc != 0)
+                break;
+            if (i >= 2)
+                xdotool.push_back(ms(SteadyClock::now() - start));
+        }
+
+        // 4. A 12-window layout on two monitors; every application already runs.
+        std::vector<std::string> ids;
+        for (int a = 0; a < 6; ++a) {
+            std::string klass = "BenchApp" + std::to_string(a);
+            std::string bundle = "org.example.bench" + std::to_string(a);
+            std::ofstream(home / "data" / "applications" / (bundle + ".desktop"))
+                << "[Desktop Entry]\nType=Application\nName=" << klass << "\nExec=" << PANEFIT_TEST_CLIENT
+                << " --class " << klass << "\nStartupWMClass=" << klass << "\n";
+            session.spawn({PANEFIT_TEST_CLIENT, "--class", klass, "--windows", "2", "--geometry", "300x200+200+200"},
+                          klass);
+            probe.waitUntil([&] { return probe.windowsOfClass(klass).size() == 2; }, std::chrono::seconds(10));
+            ids.push_back(bundle);
+        }
+        auto makeLayout = [&](bool flipped) {
+            WindowLayout layout;
+            layout.id = Uuid::random();
+            layout.name = "Bench";
+            layout.displays = screens::signature(desktop->displays());
+            for (int i = 0; i < 12; ++i) {
+                int display = i / 6;
+                int cell = flipped ? 5 - i % 6 : i % 6;
+                Pane p = Pane::fresh(display, {(cell % 3) * oneThird, (cell / 3) * 0.5, oneThird, 0.5}, Uuid::random);
+                p.app = AppRef{ids[i / 2], ids[i / 2]};
+                layout.panes.push_back(p);
+            }
+            return layout;
+        };
+        std::vector<double> layoutTotal, layoutMoves;
+        for (int run = 0; run < 6 && !failed; ++run) {
+            std::optional<std::vector<PaneResult>> results;
+            SteadyClock::time_point lastPlaced{};
+            engine.onPlaced = [&](const AXWindow&, const Rect&) { lastPlaced = SteadyClock::now(); };
+            auto start = SteadyClock::now();
+            spawn(loop, engine.apply(makeLayout(run % 2 == 1), seconds(8), seconds(20)),
+                  [&](std::vector<PaneResult> r) { results = std::move(r); });
+            if (!loop.runUntil([&] { return results.has_value(); }, std::chrono::seconds(60))) {
+                failed = true;
+                break;
+            }
+            auto end = SteadyClock::now();
+            int placed = 0;
+            for (const auto& pr : *results)
+                placed += pr.status.kind == PaneStatus::Kind::placed;
+            if (placed != 12) {
+                std::fprintf(stderr, "x11_latency_bench: only %d of 12 panes placed\n", placed);
+                failed = true;
+                break;
+            }
+            layoutTotal.push_back(ms(end - start));
+            layoutMoves.push_back(ms(lastPlaced - start));
+        }
+
+        auto pf = percentiles(panefit), bf = percentiles(bare), xf = percentiles(xdotool);
+        std::printf("x11_latency_bench on a private Xvfb with openbox, %d moves\n\n", moves);
+        print("Panefit: hot key -> verified move", pf, panefit.size());
+        print("bare _NET_MOVERESIZE_WINDOW + configure", bf, bare.size());
+        print("one xdotool process per move", xf, xdotool.size());
+        if (bf.p50 > 0) {
+            std::printf("\nPanefit / bare:    p50 %.2fx   p95 %.2fx   (target p50 <= 1.5x, p95 <= 2x)\n",
+                        pf.p50 / bf.p50, pf.p95 / bf.p95);
+            std::printf("xdotool / bare:    p50 %.2fx   p95 %.2fx\n", xf.p50 / bf.p50, xf.p95 / bf.p95);
+            std::printf("xdotool / Panefit: p50 %.2fx   p95 %.2fx\n", xf.p50 / pf.p50, xf.p95 / pf.p95);
+        }
+        auto lt = percentiles(layoutTotal), lm = percentiles(layoutMoves);
+        std::printf("\n12-window layout on two monitors (launches excluded), median of %zu applies:\n",
+                    layoutTotal.size());
+        std::printf("  until the last window was placed   %8.3f ms\n", lm.p50);
+        std::printf("  whole apply (stacking pauses too)  %8.3f ms\n", lt.p50);
+        std::printf("  sum of 12 bare moves (12 x p50)    %8.3f ms\n", 12 * bf.p50);
+        status = failed ? 1 : 0;
+        if (failed)
+            std::fprintf(stderr, "x11_latency_bench: a move failed; figures are incomplete\n");
+        loop.unwatch(desktop->fileDescriptor());
+    }
+    std::filesystem::remove_all(home);
+    return status;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// The few ways Panefit touches files in its data folder: read a whole file (telling "no file"
+// apart from "a file that could not be read"), replace a document atomically, and append one
+// line to a log. Failures come back as values with a sentence the user can read.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace panefit {
+
+// A failed file operation, in words shown to the user ("Could not write settings.json: No space
+// left on device.").
+struct FileError {
+    std::string description;
+
+    friend bool operator==(const FileError&, const FileError&) = default;
+};
+
+struct FileRead {
+    enum class Status {
+        ok,
+        // Nothing at the path (or a path through a file, where nothing can be).
+        missing,
+        // Something is there but could not be read: permissions, an I/O error, a folder or
+        // anything else that is not a regular file.
+        failed,
+    };
+    Status status = Status::missing;
+    std::string bytes;
+    // Set when status is failed.
+    std::string error;
+};
+
+namespace fileIO {
+
+FileRead readAll(const std::filesystem::path& path);
+
+// Creates the folder and any missing parents; an existing folder is fine.
+std::optional<FileError> createFolders(const std::filesystem::path& folder);
+
+// Called after the new content is written and synced to a temporary file beside the target,
+// before it replaces the target; returning false abandons the write right there (the temporary
+// file stays, the target is untouched), as a crash at that moment would.
+using BeforeReplace = std::function<bool()>;
+
+// Writes `bytes` to a new temporary file in the target's folder, syncs it, and renames it over
+// `path`, so the previous file stays whole until the new one is complete. The folder must exist.
+std::optional<FileError> writeAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                         const BeforeReplace& beforeReplace = {});
+
+// Appends `line` and "\n" to the file, creating it when missing and never truncating it. When
+// the file does not end in a line break (an append torn by a crash), a line break goes first so
+// the new line stays readable. The folder must exist.
+std::optional<FileError> appendLine(const std::filesystem::path& path, std::string_view line);
+
+// Copies a file; fails when the target already exists.
+std::optional<FileError> copyFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+} // namespace fileIO
+
+} // namespace panefit

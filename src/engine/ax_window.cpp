@@ -1,0 +1,202 @@
+#include "engine/ax_window.h"
+
+#include "engine/geometry.h"
+#include "platform/time/clock.h"
+
+#include <string>
+
+namespace panefit {
+
+namespace {
+
+// The pause before each further attempt of the frame writer, and how many there may be.
+constexpr Duration retryPause = seconds(0.06);
+constexpr int maxRetries = 3;
+
+constexpr const char* windowRole = "AXWindow";
+constexpr const char* standardSubrole = "AXStandardWindow";
+
+// A value can become a window position or size only when it is finite, and a size only when it
+// is not negative; anything else would reach the window system as garbage.
+bool writable(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool writable(Size s) { return std::isfinite(s.width) && std::isfinite(s.height) && s.width >= 0 && s.height >= 0; }
+
+bool isStandardSubrole(const Read<std::string>& subrole)
+{
+    // Only a known subrole other than a standard window's makes a window non-standard: many
+    // windows report no subrole at all.
+    return !(subrole.ok() && *subrole.value != standardSubrole);
+}
+
+} // namespace
+
+std::string MoveError::description() const
+{
+    switch (kind) {
+    case Kind::position:
+        return "could not set position (AXError " + std::to_string(code) + ")";
+    case Kind::size:
+        return "could not set size (AXError " + std::to_string(code) + ")";
+    case Kind::fullScreen:
+        return "window is in native full screen";
+    }
+    return {};
+}
+
+std::ostream& operator<<(std::ostream& os, const MoveError& e) { return os << e.description(); }
+
+AXWindow::AXWindow(WindowAccess& access, Element element, Pid pid) : m_access(&access), m_element(element), m_pid(pid)
+{
+}
+
+std::ostream& operator<<(std::ostream& os, const AXWindow& w)
+{
+    return os << "window " << w.element().id << " of pid " << w.pid();
+}
+
+std::string AXWindow::title() const
+{
+    auto read = m_access->title(m_element);
+    return read.ok() ? *read.value : std::string{};
+}
+
+std::optional<Rect> AXWindow::frame() const
+{
+    auto position = m_access->position(m_element);
+    if (!position.ok())
+        return std::nullopt;
+    auto size = m_access->size(m_element);
+    if (!size.ok())
+        return std::nullopt;
+    return Rect{*position.value, *size.value};
+}
+
+bool AXWindow::isFullScreen() const
+{
+    auto read = m_access->fullScreen(m_element);
+    return read.ok() && *read.value;
+}
+
+bool AXWindow::isWindow() const
+{
+    auto read = m_access->role(m_element);
+    return read.ok() && *read.value == windowRole;
+}
+
+bool AXWindow::isStandard() const { return isStandardSubrole(m_access->subrole(m_element)); }
+
+std::string AXWindow::appName(Workspace& workspace) const
+{
+    for (const auto& app : workspace.runningApplications()) {
+        if (app.pid == m_pid && app.name)
+            return *app.name;
+    }
+    return "pid " + std::to_string(m_pid);
+}
+
+void AXWindow::raise() const { m_access->raise(m_element); }
+
+void AXWindow::makeMain() const
+{
+    m_access->setMain(m_element, true);
+    m_access->setFocused(m_element, true);
+    m_access->setFocusedWindow(m_pid, m_element);
+}
+
+bool AXWindow::bringToFrontAlone() const
+{
+    if (!m_access->canBringToFrontAlone())
+        return false;
+    if (!m_access->bringToFrontAlone(m_element))
+        return false;
+    m_access->raise(m_element);
+    return true;
+}
+
+std::optional<MoveError> AXWindow::setFrame(const Rect& target, const std::optional<Rect>& within, double slack,
+                                            Sleeper& sleeper) const
+{
+    if (isFullScreen())
+        return MoveError::fullScreen();
+
+    const Point position = target.origin();
+    const Size size = target.size();
+    if (!writable(position) || !writable(size))
+        return MoveError::position(ax::failure);
+
+    // Size first so the window fits where it goes, then the position, then the size again: a
+    // window clamped to its old display by the first write grows to full size once it has moved.
+    const AXError firstSize = m_access->setSize(m_element, size);
+    const AXError positionStatus = m_access->setPosition(m_element, position);
+    if (positionStatus != ax::success)
+        return MoveError::position(positionStatus);
+    const AXError secondSize = m_access->setSize(m_element, size);
+    if (secondSize != ax::success && firstSize != ax::success)
+        return MoveError::size(secondSize);
+
+    // Some applications move their window only part of the way the first time.
+    if (auto now = frame(); now && !geometry::approximatelyEqual(*now, target, 4))
+        m_access->setPosition(m_element, position);
+
+    for (int attempt = 0; attempt < maxRetries; ++attempt) {
+        auto now = frame();
+        if (!now || !geometry::fallsShort(*now, target))
+            break;
+        sleeper.sleep(retryPause);
+        m_access->setPosition(m_element, position);
+        m_access->setSize(m_element, size);
+    }
+
+    if (!within)
+        return std::nullopt;
+    auto now = frame();
+    if (!now)
+        return std::nullopt;
+    // A window with a minimum size larger than the target stays too large; keep it on the edge of
+    // the display the target belongs to instead of letting it hang over that edge.
+    if (now->width > target.width + 2 || now->height > target.height + 2) {
+        const Rect anchored = geometry::anchored(now->size(), target, *within, slack);
+        if (!geometry::approximatelyEqual(anchored, *now, 1) && writable(anchored.origin()))
+            m_access->setPosition(m_element, anchored.origin());
+    }
+    return std::nullopt;
+}
+
+FocusedWindow AXWindow::focusedWindow(WindowAccess& access, Workspace& workspace)
+{
+    auto app = workspace.frontmostApplication();
+    if (!app)
+        return {std::nullopt, ax::noValue};
+    auto read = access.focusedWindow(app->pid);
+    if (read.ok())
+        return {AXWindow(access, *read.value, app->pid), ax::success};
+    return {std::nullopt, read.status};
+}
+
+std::vector<AXWindow> AXWindow::windows(WindowAccess& access, Pid pid)
+{
+    std::vector<AXWindow> result;
+    auto read = access.windows(pid);
+    if (!read.ok())
+        return result;
+    for (const auto& element : *read.value) {
+        auto role = access.role(element);
+        if (!role.ok() || *role.value != windowRole)
+            continue;
+        if (!isStandardSubrole(access.subrole(element)))
+            continue;
+        auto minimized = access.minimized(element);
+        if (minimized.ok() && *minimized.value)
+            continue;
+        result.emplace_back(access, element, pid);
+    }
+    return result;
+}
+
+void AXWindow::bringForward(WindowAccess& access, Workspace& workspace, Pid pid)
+{
+    access.setFrontmost(pid, true);
+    workspace.activate(pid);
+}
+
+} // namespace panefit

@@ -1,0 +1,118 @@
+#pragma once
+
+// Another application's window, reached through window access: typed reads with safe fallbacks,
+// a frame writer that verifies and retries, and the ways of bringing a window forward. A handle
+// is cheap to copy; two handles are equal when they name the same window, whatever their pid.
+
+#include "platform/ax_status.h"
+#include "platform/rect.h"
+#include "platform/time/sleeper.h"
+#include "platform/window_access.h"
+#include "platform/workspace.h"
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace panefit {
+
+// Why a window could not be moved; `description()` is the text people read.
+struct MoveError {
+    enum class Kind { position, size, fullScreen };
+
+    Kind kind = Kind::position;
+    AXError code = ax::success; // the failed write's status (position and size only)
+
+    static MoveError position(AXError code) { return {Kind::position, code}; }
+    static MoveError size(AXError code) { return {Kind::size, code}; }
+    static MoveError fullScreen() { return {Kind::fullScreen, ax::success}; }
+
+    // "could not set position (AXError -25204)", "could not set size (AXError …)",
+    // "window is in native full screen".
+    std::string description() const;
+
+    friend bool operator==(const MoveError&, const MoveError&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const MoveError& e);
+
+struct FocusedWindow;
+
+class AXWindow {
+public:
+    // `access` must outlive the handle and every copy of it.
+    AXWindow(WindowAccess& access, Element element, Pid pid);
+
+    const Element& element() const { return m_element; }
+    Pid pid() const { return m_pid; }
+
+    // --- reads: one request each; a failed request gives the fallback, never an error ---
+
+    // "" when the window has no title.
+    std::string title() const;
+    // Position and size together; nothing when either cannot be read.
+    std::optional<Rect> frame() const;
+    // False when unknown.
+    bool isFullScreen() const;
+    // Whether the element's role says it is a window.
+    bool isWindow() const;
+    // False only for a known subrole other than a standard window's (dialogs, panels).
+    bool isStandard() const;
+    // The owning application's name, else "pid " + pid.
+    std::string appName(Workspace& workspace) const;
+
+    // --- actions; the platform's answers are ignored ---
+
+    void raise() const;
+    // Makes the window its application's main and focused window.
+    void makeMain() const;
+    // Brings just this window in front of everything else (not its application's other windows)
+    // and raises it; false without touching the window where the platform cannot do that.
+    bool bringToFrontAlone() const;
+
+    // Moves and resizes the window to `target`: size, position, size again, then verification
+    // with at most three further attempts, each after a 0.06 s pause on `sleeper`. When `within`
+    // is given, a window that stays larger than the target is kept on the edge of those bounds
+    // that the target lies on (within `slack` points). A window in full screen is never touched.
+    // Nothing on success, even when the window ended short of the target; the caller reads the
+    // frame it got. A target that is not finite or has a negative size is never written.
+    std::optional<MoveError> setFrame(const Rect& target, const std::optional<Rect>& within, double slack,
+                                      Sleeper& sleeper) const;
+
+    // --- finding windows ---
+
+    // The focused window of the frontmost application, with the status of the read:
+    // ax::noValue without a frontmost application, 0 when the application has no focused window.
+    static FocusedWindow focusedWindow(WindowAccess& access, Workspace& workspace);
+    // The application's standard windows that are not minimized, in its own order; empty when
+    // they cannot be read.
+    static std::vector<AXWindow> windows(WindowAccess& access, Pid pid);
+    // Brings the application with this pid in front of the others.
+    static void bringForward(WindowAccess& access, Workspace& workspace, Pid pid);
+
+    friend bool operator==(const AXWindow& a, const AXWindow& b) { return a.m_element == b.m_element; }
+
+private:
+    WindowAccess* m_access;
+    Element m_element;
+    Pid m_pid;
+};
+
+std::ostream& operator<<(std::ostream& os, const AXWindow& w);
+
+struct FocusedWindow {
+    std::optional<AXWindow> window;
+    AXError status = ax::success;
+};
+
+} // namespace panefit
+
+template <>
+struct std::hash<panefit::AXWindow> {
+    std::size_t operator()(const panefit::AXWindow& w) const noexcept
+    {
+        return std::hash<panefit::Element>{}(w.element());
+    }
+};

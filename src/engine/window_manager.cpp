@@ -1,0 +1,230 @@
+#include "engine/window_manager.h"
+
+#include "engine/geometry.h"
+#include "engine/screens.h"
+#include "engine/window_watcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <utility>
+
+namespace panefit {
+
+namespace {
+
+constexpr std::size_t historyLimit = 200;
+// Frames within this many points count as the same: a window nobody touched since we moved it.
+constexpr double sameFrameTolerance = 4;
+// How far from a display edge a target may lie and still count as on it, beyond the gap.
+constexpr double edgeSlack = 6;
+
+constexpr double minGap = 0, maxGap = 40, defaultGap = 0;
+constexpr double minSizeStep = 20, maxSizeStep = 200, defaultSizeStep = 60;
+
+double usable(double value, double low, double high, double fallback)
+{
+    if (std::isnan(value))
+        return fallback;
+    return std::clamp(value, low, high);
+}
+
+} // namespace
+
+double usableGap(double gap) { return usable(gap, minGap, maxGap, defaultGap); }
+
+double usableSizeStep(double sizeStep) { return usable(sizeStep, minSizeStep, maxSizeStep, defaultSizeStep); }
+
+std::string_view kindName(MoveOutcome::Kind kind)
+{
+    switch (kind) {
+    case MoveOutcome::Kind::moved:
+        return "moved";
+    case MoveOutcome::Kind::refused:
+        return "refused";
+    case MoveOutcome::Kind::noWindow:
+        return "noWindow";
+    case MoveOutcome::Kind::notTrusted:
+        return "notTrusted";
+    case MoveOutcome::Kind::nothingToSnapBack:
+        return "nothingToSnapBack";
+    case MoveOutcome::Kind::noOriginal:
+        return "noOriginal";
+    case MoveOutcome::Kind::singleDisplay:
+        return "singleDisplay";
+    }
+    return "?";
+}
+
+std::ostream& operator<<(std::ostream& os, const MoveOutcome& outcome)
+{
+    os << kindName(outcome.kind);
+    if (outcome.kind == MoveOutcome::Kind::refused)
+        os << "(\"" << outcome.message << "\")";
+    if (outcome.record) {
+        const MoveRecord& r = *outcome.record;
+        os << '(' << r.placement << " of \"" << r.appName << "\" \"" << r.windowTitle << "\" from " << r.from
+           << " to " << r.to << " on \"" << r.displayName << "\")";
+    }
+    return os;
+}
+
+WindowManager::WindowManager(Options options_, PlatformServices services, const WindowWatcher& watcher, Clock& clock,
+                             Sleeper& sleeper)
+    : options(options_), m_services(services), m_watcher(watcher), m_clock(clock), m_sleeper(sleeper)
+{
+}
+
+MoveOutcome WindowManager::perform(Placement placement)
+{
+    if (!m_services.trust.isTrusted())
+        return MoveOutcome::notTrusted();
+
+    auto focused = AXWindow::focusedWindow(m_services.windows, m_services.workspace);
+    if (focused.status == ax::cannotComplete)
+        return MoveOutcome::refused(std::string(didNotAnswerMessage));
+    if (!focused.window)
+        return MoveOutcome::noWindow();
+    const AXWindow window = *focused.window;
+
+    const auto before = window.frame();
+    if (!before)
+        return MoveOutcome::noWindow();
+    const Rect from = *before;
+
+    const auto displays = screens::all(m_services.displays);
+    const auto display = screens::screenContaining(displays, from);
+    if (!display)
+        return MoveOutcome::noWindow();
+    const Rect visible = display->visibleFrame;
+
+    const double gap = usableGap(options.gap);
+    const double sizeStep = usableSizeStep(options.sizeStep);
+
+    Rect target;
+    Placement chosen = placement;
+    std::optional<std::size_t> snapBackEntry;
+    switch (placement) {
+    case Placement::center:
+        target = geometry::centered(from, visible);
+        break;
+    case Placement::larger:
+        target = geometry::resized(from, sizeStep, visible);
+        break;
+    case Placement::smaller:
+        target = geometry::resized(from, -sizeStep, visible);
+        break;
+    case Placement::nextDisplay:
+    case Placement::previousDisplay: {
+        const int direction = placement == Placement::nextDisplay ? 1 : -1;
+        const auto nextDisplay = screens::next(displays, *display, direction);
+        if (!nextDisplay)
+            return MoveOutcome::singleDisplay();
+        // A window still where its last placement put it keeps that placement on the new display.
+        const auto lastUnit = lastIsFor(window, from) ? placement::unitRect(m_last->placement) : std::nullopt;
+        if (lastUnit) {
+            target = geometry::frameFor(*lastUnit, nextDisplay->visibleFrame, gap);
+            chosen = m_last->placement;
+        } else {
+            target = geometry::translated(from, visible, nextDisplay->visibleFrame);
+        }
+        break;
+    }
+    case Placement::snapBack: {
+        for (std::size_t i = m_history.size(); i-- > 0;) {
+            if (m_history[i].window == window) {
+                snapBackEntry = i;
+                break;
+            }
+        }
+        if (!snapBackEntry)
+            return MoveOutcome::nothingToSnapBack();
+        target = m_history[*snapBackEntry].frame;
+        break;
+    }
+    case Placement::original: {
+        auto first = m_watcher.original(window);
+        if (!first)
+            return MoveOutcome::noOriginal();
+        target = *first;
+        break;
+    }
+    default: {
+        chosen = cycled(placement, window, from);
+        const auto unit = placement::unitRect(chosen);
+        if (!unit)
+            return MoveOutcome::noWindow();
+        target = geometry::frameFor(*unit, visible, gap);
+        break;
+    }
+    }
+
+    // The frame from before the move goes onto the history first, and stays even if the move
+    // fails. Snap back does not push the frame it leaves, so repeated snap backs walk back.
+    if (placement != Placement::snapBack)
+        remember(window, from);
+
+    std::optional<Rect> bounds;
+    if (placement != Placement::snapBack && placement != Placement::original) {
+        auto holder = screens::screenContaining(displays, target);
+        bounds = holder ? holder->visibleFrame : visible;
+    }
+
+    if (auto error = window.setFrame(target, bounds, gap + edgeSlack, m_sleeper))
+        return MoveOutcome::refused(window.appName(m_services.workspace) + ": " + error->description());
+
+    // The remembered frame is spent only once the window is back there; a failed write keeps it
+    // for the next try.
+    if (snapBackEntry)
+        m_history.erase(m_history.begin() + static_cast<std::ptrdiff_t>(*snapBackEntry));
+
+    const Rect after = window.frame().value_or(target);
+    m_last = Last{window, chosen, after};
+
+    MoveRecord record;
+    record.date = m_clock.now();
+    record.placement = placement;
+    record.appName = window.appName(m_services.workspace);
+    record.windowTitle = window.title();
+    record.from = from;
+    record.to = after;
+    auto holder = screens::screenContaining(displays, after);
+    record.displayName = holder ? holder->name : display->name;
+    return MoveOutcome::moved(std::move(record));
+}
+
+void WindowManager::remember(const AXWindow& window, const Rect& frame)
+{
+    m_history.push_back({window, frame});
+    if (m_history.size() > historyLimit)
+        m_history.erase(m_history.begin(), m_history.end() - static_cast<std::ptrdiff_t>(historyLimit));
+}
+
+void WindowManager::pruneHistory()
+{
+    std::unordered_set<Pid> running;
+    for (const auto& app : m_services.workspace.runningApplications())
+        running.insert(app.pid);
+    std::erase_if(m_history, [&](const Remembered& entry) { return !running.contains(entry.window.pid()); });
+}
+
+bool WindowManager::lastIsFor(const AXWindow& window, const Rect& current) const
+{
+    return m_last && m_last->window == window && geometry::approximatelyEqual(m_last->frame, current, sameFrameTolerance);
+}
+
+Placement WindowManager::cycled(Placement placement, const AXWindow& window, const Rect& current) const
+{
+    if (!options.cycling)
+        return placement;
+    const auto steps = placement::cycle(placement);
+    if (!steps || !lastIsFor(window, current))
+        return placement;
+    for (std::size_t i = 0; i < steps->size(); ++i) {
+        if ((*steps)[i] == m_last->placement)
+            return (*steps)[(i + 1) % steps->size()];
+    }
+    return placement;
+}
+
+} // namespace panefit

@@ -1,0 +1,129 @@
+#pragma once
+
+// Performs one placement on the focused window of the frontmost application and says what
+// happened. It keeps the two memories that make repeated commands useful: the snap-back history
+// (the frames windows had before Panefit moved them, newest last, at most 200) and the last
+// placement it performed, from which it derives cycling through halves and thirds and keeping a
+// window's placement when it moves to another display. Nothing is persisted.
+
+#include "engine/ax_window.h"
+#include "engine/placement.h"
+#include "platform/platform_services.h"
+#include "platform/rect.h"
+#include "platform/time/clock.h"
+#include "platform/time/sleeper.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace panefit {
+
+class WindowWatcher;
+
+// A gap in points as placements use it: within the 0-40 the settings offer (0 when not a number),
+// so a hand-edited value can never make a frame non-finite or of negative size.
+double usableGap(double gap);
+// A size step in points as larger and smaller use it: within 20-200 (60 when not a number).
+double usableSizeStep(double sizeStep);
+
+// What a successful move reports.
+struct MoveRecord {
+    WallTime date;         // when the move finished
+    Placement placement{}; // the placement asked for, not the one cycling chose
+    std::string appName;
+    std::string windowTitle; // "" when the window has none
+    Rect from;               // the frame before the move
+    Rect to;                 // the frame read back afterwards (the target when unreadable)
+    std::string displayName; // the display that holds `to`
+
+    friend bool operator==(const MoveRecord&, const MoveRecord&) = default;
+};
+
+struct MoveOutcome {
+    enum class Kind {
+        moved,             // `record` says what moved where
+        refused,           // `message` says why: the application did not answer, or the move failed
+        noWindow,          // no focused window, its frame cannot be read, or no display exists
+        notTrusted,        // the permission to control windows is missing
+        nothingToSnapBack, // snap back found no remembered frame for this window
+        noOriginal,        // no first-seen frame for this window
+        singleDisplay,     // next or previous display with fewer than two displays
+    };
+
+    Kind kind = Kind::noWindow;
+    std::optional<MoveRecord> record; // only for moved
+    std::string message;              // only for refused
+
+    static MoveOutcome moved(MoveRecord record) { return {Kind::moved, std::move(record), {}}; }
+    static MoveOutcome refused(std::string message) { return {Kind::refused, std::nullopt, std::move(message)}; }
+    static MoveOutcome noWindow() { return {Kind::noWindow, std::nullopt, {}}; }
+    static MoveOutcome notTrusted() { return {Kind::notTrusted, std::nullopt, {}}; }
+    static MoveOutcome nothingToSnapBack() { return {Kind::nothingToSnapBack, std::nullopt, {}}; }
+    static MoveOutcome noOriginal() { return {Kind::noOriginal, std::nullopt, {}}; }
+    static MoveOutcome singleDisplay() { return {Kind::singleDisplay, std::nullopt, {}}; }
+
+    friend bool operator==(const MoveOutcome&, const MoveOutcome&) = default;
+};
+
+// "moved", "refused", "noWindow", ...
+std::string_view kindName(MoveOutcome::Kind kind);
+std::ostream& operator<<(std::ostream& os, const MoveOutcome& outcome);
+
+// The fixed refusal for an application that did not answer in time.
+inline constexpr std::string_view didNotAnswerMessage = "the app did not answer (it may be busy)";
+
+class WindowManager {
+public:
+    struct Options {
+        double gap = 0;       // points between placed windows and around them
+        bool cycling = true;  // repeating a half or third steps through its cycle
+        double sizeStep = 60; // points added or taken by larger and smaller
+
+        friend bool operator==(const Options&, const Options&) = default;
+    };
+
+    // The services, watcher and time must outlive the manager.
+    WindowManager(Options options, PlatformServices services, const WindowWatcher& watcher, Clock& clock,
+                  Sleeper& sleeper);
+
+    // The user's settings, written by the app before every perform().
+    Options options;
+
+    // Performs `placement` on the focused window of the frontmost application. Blocks for the
+    // round trips to that application and the writer's brief pauses.
+    MoveOutcome perform(Placement placement);
+
+    // Adds a window's frame from before a move to the snap-back history (layout moves use it too);
+    // only the newest 200 entries are kept.
+    void remember(const AXWindow& window, const Rect& frame);
+
+    // Drops the history entries of windows whose application no longer runs.
+    void pruneHistory();
+
+private:
+    struct Remembered {
+        AXWindow window;
+        Rect frame;
+    };
+    struct Last {
+        AXWindow window;
+        Placement placement;
+        Rect frame;
+    };
+
+    Placement cycled(Placement placement, const AXWindow& window, const Rect& current) const;
+    bool lastIsFor(const AXWindow& window, const Rect& current) const;
+
+    PlatformServices m_services;
+    const WindowWatcher& m_watcher;
+    Clock& m_clock;
+    Sleeper& m_sleeper;
+    std::vector<Remembered> m_history; // oldest first
+    std::optional<Last> m_last;
+};
+
+} // namespace panefit

@@ -1,0 +1,79 @@
+#pragma once
+
+// The matching pass of a layout apply: pane by pane, find the windows of the pane's application,
+// let panes that ask for a window by title choose first, never give one window to two panes, and
+// move each chosen window into its pane on the display mapped to the pane's saved display.
+//
+// One WindowMatching holds the tables of one apply: the result and the placed window of each
+// pane, and the windows panes have claimed. Every table is keyed by the pane's position in the
+// layout, never by its id, so panes that share an id (a hand-edited file) keep results of their
+// own. The apply runs a first pass over all panes, then passes over the panes still waiting.
+
+#include "engine/ax_window.h"
+#include "engine/display_mapping.h"
+#include "engine/layout_engine.h"
+#include "engine/screens.h"
+#include "engine/window_layout.h"
+#include "platform/time/scheduler.h"
+#include "platform/time/sleeper.h"
+#include "platform/time/task.h"
+#include "platform/window_access.h"
+#include "platform/workspace.h"
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace panefit {
+
+class WindowMatching {
+public:
+    // What a pass reads and calls besides its own tables. `gap` and `placed` are asked at every
+    // move, so a change of the engine's gap or callback between moves takes effect.
+    struct Context {
+        Workspace& workspace;
+        WindowAccess& windows;
+        Scheduler& scheduler;
+        Sleeper& sleeper;
+        std::string locale;
+        std::function<double()> gap;
+        std::function<void(const AXWindow& window, const Rect& previous)> placed;
+    };
+
+    // `snapshot` is the displays connected when the apply began; `mapping` from saved display
+    // index to an index of `snapshot`.
+    WindowMatching(Context context, std::vector<Pane> panes, std::vector<ScreenInfo> snapshot, DisplayMapping mapping);
+
+    // Handles the panes at these positions once each (panes with a title rule first) and writes
+    // their results. Yields to other main-thread work after each move it attempts; the object
+    // must stay alive until the pass ends.
+    Task<void> pass(std::vector<std::size_t> positions);
+
+    const std::vector<Pane>& panes() const { return m_panes; }
+    // The latest result of the pane at `position`; nothing before a pass has handled it.
+    const std::optional<PaneResult>& result(std::size_t position) const { return m_results.at(position); }
+    // The window moved into the pane at `position` by any pass; nothing when none was.
+    const std::optional<AXWindow>& placedWindow(std::size_t position) const { return m_placed.at(position); }
+    // Windows taken by a pane and not given back by a failed move.
+    const std::vector<AXWindow>& claimed() const { return m_claimed; }
+
+private:
+    // The windows of the application that panes of this pass may still take, in order.
+    std::vector<AXWindow>& candidates(const std::string& bundleID,
+                                      std::map<std::string, std::vector<AXWindow>>& cache) const;
+    bool isClaimed(const AXWindow& window) const;
+    std::optional<AXWindow> choose(const Pane& pane, const std::vector<AXWindow>& candidates) const;
+
+    Context m_context;
+    std::vector<Pane> m_panes;
+    std::vector<ScreenInfo> m_snapshot;
+    DisplayMapping m_mapping;
+    std::vector<AXWindow> m_claimed;
+    std::vector<std::optional<PaneResult>> m_results;
+    std::vector<std::optional<AXWindow>> m_placed;
+};
+
+} // namespace panefit

@@ -1,0 +1,98 @@
+#pragma once
+
+// One xcb connection of Panefit's own, with the atoms it uses interned once and a queue of the
+// events read while waiting for replies. It has no thread: the owner drains it when its file
+// descriptor is readable and after every synchronous call, so no event is ever dropped.
+
+#include "platform/time/clock.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace panefit::x11 {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+// Replies and events belong to the caller and are freed with free().
+template <typename T>
+using XPtr = std::unique_ptr<T, FreeDeleter>;
+using Event = XPtr<xcb_generic_event_t>;
+
+struct Atoms {
+    xcb_atom_t UTF8_STRING, COMPOUND_TEXT, WM_STATE, WM_CHANGE_STATE, WM_PROTOCOLS, WM_DELETE_WINDOW, EDID;
+    xcb_atom_t NET_SUPPORTED, NET_SUPPORTING_WM_CHECK, NET_CLIENT_LIST, NET_CLIENT_LIST_STACKING, NET_ACTIVE_WINDOW;
+    xcb_atom_t NET_MOVERESIZE_WINDOW, NET_RESTACK_WINDOW, NET_CLOSE_WINDOW, NET_REQUEST_FRAME_EXTENTS;
+    xcb_atom_t NET_FRAME_EXTENTS, NET_WM_PID, NET_WM_NAME, NET_WM_DESKTOP, NET_CURRENT_DESKTOP, NET_WORKAREA;
+    xcb_atom_t NET_WM_STRUT, NET_WM_STRUT_PARTIAL;
+    xcb_atom_t NET_WM_STATE, NET_WM_STATE_FULLSCREEN, NET_WM_STATE_HIDDEN, NET_WM_STATE_MAXIMIZED_VERT,
+        NET_WM_STATE_MAXIMIZED_HORZ, NET_WM_STATE_SKIP_TASKBAR, NET_WM_STATE_ABOVE, NET_WM_STATE_BELOW;
+    xcb_atom_t NET_WM_WINDOW_TYPE, NET_WM_WINDOW_TYPE_NORMAL, NET_WM_WINDOW_TYPE_DIALOG, NET_WM_WINDOW_TYPE_UTILITY,
+        NET_WM_WINDOW_TYPE_TOOLBAR, NET_WM_WINDOW_TYPE_MENU, NET_WM_WINDOW_TYPE_SPLASH, NET_WM_WINDOW_TYPE_DOCK,
+        NET_WM_WINDOW_TYPE_DESKTOP, NET_WM_WINDOW_TYPE_NOTIFICATION;
+    xcb_atom_t GTK_APPLICATION_ID;
+};
+
+class Connection {
+public:
+    // Connects to `display` (the DISPLAY variable when empty). Nothing when the server cannot be
+    // reached; `error` then says why.
+    static std::unique_ptr<Connection> open(const std::string& display, std::string* error);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    xcb_connection_t* raw() const { return m_conn; }
+    xcb_window_t root() const { return m_root; }
+    const Atoms& atoms() const { return m_atoms; }
+    int fileDescriptor() const { return xcb_get_file_descriptor(m_conn); }
+    bool alive() const { return xcb_connection_has_error(m_conn) == 0; }
+
+    // Moves every event that has arrived into the queue, without blocking. Returns whether the
+    // queue holds any.
+    bool drain();
+    // Takes the queued events, oldest first.
+    std::deque<Event> takeEvents();
+
+    // Blocks until an event that arrives from now on satisfies `match` (it stays queued) or
+    // `deadline` passes on `clock`. Returns whether one did.
+    bool waitForEvent(const std::function<bool(const xcb_generic_event_t&)>& match, MonotonicTime deadline,
+                      Clock& clock);
+
+    // Ends a burst of requests with a round trip, so the server has handled every one of them.
+    void sync();
+
+    // The window manager's _NET_SUPPORTED list, read afresh.
+    std::vector<xcb_atom_t> supported();
+
+    // Property helpers; nothing when the window is gone or has no such property of that type.
+    std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t w, xcb_atom_t property, xcb_atom_t type,
+                                                        std::uint32_t maxCount = 1024);
+    std::optional<std::string> bytes(xcb_window_t w, xcb_atom_t property, xcb_atom_t* typeOut = nullptr);
+
+    std::string atomName(xcb_atom_t atom);
+    xcb_atom_t intern(const char* name);
+
+    // A client message to the root window, as EWMH asks of pagers and tools.
+    void sendRootMessage(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1 = 0,
+                         std::uint32_t d2 = 0, std::uint32_t d3 = 0, std::uint32_t d4 = 0);
+
+    // The response type of the first event of an extension (RandR, XKB); 0 when it is absent.
+    std::uint8_t firstEvent(xcb_extension_t* extension);
+
+private:
+    Connection(xcb_connection_t* conn, xcb_window_t root);
+    xcb_connection_t* m_conn;
+    xcb_window_t m_root;
+    Atoms m_atoms{};
+    std::deque<Event> m_queue;
+};
+
+} // namespace panefit::x11

@@ -1,0 +1,740 @@
+#include "platform/x11/desktop.h"
+
+#include "platform/x11/x11_text.h"
+
+#include <xcb/randr.h>
+// xkb.h names a member `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+namespace panefit::x11 {
+
+namespace {
+
+constexpr std::uint32_t sourcePager = 2; // EWMH source indication: a pager or tool acting for the user
+constexpr std::uint32_t gravityNorthWest = 1;
+
+bool contains(const std::vector<xcb_atom_t>& list, xcb_atom_t a)
+{
+    return std::find(list.begin(), list.end(), a) != list.end();
+}
+
+} // namespace
+
+std::unique_ptr<Desktop> Desktop::open(Scheduler& scheduler, Clock& clock, const std::string& display,
+                                       std::string* error)
+{
+    auto conn = Connection::open(display, error);
+    if (!conn)
+        return nullptr;
+    return std::unique_ptr<Desktop>(new Desktop(std::move(conn), scheduler, clock));
+}
+
+Desktop::Desktop(std::unique_ptr<Connection> conn, Scheduler& scheduler, Clock& clock)
+    : m_conn(std::move(conn)), m_scheduler(scheduler), m_clock(clock)
+{
+    xcb_connection_t* c = m_conn->raw();
+    const Atoms& a = m_conn->atoms();
+
+    std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, m_conn->root(), XCB_CW_EVENT_MASK, &rootMask);
+
+    XPtr<xcb_randr_query_version_reply_t> randr(
+        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    if (randr) {
+        m_randrFirstEvent = m_conn->firstEvent(&xcb_randr_id);
+        xcb_randr_select_input(c, m_conn->root(),
+                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
+    }
+
+    auto supported = m_conn->supported();
+    m_barrierSupported = contains(supported, a.NET_REQUEST_FRAME_EXTENTS);
+    m_moveResizeSupported = contains(supported, a.NET_MOVERESIZE_WINDOW);
+    m_restackSupported = contains(supported, a.NET_RESTACK_WINDOW);
+
+    // A window of our own, never mapped, whose frame extents the window manager sets on request:
+    // its answer tells that every message sent before has been handled.
+    m_syncWindow = xcb_generate_id(c);
+    std::uint32_t syncMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, m_syncWindow, m_conn->root(), -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &syncMask);
+
+    m_keySymbols = xcb_key_symbols_alloc(c);
+    readModifierMapping();
+
+    // Held keys then repeat as presses without releases, which the hot keys filter out.
+    XPtr<xcb_xkb_use_extension_reply_t> xkb(
+        xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
+    if (xkb && xkb->supported) {
+        XPtr<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(
+            c,
+            xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                     XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
+            nullptr));
+        m_detectableRepeat = flags && (flags->value & XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT);
+    }
+
+    m_knownClients = clientList();
+    std::uint32_t clientMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    for (xcb_window_t w : m_knownClients)
+        xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &clientMask);
+    for (const RunningApp& app : runningApps())
+        m_knownApps[app.pid] = app;
+    m_conn->sync();
+    if (m_conn->drain())
+        scheduleDispatch();
+}
+
+Desktop::~Desktop()
+{
+    *m_alive = false;
+    if (m_conn->alive()) {
+        flushWrites();
+        for (const auto& [id, g] : m_grabs)
+            if (g.active)
+                ungrab(g);
+        xcb_destroy_window(m_conn->raw(), m_syncWindow);
+        m_conn->sync();
+    }
+    if (m_keySymbols)
+        xcb_key_symbols_free(m_keySymbols);
+}
+
+PlatformServices Desktop::services()
+{
+    return PlatformServices{m_displays, m_trust, m_windows, m_workspace, m_windowList, m_tools};
+}
+
+void Desktop::scheduleDispatch()
+{
+    if (m_dispatchScheduled)
+        return;
+    m_dispatchScheduled = true;
+    std::weak_ptr<bool> alive = m_alive;
+    m_scheduler.schedule(Duration::zero(), [this, alive] {
+        if (alive.lock())
+            processPendingEvents();
+    });
+}
+
+void Desktop::processPendingEvents()
+{
+    m_dispatchScheduled = false;
+    if (!m_conn->alive())
+        return;
+    flushWrites();
+    auto events = m_conn->takeEvents();
+    bool displaysChanged = false;
+    for (auto& e : events) {
+        std::uint8_t type = e->response_type & 0x7f;
+        if (m_randrFirstEvent && (type == m_randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                                  type == m_randrFirstEvent + XCB_RANDR_NOTIFY)) {
+            displaysChanged = true;
+            continue;
+        }
+        if (type == XCB_PROPERTY_NOTIFY) {
+            auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e.get());
+            if (p->window == m_conn->root() && p->atom == m_conn->atoms().NET_WORKAREA)
+                displaysChanged = true;
+        }
+        handle(*e);
+    }
+    if (displaysChanged) {
+        auto observers = m_displayObservers;
+        for (auto& [id, handler] : observers)
+            if (m_displayObservers.count(id))
+                handler();
+    }
+    m_entries.reapChildren();
+    // Replies waited for above may have brought events with them.
+    if (m_conn->drain())
+        scheduleDispatch();
+}
+
+void Desktop::handle(const xcb_generic_event_t& e)
+{
+    switch (e.response_type & 0x7f) {
+    case XCB_PROPERTY_NOTIFY: {
+        auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+        if (p.window == m_conn->root() && p.atom == m_conn->atoms().NET_CLIENT_LIST)
+            clientListChanged();
+        break;
+    }
+    case XCB_KEY_PRESS: keyEvent(e, true); break;
+    case XCB_KEY_RELEASE: keyEvent(e, false); break;
+    case XCB_MAPPING_NOTIFY: {
+        auto& m = reinterpret_cast<const xcb_mapping_notify_event_t&>(e);
+        if (m.request == XCB_MAPPING_KEYBOARD || m.request == XCB_MAPPING_MODIFIER) {
+            xcb_refresh_keyboard_mapping(m_keySymbols, const_cast<xcb_mapping_notify_event_t*>(&m));
+            readModifierMapping();
+            regrabAll();
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reads
+
+std::vector<xcb_window_t> Desktop::clientList()
+{
+    auto list = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_CLIENT_LIST, XCB_ATOM_WINDOW, 16384);
+    return list ? std::vector<xcb_window_t>(list->begin(), list->end()) : std::vector<xcb_window_t>{};
+}
+
+std::vector<xcb_window_t> Desktop::stackingList()
+{
+    auto list = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, 16384);
+    if (!list)
+        return clientList();
+    return std::vector<xcb_window_t>(list->begin(), list->end());
+}
+
+bool Desktop::isClient(xcb_window_t w)
+{
+    auto list = clientList();
+    return std::find(list.begin(), list.end(), w) != list.end();
+}
+
+bool Desktop::windowExists(xcb_window_t w)
+{
+    if (w == 0)
+        return false;
+    XPtr<xcb_get_window_attributes_reply_t> r(
+        xcb_get_window_attributes_reply(m_conn->raw(), xcb_get_window_attributes(m_conn->raw(), w), nullptr));
+    return r != nullptr;
+}
+
+std::optional<Pid> Desktop::pidOf(xcb_window_t w)
+{
+    auto v = m_conn->cardinals(w, m_conn->atoms().NET_WM_PID, XCB_ATOM_CARDINAL, 1);
+    if (!v || v->empty() || (*v)[0] == 0 || (*v)[0] > 0x7fffffff)
+        return std::nullopt;
+    return static_cast<Pid>((*v)[0]);
+}
+
+std::optional<xcb_window_t> Desktop::activeWindow()
+{
+    auto v = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1);
+    if (!v || v->empty() || (*v)[0] == 0)
+        return std::nullopt;
+    return (*v)[0];
+}
+
+std::vector<Monitor> Desktop::monitors()
+{
+    xcb_connection_t* c = m_conn->raw();
+    std::vector<Monitor> out;
+    XPtr<xcb_randr_get_monitors_reply_t> r(
+        m_randrFirstEvent ? xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, m_conn->root(), 1), nullptr)
+                          : nullptr);
+    if (r) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(r.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+            const xcb_randr_monitor_info_t* m = it.data;
+            Monitor mon;
+            mon.frame = Rect(m->x, m->y, m->width, m->height);
+            mon.primary = m->primary != 0;
+            mon.id = m->name;
+            const xcb_randr_output_t* outputs = xcb_randr_monitor_info_outputs(m);
+            int outputCount = xcb_randr_monitor_info_outputs_length(m);
+            std::optional<std::string> edidName;
+            if (outputCount > 0) {
+                mon.id = outputs[0];
+                XPtr<xcb_randr_get_output_property_reply_t> edid(xcb_randr_get_output_property_reply(
+                    c,
+                    xcb_randr_get_output_property(c, outputs[0], m_conn->atoms().EDID, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                                  256, 0, 0),
+                    nullptr));
+                if (edid && edid->format == 8) {
+                    auto* data = xcb_randr_get_output_property_data(edid.get());
+                    int n = xcb_randr_get_output_property_data_length(edid.get());
+                    edidName = edidMonitorName(std::vector<std::uint8_t>(data, data + n));
+                }
+            }
+            mon.name = edidName ? *edidName : m_conn->atomName(m->name);
+            out.push_back(std::move(mon));
+        }
+    }
+    if (out.empty()) {
+        XPtr<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, m_conn->root()), nullptr));
+        if (g)
+            out.push_back(Monitor{"screen", 0, Rect(0, 0, g->width, g->height), true});
+    }
+    return out;
+}
+
+Point Desktop::origin() { return primaryOrigin(monitors()); }
+
+std::optional<Rect> Desktop::rootFrame(xcb_window_t w)
+{
+    xcb_connection_t* c = m_conn->raw();
+    auto geometryCookie = xcb_get_geometry(c, w);
+    auto translateCookie = xcb_translate_coordinates(c, w, m_conn->root(), 0, 0);
+    auto extentsCookie = xcb_get_property(c, 0, w, m_conn->atoms().NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 0, 4);
+    XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    XPtr<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, translateCookie, nullptr));
+    XPtr<xcb_get_property_reply_t> ext(xcb_get_property_reply(c, extentsCookie, nullptr));
+    if (!g || !t)
+        return std::nullopt;
+    std::uint32_t l = 0, r = 0, top = 0, b = 0;
+    if (ext && ext->type == XCB_ATOM_CARDINAL && ext->format == 32 && xcb_get_property_value_length(ext.get()) >= 16) {
+        auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(ext.get()));
+        l = v[0], r = v[1], top = v[2], b = v[3];
+    }
+    double bw = g->border_width;
+    return Rect(double(t->dst_x) - bw - l, double(t->dst_y) - bw - top, g->width + 2 * bw + l + r,
+                g->height + 2 * bw + top + b);
+}
+
+std::optional<std::vector<xcb_atom_t>> Desktop::states(xcb_window_t w)
+{
+    if (!windowExists(w))
+        return std::nullopt;
+    auto v = m_conn->cardinals(w, m_conn->atoms().NET_WM_STATE, XCB_ATOM_ATOM, 64);
+    return v ? std::vector<xcb_atom_t>(v->begin(), v->end()) : std::vector<xcb_atom_t>{};
+}
+
+std::optional<xcb_atom_t> Desktop::windowType(xcb_window_t w)
+{
+    auto v = m_conn->cardinals(w, m_conn->atoms().NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 16);
+    if (!v || v->empty())
+        return std::nullopt;
+    return (*v)[0];
+}
+
+bool Desktop::hasTransientFor(xcb_window_t w)
+{
+    auto v = m_conn->cardinals(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
+    return v && !v->empty() && (*v)[0] != 0;
+}
+
+std::optional<std::string> Desktop::title(xcb_window_t w)
+{
+    const Atoms& a = m_conn->atoms();
+    xcb_atom_t type = XCB_ATOM_NONE;
+    if (auto name = m_conn->bytes(w, a.NET_WM_NAME, &type); name && type == a.UTF8_STRING)
+        return *name;
+    if (auto name = m_conn->bytes(w, XCB_ATOM_WM_NAME, &type)) {
+        if (type == a.UTF8_STRING)
+            return *name;
+        if (type == a.COMPOUND_TEXT)
+            return compoundTextToUtf8(*name);
+        return latin1ToUtf8(*name);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::string, std::string>> Desktop::wmClass(xcb_window_t w)
+{
+    auto v = m_conn->bytes(w, XCB_ATOM_WM_CLASS);
+    if (!v)
+        return std::nullopt;
+    std::string instance = v->substr(0, v->find('\0'));
+    std::string rest = instance.size() < v->size() ? v->substr(instance.size() + 1) : std::string();
+    std::string klass = rest.substr(0, rest.find('\0'));
+    return std::make_pair(latin1ToUtf8(instance), latin1ToUtf8(klass));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writes
+
+AXError Desktop::queueMove(xcb_window_t w, PendingMove change)
+{
+    if (!m_conn->alive())
+        return ax::cannotComplete;
+    if (!isClient(w))
+        return ax::invalidElement;
+    PendingMove& p = m_pending[w];
+    if (change.x)
+        p.x = change.x;
+    if (change.y)
+        p.y = change.y;
+    if (change.width)
+        p.width = change.width;
+    if (change.height)
+        p.height = change.height;
+    // Writes wait until the next read or turn of the loop, so size, position and size again
+    // become one request to the window manager.
+    scheduleDispatch();
+    return ax::success;
+}
+
+void Desktop::flushWrites()
+{
+    if (!m_conn->alive()) {
+        m_pending.clear();
+        m_unsettled.clear();
+        return;
+    }
+    auto pending = std::exchange(m_pending, {});
+    for (const auto& [w, move] : pending)
+        sendMove(w, move);
+    settle();
+}
+
+void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
+{
+    const Atoms& a = m_conn->atoms();
+    auto st = states(w);
+    if (!st)
+        return;
+    // A maximized window ignores moves, and its frame extents change when it leaves that state.
+    if (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ)) {
+        m_conn->sendRootMessage(w, a.NET_WM_STATE, 0 /* remove */, a.NET_WM_STATE_MAXIMIZED_VERT,
+                                a.NET_WM_STATE_MAXIMIZED_HORZ, sourcePager);
+        windowManagerBarrier();
+    }
+    std::uint32_t l = 0, r = 0, t = 0, b = 0;
+    if (auto ext = m_conn->cardinals(w, a.NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 4); ext && ext->size() >= 4)
+        l = (*ext)[0], r = (*ext)[1], t = (*ext)[2], b = (*ext)[3];
+    Point o = origin();
+
+    std::uint32_t flags = gravityNorthWest | (sourcePager << 12);
+    std::int32_t x = 0, y = 0, width = 1, height = 1;
+    if (m.x) {
+        x = static_cast<std::int32_t>(*m.x + o.x);
+        flags |= 1u << 8;
+    }
+    if (m.y) {
+        y = static_cast<std::int32_t>(*m.y + o.y);
+        flags |= 1u << 9;
+    }
+    if (m.width) {
+        width = std::max<std::int32_t>(1, static_cast<std::int32_t>(*m.width) - std::int32_t(l + r));
+        flags |= 1u << 10;
+    }
+    if (m.height) {
+        height = std::max<std::int32_t>(1, static_cast<std::int32_t>(*m.height) - std::int32_t(t + b));
+        flags |= 1u << 11;
+    }
+    if (m_moveResizeSupported) {
+        m_conn->sendRootMessage(w, a.NET_MOVERESIZE_WINDOW, flags, static_cast<std::uint32_t>(x),
+                                static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width),
+                                static_cast<std::uint32_t>(height));
+    } else {
+        // Without the message, ask as the application would: the client's own position and size.
+        std::uint16_t mask = 0;
+        std::uint32_t values[4];
+        int n = 0;
+        if (m.x) {
+            mask |= XCB_CONFIG_WINDOW_X;
+            values[n++] = static_cast<std::uint32_t>(x + std::int32_t(l));
+        }
+        if (m.y) {
+            mask |= XCB_CONFIG_WINDOW_Y;
+            values[n++] = static_cast<std::uint32_t>(y + std::int32_t(t));
+        }
+        if (m.width) {
+            mask |= XCB_CONFIG_WINDOW_WIDTH;
+            values[n++] = static_cast<std::uint32_t>(width);
+        }
+        if (m.height) {
+            mask |= XCB_CONFIG_WINDOW_HEIGHT;
+            values[n++] = static_cast<std::uint32_t>(height);
+        }
+        xcb_configure_window(m_conn->raw(), w, mask, values);
+    }
+    m_unsettled.insert(w);
+}
+
+void Desktop::settle()
+{
+    if (m_unsettled.empty())
+        return;
+    auto windows = std::exchange(m_unsettled, {});
+    if (m_barrierSupported) {
+        windowManagerBarrier();
+    } else {
+        // Without the barrier, the configure notice of a moved window is the sign of its move.
+        m_conn->waitForEvent(
+            [&](const xcb_generic_event_t& e) {
+                if ((e.response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+                    return false;
+                auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
+                return windows.count(c.window) > 0;
+            },
+            m_clock.monotonicNow() + m_timeout, m_clock);
+    }
+    if (m_conn->drain())
+        scheduleDispatch();
+}
+
+bool Desktop::windowManagerBarrier()
+{
+    if (!m_barrierSupported) {
+        m_conn->sync();
+        return false;
+    }
+    m_conn->sendRootMessage(m_syncWindow, m_conn->atoms().NET_REQUEST_FRAME_EXTENTS, 0);
+    xcb_window_t sync = m_syncWindow;
+    xcb_atom_t extents = m_conn->atoms().NET_FRAME_EXTENTS;
+    bool ok = m_conn->waitForEvent(
+        [&](const xcb_generic_event_t& e) {
+            if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                return false;
+            auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+            return p.window == sync && p.atom == extents;
+        },
+        m_clock.monotonicNow() + m_timeout, m_clock);
+    if (m_conn->drain())
+        scheduleDispatch();
+    return ok;
+}
+
+void Desktop::activateWindow(xcb_window_t w)
+{
+    flushWrites();
+    auto before = activeWindow();
+    m_conn->sendRootMessage(w, m_conn->atoms().NET_ACTIVE_WINDOW, sourcePager, XCB_CURRENT_TIME, before.value_or(0));
+    if (before == w) {
+        // Already active: the request still raises it.
+        windowManagerBarrier();
+        return;
+    }
+    // The window manager names the active window once the focus has arrived, which is after it
+    // has handled the request: wait for that, bounded.
+    const auto deadline = m_clock.monotonicNow() + m_timeout;
+    const xcb_window_t root = m_conn->root();
+    const xcb_atom_t active = m_conn->atoms().NET_ACTIVE_WINDOW;
+    while (activeWindow() != w) {
+        bool changed = m_conn->waitForEvent(
+            [&](const xcb_generic_event_t& e) {
+                if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                    return false;
+                auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+                return p.window == root && p.atom == active;
+            },
+            deadline, m_clock);
+        if (!changed)
+            break;
+    }
+    if (m_conn->drain())
+        scheduleDispatch();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Applications
+
+namespace {
+
+std::optional<std::string> environmentOf(Pid pid, const std::string& name)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string entry;
+    const std::string prefix = name + "=";
+    while (std::getline(in, entry, '\0'))
+        if (entry.compare(0, prefix.size(), prefix) == 0)
+            return entry.substr(prefix.size());
+    return std::nullopt;
+}
+
+std::string executableOf(Pid pid)
+{
+    char buffer[4096];
+    std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer - 1);
+    if (n > 0) {
+        std::string path(buffer, static_cast<std::size_t>(n));
+        auto slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+} // namespace
+
+Desktop::AppIdentity Desktop::identify(Pid pid, const std::vector<xcb_window_t>& windows)
+{
+    if (auto it = m_identities.find(pid); it != m_identities.end() && it->second.bundleID)
+        return it->second;
+
+    std::optional<xdg::DesktopEntry> entry;
+    // Launched from an entry: GIO says which, for this very process (not one it started).
+    if (auto file = environmentOf(pid, "GIO_LAUNCHED_DESKTOP_FILE")) {
+        auto launchedPid = environmentOf(pid, "GIO_LAUNCHED_DESKTOP_FILE_PID");
+        if (launchedPid && *launchedPid == std::to_string(pid))
+            entry = m_entries.atPath(*file);
+    }
+    if (!entry) {
+        for (xcb_window_t w : windows) {
+            if (auto id = m_conn->bytes(w, m_conn->atoms().GTK_APPLICATION_ID)) {
+                entry = m_entries.byId(*id);
+                if (entry)
+                    break;
+            }
+        }
+    }
+    std::optional<std::pair<std::string, std::string>> klass;
+    for (xcb_window_t w : windows)
+        if ((klass = wmClass(w)))
+            break;
+    if (!entry) {
+        auto all = m_entries.all();
+        if (klass) {
+            for (const auto& e : all)
+                if (e.startupWMClass && (*e.startupWMClass == klass->second || *e.startupWMClass == klass->first)) {
+                    entry = e;
+                    break;
+                }
+            if (!entry)
+                for (const auto& e : all)
+                    if (lower(e.id) == lower(klass->second) || lower(e.id) == lower(klass->first)) {
+                        entry = e;
+                        break;
+                    }
+        }
+        if (!entry) {
+            std::string exe = executableOf(pid);
+            if (!exe.empty())
+                for (const auto& e : all)
+                    if (e.executable == exe) {
+                        entry = e;
+                        break;
+                    }
+        }
+    }
+    AppIdentity identity;
+    if (entry) {
+        identity.bundleID = entry->id;
+        if (!entry->name.empty())
+            identity.name = entry->name;
+        identity.icon = entry->icon;
+    }
+    if (!identity.name && klass && !klass->second.empty())
+        identity.name = klass->second;
+    m_identities[pid] = identity;
+    return identity;
+}
+
+RunningApp Desktop::describe(Pid pid, const std::vector<xcb_window_t>& windows)
+{
+    const Atoms& a = m_conn->atoms();
+    RunningApp app;
+    app.pid = pid;
+    AppIdentity id = identify(pid, windows);
+    app.bundleID = id.bundleID;
+    app.name = id.name;
+    bool regular = false;
+    bool allHidden = !windows.empty();
+    for (xcb_window_t w : windows) {
+        auto st = states(w).value_or(std::vector<xcb_atom_t>{});
+        if (!contains(st, a.NET_WM_STATE_HIDDEN))
+            allHidden = false;
+        auto type = windowType(w);
+        bool normal = type ? *type == a.NET_WM_WINDOW_TYPE_NORMAL : !hasTransientFor(w);
+        if (normal && !contains(st, a.NET_WM_STATE_SKIP_TASKBAR))
+            regular = true;
+    }
+    app.activationPolicy = windows.empty() ? ActivationPolicy::prohibited
+                           : regular       ? ActivationPolicy::regular
+                                           : ActivationPolicy::accessory;
+    app.hidden = allHidden;
+    return app;
+}
+
+std::vector<RunningApp> Desktop::runningApps()
+{
+    std::vector<Pid> order;
+    std::map<Pid, std::vector<xcb_window_t>> windows;
+    for (xcb_window_t w : clientList()) {
+        auto pid = pidOf(w);
+        if (!pid)
+            continue;
+        auto& list = windows[*pid];
+        if (list.empty())
+            order.push_back(*pid);
+        list.push_back(w);
+    }
+    std::vector<RunningApp> out;
+    for (Pid pid : order)
+        out.push_back(describe(pid, windows[pid]));
+    return out;
+}
+
+void Desktop::clientListChanged()
+{
+    auto now = clientList();
+    std::uint32_t clientMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::vector<xcb_window_t> added;
+    for (xcb_window_t w : now)
+        if (std::find(m_knownClients.begin(), m_knownClients.end(), w) == m_knownClients.end()) {
+            added.push_back(w);
+            xcb_change_window_attributes(m_conn->raw(), w, XCB_CW_EVENT_MASK, &clientMask);
+        }
+    m_knownClients = now;
+
+    std::map<Pid, std::vector<xcb_window_t>> byPid;
+    std::vector<Pid> order;
+    for (xcb_window_t w : now)
+        if (auto pid = pidOf(w)) {
+            if (byPid[*pid].empty())
+                order.push_back(*pid);
+            byPid[*pid].push_back(w);
+        }
+
+    std::vector<RunningApp> launched, terminated;
+    for (Pid pid : order)
+        if (!m_knownApps.count(pid)) {
+            RunningApp app = describe(pid, byPid[pid]);
+            m_knownApps[pid] = app;
+            launched.push_back(app);
+        }
+    for (auto it = m_knownApps.begin(); it != m_knownApps.end();) {
+        if (!byPid.count(it->first)) {
+            terminated.push_back(it->second);
+            m_identities.erase(it->first);
+            it = m_knownApps.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    for (xcb_window_t w : added) {
+        auto pid = pidOf(w);
+        if (!pid)
+            continue;
+        auto observers = m_windowObservers;
+        for (auto& [id, entry] : observers)
+            if (entry.first == *pid && m_windowObservers.count(id))
+                entry.second(Element{w});
+    }
+    for (const RunningApp& app : launched) {
+        auto observers = m_launchObservers;
+        for (auto& [id, handler] : observers)
+            if (m_launchObservers.count(id))
+                handler(app);
+    }
+    for (const RunningApp& app : terminated) {
+        auto observers = m_terminationObservers;
+        for (auto& [id, handler] : observers)
+            if (m_terminationObservers.count(id))
+                handler(app);
+    }
+}
+
+} // namespace panefit::x11

@@ -1,0 +1,290 @@
+#pragma once
+
+// The real desktop on X11: every platform service over one xcb connection of its own, an EWMH
+// window manager and RandR monitors. It runs on the main thread and has no thread of its own: the
+// owner calls `processPendingEvents` when `fileDescriptor` is readable, and the desktop schedules
+// the same call itself (zero delay on the Scheduler) whenever a synchronous call has read events
+// while waiting for a reply. Observers and hot-key actions run from that call.
+//
+// Window elements are the client windows of the window manager's client list (Element::id is the
+// X window id). Frames are outer frames (client plus _NET_FRAME_EXTENTS) in the engine's top-left
+// space, whose origin is the primary monitor's top-left corner.
+
+#include "platform/displays.h"
+#include "platform/hot_keys.h"
+#include "platform/linux/desktop_entries.h"
+#include "platform/linux/process_tool_runner.h"
+#include "platform/platform_services.h"
+#include "platform/time/clock.h"
+#include "platform/time/scheduler.h"
+#include "platform/trust.h"
+#include "platform/window_access.h"
+#include "platform/window_list.h"
+#include "platform/workspace.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/monitor_layout.h"
+
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace panefit::x11 {
+
+class Desktop;
+
+class X11Displays final : public Displays {
+public:
+    explicit X11Displays(Desktop& d) : m_desktop(d) {}
+    std::vector<PlatformScreen> screens() override;
+    Subscription observeChanges(std::function<void()> handler) override;
+
+private:
+    Desktop& m_desktop;
+};
+
+// X11 has no permission model: windows can be controlled while the connection is open.
+class X11Trust final : public Trust {
+public:
+    explicit X11Trust(Desktop& d) : m_desktop(d) {}
+    bool isTrusted() override;
+    bool requestTrust() override { return isTrusted(); }
+    bool openSettings() override { return false; }
+    std::string settingsPaneName() override { return {}; }
+    std::optional<StaleEntryReset> staleEntryReset(const std::string&) override { return std::nullopt; }
+
+private:
+    Desktop& m_desktop;
+};
+
+class X11WindowAccess final : public WindowAccess {
+public:
+    explicit X11WindowAccess(Desktop& d) : m_desktop(d) {}
+    void setMessagingTimeout(float seconds) override;
+    Read<Element> focusedWindow(Pid pid) override;
+    Read<std::vector<Element>> windows(Pid pid) override;
+    AXError setFocusedWindow(Pid pid, const Element& window) override;
+    AXError setFrontmost(Pid pid, bool frontmost) override;
+    std::optional<Pid> pid(const Element& window) override;
+    Read<std::string> title(const Element& window) override;
+    Read<Point> position(const Element& window) override;
+    Read<Size> size(const Element& window) override;
+    Read<bool> fullScreen(const Element& window) override;
+    Read<bool> minimized(const Element& window) override;
+    Read<std::string> role(const Element& window) override;
+    Read<std::string> subrole(const Element& window) override;
+    AXError setPosition(const Element& window, Point position) override;
+    AXError setSize(const Element& window, Size size) override;
+    AXError setMain(const Element& window, bool main) override;
+    AXError setFocused(const Element& window, bool focused) override;
+    AXError raise(const Element& window) override;
+    bool canBringToFrontAlone() override { return true; }
+    bool bringToFrontAlone(const Element& window) override;
+    Subscription observeWindowCreated(Pid pid, std::function<void(const Element&)> created) override;
+
+private:
+    Desktop& m_desktop;
+};
+
+class X11WindowList final : public WindowList {
+public:
+    explicit X11WindowList(Desktop& d) : m_desktop(d) {}
+    std::optional<std::vector<OnScreenWindow>> onScreenWindows() override;
+
+private:
+    Desktop& m_desktop;
+};
+
+class X11Workspace final : public Workspace {
+public:
+    explicit X11Workspace(Desktop& d) : m_desktop(d) {}
+    std::vector<RunningApp> runningApplications() override;
+    std::vector<RunningApp> runningApplications(const std::string& bundleID) override;
+    std::optional<RunningApp> frontmostApplication() override;
+    Pid ownPid() override;
+    bool activate(Pid pid) override;
+    std::optional<std::string> applicationLocation(const std::string& bundleID) override;
+    void openApplication(const std::string& location, std::function<void(std::optional<RunningApp>)> done) override;
+    bool terminate(Pid pid) override;
+    std::vector<InstalledApp> installedApplications() override;
+    std::optional<InstalledApp> applicationAt(const std::string& location) override;
+    std::optional<std::string> applicationIcon(const std::string& bundleID) override;
+    std::optional<std::string> runningApplicationIcon(Pid pid) override;
+    Subscription observeLaunches(std::function<void(const RunningApp&)> handler) override;
+    Subscription observeTerminations(std::function<void(const RunningApp&)> handler) override;
+
+private:
+    Desktop& m_desktop;
+};
+
+class X11HotKeys final : public HotKeys {
+public:
+    explicit X11HotKeys(Desktop& d) : m_desktop(d) {}
+    HotKeyRegistration registerHotKey(std::uint16_t keyCode, std::uint64_t modifiers,
+                                      std::function<void()> action) override;
+    void unregisterHotKey(std::uint32_t id) override;
+
+private:
+    Desktop& m_desktop;
+};
+
+class Desktop {
+public:
+    // Connects to `display` (DISPLAY when empty); nothing when no X server answers.
+    static std::unique_ptr<Desktop> open(Scheduler& scheduler, Clock& clock, const std::string& display = {},
+                                         std::string* error = nullptr);
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    PlatformServices services();
+    Displays& displays() { return m_displays; }
+    Trust& trust() { return m_trust; }
+    WindowAccess& windows() { return m_windows; }
+    WindowList& windowList() { return m_windowList; }
+    Workspace& workspace() { return m_workspace; }
+    HotKeys& hotKeys() { return m_hotKeys; }
+    ToolRunner& tools() { return m_tools; }
+
+    // The connection's descriptor: call processPendingEvents when it is readable.
+    int fileDescriptor() const { return m_conn->fileDescriptor(); }
+    // Handles every event that has arrived: notices to observers, hot-key presses, keyboard
+    // mapping changes; sends writes still waiting. Never blocks.
+    void processPendingEvents();
+
+    // Problems worth a line in the diagnostics log (a key grab lost on a mapping change, ...).
+    std::function<void(const std::string&)> onDiagnostic;
+
+private:
+    friend class X11Displays;
+    friend class X11Trust;
+    friend class X11WindowAccess;
+    friend class X11WindowList;
+    friend class X11Workspace;
+    friend class X11HotKeys;
+
+    Desktop(std::unique_ptr<Connection> conn, Scheduler& scheduler, Clock& clock);
+
+    // Ends every call of a service: events that came in with its replies sit in xcb's queue,
+    // where the descriptor no longer signals them, so they are taken and handled on the next turn.
+    struct AfterCall {
+        Desktop& desktop;
+        ~AfterCall()
+        {
+            if (desktop.m_conn->drain())
+                desktop.scheduleDispatch();
+        }
+    };
+
+    // --- shared reads ---
+    std::vector<xcb_window_t> clientList();
+    std::vector<xcb_window_t> stackingList(); // bottom to top
+    bool isClient(xcb_window_t w);
+    std::optional<Pid> pidOf(xcb_window_t w);
+    std::vector<Monitor> monitors();
+    Point origin(); // primary monitor's top-left in root pixels
+    // Outer frame in root pixels; nothing when the window is gone.
+    std::optional<Rect> rootFrame(xcb_window_t w);
+    std::optional<std::vector<xcb_atom_t>> states(xcb_window_t w);
+    std::optional<xcb_atom_t> windowType(xcb_window_t w);
+    bool hasTransientFor(xcb_window_t w);
+    std::optional<std::string> title(xcb_window_t w);
+    std::optional<xcb_window_t> activeWindow();
+    std::optional<std::pair<std::string, std::string>> wmClass(xcb_window_t w);
+    bool windowExists(xcb_window_t w);
+
+    // --- writes ---
+    struct PendingMove {
+        std::optional<double> x, y, width, height; // outer frame, engine space
+    };
+    AXError queueMove(xcb_window_t w, PendingMove change);
+    // Sends the waiting geometry writes, then waits (bounded) until the window manager has done
+    // them, so that what is read next is what it did.
+    void flushWrites();
+    void settle();
+    void sendMove(xcb_window_t w, const PendingMove& m);
+    // Waits until the window manager has handled every message sent before; false on time-out.
+    bool windowManagerBarrier();
+    void activateWindow(xcb_window_t w);
+    void scheduleDispatch();
+
+    // --- applications ---
+    struct AppIdentity {
+        std::optional<std::string> bundleID;
+        std::optional<std::string> name;
+        std::optional<std::string> icon;
+    };
+    AppIdentity identify(Pid pid, const std::vector<xcb_window_t>& windows);
+    std::vector<RunningApp> runningApps();
+    RunningApp describe(Pid pid, const std::vector<xcb_window_t>& windows);
+
+    // --- events ---
+    void handle(const xcb_generic_event_t& e);
+    void clientListChanged();
+    void keyEvent(const xcb_generic_event_t& e, bool press);
+    void readModifierMapping();
+    void regrabAll();
+
+    struct Grab {
+        std::uint16_t keyCode = 0; // stored form
+        std::uint64_t modifiers = 0;
+        std::function<void()> action;
+        xcb_keycode_t keycode = 0; // this keyboard's
+        std::uint16_t mask = 0;
+        bool active = false;
+    };
+    HotKeyRegistration grab(std::uint32_t id, Grab& g);
+    void ungrab(const Grab& g);
+    std::vector<std::uint16_t> lockVariants() const;
+
+    std::unique_ptr<Connection> m_conn;
+    Scheduler& m_scheduler;
+    Clock& m_clock;
+    X11Displays m_displays{*this};
+    X11Trust m_trust{*this};
+    X11WindowAccess m_windows{*this};
+    X11WindowList m_windowList{*this};
+    X11Workspace m_workspace{*this};
+    X11HotKeys m_hotKeys{*this};
+    os::ProcessToolRunner m_tools;
+    xdg::DesktopEntries m_entries;
+
+    Duration m_timeout = seconds(1.0);
+    xcb_window_t m_syncWindow = 0;
+    bool m_barrierSupported = false;
+    bool m_moveResizeSupported = false;
+    bool m_restackSupported = false;
+    std::uint8_t m_randrFirstEvent = 0;
+    bool m_dispatchScheduled = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    std::map<xcb_window_t, PendingMove> m_pending;
+    std::set<xcb_window_t> m_unsettled;
+
+    std::vector<xcb_window_t> m_knownClients;
+    std::map<Pid, RunningApp> m_knownApps;
+    std::map<Pid, AppIdentity> m_identities;
+
+    std::uint64_t m_nextObserver = 1;
+    std::map<std::uint64_t, std::function<void()>> m_displayObservers;
+    std::map<std::uint64_t, std::pair<Pid, std::function<void(const Element&)>>> m_windowObservers;
+    std::map<std::uint64_t, std::function<void(const RunningApp&)>> m_launchObservers;
+    std::map<std::uint64_t, std::function<void(const RunningApp&)>> m_terminationObservers;
+
+    xcb_key_symbols_t* m_keySymbols = nullptr;
+    std::uint16_t m_numLockMask = 0, m_altMask = 0, m_superMask = 0;
+    std::uint32_t m_nextHotKey = 1;
+    std::map<std::uint32_t, Grab> m_grabs;
+    std::set<xcb_keycode_t> m_keysDown;
+    bool m_detectableRepeat = false;
+};
+
+} // namespace panefit::x11

@@ -1,0 +1,104 @@
+#include "platform/x11/monitor_layout.h"
+
+#include <algorithm>
+
+namespace panefit::x11 {
+
+namespace {
+
+bool overlaps(const Rect& a, const Rect& b)
+{
+    Rect i = a.intersection(b);
+    return !i.isEmpty();
+}
+
+// A strut's start and end are inclusive pixel indexes; a missing or reversed range spans nothing.
+double span(std::uint32_t start, std::uint32_t end) { return end >= start ? double(end) - double(start) + 1 : 0; }
+
+void add(std::vector<Strut>& out, Strut::Edge edge, Rect area)
+{
+    if (area.width > 0 && area.height > 0)
+        out.push_back({edge, area});
+}
+
+} // namespace
+
+std::vector<Strut> strutAreas(const std::array<std::uint32_t, 12>& p, double rootWidth, double rootHeight)
+{
+    std::vector<Strut> out;
+    add(out, Strut::Edge::left, {0, double(p[4]), double(p[0]), span(p[4], p[5])});
+    add(out, Strut::Edge::right, {rootWidth - p[1], double(p[6]), double(p[1]), span(p[6], p[7])});
+    add(out, Strut::Edge::top, {double(p[8]), 0, span(p[8], p[9]), double(p[2])});
+    add(out, Strut::Edge::bottom, {double(p[10]), rootHeight - p[3], span(p[10], p[11]), double(p[3])});
+    return out;
+}
+
+std::vector<Strut> strutAreas(const std::array<std::uint32_t, 4>& s, double rootWidth, double rootHeight)
+{
+    auto w = static_cast<std::uint32_t>(std::max(0.0, rootWidth - 1));
+    auto h = static_cast<std::uint32_t>(std::max(0.0, rootHeight - 1));
+    return strutAreas(std::array<std::uint32_t, 12>{s[0], s[1], s[2], s[3], 0, h, 0, h, 0, w, 0, w}, rootWidth,
+                      rootHeight);
+}
+
+Rect visibleArea(const Rect& monitor, const std::vector<Strut>& struts)
+{
+    double minX = monitor.minX(), minY = monitor.minY(), maxX = monitor.maxX(), maxY = monitor.maxY();
+    for (const Strut& s : struts) {
+        if (!overlaps(s.area, monitor))
+            continue;
+        switch (s.edge) {
+        case Strut::Edge::left: minX = std::max(minX, s.area.maxX()); break;
+        case Strut::Edge::right: maxX = std::min(maxX, s.area.minX()); break;
+        case Strut::Edge::top: minY = std::max(minY, s.area.maxY()); break;
+        case Strut::Edge::bottom: maxY = std::min(maxY, s.area.minY()); break;
+        }
+    }
+    if (maxX <= minX || maxY <= minY)
+        return monitor;
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+std::optional<std::size_t> primaryIndex(const std::vector<Monitor>& monitors)
+{
+    if (monitors.empty())
+        return std::nullopt;
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        if (monitors[i].primary)
+            return i;
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        if (monitors[i].frame.x == 0 && monitors[i].frame.y == 0)
+            return i;
+    return 0;
+}
+
+Point primaryOrigin(const std::vector<Monitor>& monitors)
+{
+    auto p = primaryIndex(monitors);
+    return p ? monitors[*p].frame.origin() : Point{};
+}
+
+Rect toBottomLeft(const Rect& r, const Rect& primary)
+{
+    return {r.x - primary.x, primary.y + primary.height - r.y - r.height, r.width, r.height};
+}
+
+std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors, const std::vector<Strut>& struts)
+{
+    std::vector<PlatformScreen> out;
+    auto p = primaryIndex(monitors);
+    if (!p)
+        return out;
+    const Rect& primary = monitors[*p].frame;
+    auto convert = [&](const Monitor& m) {
+        return PlatformScreen{toBottomLeft(m.frame, primary), toBottomLeft(visibleArea(m.frame, struts), primary),
+                              m.id, m.name};
+    };
+    out.push_back(convert(monitors[*p]));
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        if (i != *p)
+            out.push_back(convert(monitors[i]));
+    return out;
+}
+
+} // namespace panefit::x11

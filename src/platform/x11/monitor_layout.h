@@ -1,0 +1,61 @@
+#pragma once
+
+// How X monitors and panel struts become the displays of the platform interface. Pure functions,
+// so the coordinate rules can be tested without a server.
+//
+// X gives monitors and struts in root-window pixels, origin at the root's top-left. The interface
+// wants the bottom-left space of the primary display: with P the primary monitor (RandR's primary,
+// else the monitor at root (0, 0), else the first), a monitor M is reported as
+// (M.x − P.x, P.y + P.h − M.y − M.h, M.w, M.h), and window frames move by (P.x, P.y) between the
+// root and the engine's top-left space.
+
+#include "platform/displays.h"
+#include "platform/rect.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace panefit::x11 {
+
+struct Monitor {
+    std::string name;       // EDID name, else the RandR monitor name
+    std::uint32_t id = 0;   // stable between calls: the first output, else the name's atom
+    Rect frame;             // root pixels
+    bool primary = false;
+};
+
+// One panel's reservation: the part of the root it keeps for itself and the edge it hugs.
+struct Strut {
+    enum class Edge { left, right, top, bottom };
+    Edge edge = Edge::left;
+    Rect area; // root pixels
+};
+
+// The reservations of one window from its _NET_WM_STRUT_PARTIAL values (left, right, top, bottom,
+// left_start_y, left_end_y, right_start_y, right_end_y, top_start_x, top_end_x, bottom_start_x,
+// bottom_end_x) on a root of the given size. Zero-width edges reserve nothing.
+std::vector<Strut> strutAreas(const std::array<std::uint32_t, 12>& partial, double rootWidth, double rootHeight);
+// The same from the older _NET_WM_STRUT (left, right, top, bottom), which spans whole edges.
+std::vector<Strut> strutAreas(const std::array<std::uint32_t, 4>& strut, double rootWidth, double rootHeight);
+
+// What remains of a monitor once every strut that overlaps it has taken its edge. Never empty:
+// struts that would leave nothing are ignored and the whole monitor is given.
+Rect visibleArea(const Rect& monitor, const std::vector<Strut>& struts);
+
+// Index of the primary monitor P (rule above); nothing without monitors.
+std::optional<std::size_t> primaryIndex(const std::vector<Monitor>& monitors);
+
+// The top-left corner of P in root pixels; (0, 0) without monitors.
+Point primaryOrigin(const std::vector<Monitor>& monitors);
+
+// A root rectangle in the bottom-left space of the primary monitor `primary`.
+Rect toBottomLeft(const Rect& root, const Rect& primary);
+
+// The displays of the interface: primary first, then the others in RandR's order; frames and
+// visible frames in the bottom-left space.
+std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors, const std::vector<Strut>& struts);
+
+} // namespace panefit::x11

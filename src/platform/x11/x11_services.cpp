@@ -1,0 +1,568 @@
+// The platform services of the X11 desktop: thin front ends over Desktop's shared reads and writes.
+
+#include "platform/x11/desktop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+
+namespace panefit::x11 {
+
+namespace {
+
+bool contains(const std::vector<xcb_atom_t>& list, xcb_atom_t a)
+{
+    return std::find(list.begin(), list.end(), a) != list.end();
+}
+
+// X coordinates are 16-bit; a frame must fit with room for the primary monitor's offset.
+constexpr double coordinateLimit = 30000;
+
+std::optional<double> pixels(double v, double low, double high)
+{
+    if (!std::isfinite(v))
+        return std::nullopt;
+    double r = std::round(v);
+    if (r < low || r > high)
+        return std::nullopt;
+    return r;
+}
+
+InstalledApp toInstalled(const xdg::DesktopEntry& e) { return InstalledApp{e.id, e.name, e.location, e.icon}; }
+
+} // namespace
+
+// --- Displays --------------------------------------------------------------------------------
+
+std::vector<PlatformScreen> X11Displays::screens()
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    if (!d.m_conn->alive())
+        return {};
+    auto monitors = d.monitors();
+    xcb_connection_t* c = d.m_conn->raw();
+    XPtr<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c, xcb_get_geometry(c, d.m_conn->root()), nullptr));
+    double rootWidth = root ? root->width : 0, rootHeight = root ? root->height : 0;
+
+    std::vector<Strut> struts;
+    const Atoms& a = d.m_conn->atoms();
+    auto clients = d.clientList();
+    std::vector<xcb_get_property_cookie_t> partialCookies, strutCookies;
+    for (xcb_window_t w : clients) {
+        partialCookies.push_back(xcb_get_property(c, 0, w, a.NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 0, 12));
+        strutCookies.push_back(xcb_get_property(c, 0, w, a.NET_WM_STRUT, XCB_ATOM_CARDINAL, 0, 4));
+    }
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        XPtr<xcb_get_property_reply_t> partial(xcb_get_property_reply(c, partialCookies[i], nullptr));
+        XPtr<xcb_get_property_reply_t> strut(xcb_get_property_reply(c, strutCookies[i], nullptr));
+        if (partial && partial->format == 32 && xcb_get_property_value_length(partial.get()) >= 48) {
+            auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(partial.get()));
+            std::array<std::uint32_t, 12> values;
+            std::copy(v, v + 12, values.begin());
+            auto areas = strutAreas(values, rootWidth, rootHeight);
+            struts.insert(struts.end(), areas.begin(), areas.end());
+        } else if (strut && strut->format == 32 && xcb_get_property_value_length(strut.get()) >= 16) {
+            auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(strut.get()));
+            auto areas = strutAreas(std::array<std::uint32_t, 4>{v[0], v[1], v[2], v[3]}, rootWidth, rootHeight);
+            struts.insert(struts.end(), areas.begin(), areas.end());
+        }
+    }
+    if (d.m_conn->drain())
+        d.scheduleDispatch();
+    return platformScreens(monitors, struts);
+}
+
+Subscription X11Displays::observeChanges(std::function<void()> handler)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    std::uint64_t id = d.m_nextObserver++;
+    d.m_displayObservers.emplace(id, std::move(handler));
+    std::weak_ptr<bool> alive = d.m_alive;
+    return Subscription([&d, id, alive] {
+        if (alive.lock())
+            d.m_displayObservers.erase(id);
+    });
+}
+
+// --- Trust -----------------------------------------------------------------------------------
+
+bool X11Trust::isTrusted() { return m_desktop.m_conn->alive(); }
+
+// --- Window access ---------------------------------------------------------------------------
+
+void X11WindowAccess::setMessagingTimeout(float seconds)
+{
+    if (std::isfinite(seconds) && seconds > 0)
+        m_desktop.m_timeout = panefit::seconds(std::min(seconds, 60.0f));
+}
+
+Read<Element> X11WindowAccess::focusedWindow(Pid pid)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    if (!d.m_conn->alive())
+        return {ax::cannotComplete, std::nullopt};
+    if (auto active = d.activeWindow(); active && d.pidOf(*active) == pid)
+        return {ax::success, Element{*active}};
+    // Not the active application: its focused window is its frontmost one that is not minimized.
+    auto stacking = d.stackingList();
+    const Atoms& a = d.m_conn->atoms();
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        if (d.pidOf(*it) != pid)
+            continue;
+        auto st = d.states(*it);
+        if (st && !contains(*st, a.NET_WM_STATE_HIDDEN))
+            return {ax::success, Element{*it}};
+    }
+    return {ax::success, std::nullopt};
+}
+
+Read<std::vector<Element>> X11WindowAccess::windows(Pid pid)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    if (!d.m_conn->alive())
+        return {ax::cannotComplete, std::nullopt};
+    std::vector<Element> out;
+    auto stacking = d.stackingList();
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
+        if (d.pidOf(*it) == pid)
+            out.push_back(Element{*it});
+    return {ax::success, out};
+}
+
+AXError X11WindowAccess::setFocusedWindow(Pid, const Element& window) { return setFocused(window, true); }
+
+AXError X11WindowAccess::setFrontmost(Pid pid, bool frontmost)
+{
+    if (!frontmost)
+        return ax::success;
+    return m_desktop.m_workspace.activate(pid) ? ax::success : ax::failure;
+}
+
+std::optional<Pid> X11WindowAccess::pid(const Element& window)
+{
+    Desktop::AfterCall after{m_desktop};
+    if (!m_desktop.m_conn->alive())
+        return std::nullopt;
+    return m_desktop.pidOf(static_cast<xcb_window_t>(window.id));
+}
+
+Read<std::string> X11WindowAccess::title(const Element& window)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    auto w = static_cast<xcb_window_t>(window.id);
+    if (!d.m_conn->alive())
+        return {ax::cannotComplete, std::nullopt};
+    if (!d.windowExists(w))
+        return {ax::invalidElement, std::nullopt};
+    return {ax::success, d.title(w).value_or(std::string())};
+}
+
+Read<Point> X11WindowAccess::position(const Element& window)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    if (!d.m_conn->alive())
+        return {ax::cannotComplete, std::nullopt};
+    d.flushWrites();
+    auto frame = d.rootFrame(static_cast<xcb_window_t>(window.id));
+    if (!frame)
+        return {ax::invalidElement, std::nullopt};
+    Point o = d.origin();
+    return {ax::success, Point{frame->x - o.x, frame->y - o.y}};
+}
+
+Read<Size> X11WindowAccess::size(const Element& window)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    if (!d.m_conn->alive())
+        return {ax::cannotComplete, std::nullopt};
+    d.flushWrites();
+    auto frame = d.rootFrame(static_cast<xcb_window_t>(window.id));
+    if (!frame)
+        return {ax::invalidElement, std::nullopt};
+    return {ax::success, frame->size()};
+}
+
+Read<bool> X11WindowAccess::fullScreen(const Element& window)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    if (!d.m_conn->alive())
+        return {ax::cannotComplete, std::nullopt};
+    d.flushWrites();
+    auto st = d.states(static_cast<xcb_window_t>(window.id));
+    if (!st)
+        return {ax::invalidElement, std::nullopt};
+    return {ax::success, contains(*st, d.m_conn->atoms().NET_WM_STATE_FULLSCREEN)};
+}
+
+Read<bool> X11WindowAccess::minimized(const Element& window)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    if (!d.m_conn->alive())
+        return {ax::cannotComplete, std::nullopt};
+    d.flushWrites();
+    auto st = d.states(static_cast<xcb_window_t>(window.id));
+    if (!st)
+        return {ax::invalidElement, std::nullopt};
+    return {ax::success, contains(*st, d.m_conn->atoms().NET_WM_STATE_HIDDEN)};
+}
+
+Read<std::string> X11WindowAccess::role(const Element& window)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    if (!d.m_conn->alive())
+        return {ax::cannotComplete, std::nullopt};
+    if (!d.windowExists(static_cast<xcb_window_t>(window.id)))
+        return {ax::invalidElement, std::nullopt};
+    return {ax::success, std::string("AXWindow")};
+}
+
+Read<std::string> X11WindowAccess::subrole(const Element& window)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    auto w = static_cast<xcb_window_t>(window.id);
+    if (!d.m_conn->alive())
+        return {ax::cannotComplete, std::nullopt};
+    if (!d.windowExists(w))
+        return {ax::invalidElement, std::nullopt};
+    const Atoms& a = d.m_conn->atoms();
+    auto type = d.windowType(w);
+    if (!type)
+        return {ax::success, std::string(d.hasTransientFor(w) ? "AXDialog" : "AXStandardWindow")};
+    if (*type == a.NET_WM_WINDOW_TYPE_NORMAL)
+        return {ax::success, std::string("AXStandardWindow")};
+    if (*type == a.NET_WM_WINDOW_TYPE_DIALOG)
+        return {ax::success, std::string("AXDialog")};
+    if (*type == a.NET_WM_WINDOW_TYPE_UTILITY || *type == a.NET_WM_WINDOW_TYPE_TOOLBAR ||
+        *type == a.NET_WM_WINDOW_TYPE_MENU)
+        return {ax::success, std::string("AXFloatingWindow")};
+    if (*type == a.NET_WM_WINDOW_TYPE_SPLASH || *type == a.NET_WM_WINDOW_TYPE_NOTIFICATION ||
+        *type == a.NET_WM_WINDOW_TYPE_DOCK || *type == a.NET_WM_WINDOW_TYPE_DESKTOP)
+        return {ax::success, std::string("AXSystemDialog")};
+    return {ax::success, std::string("AXUnknown")};
+}
+
+AXError X11WindowAccess::setPosition(const Element& window, Point position)
+{
+    Desktop::AfterCall after{m_desktop};
+    auto x = pixels(position.x, -coordinateLimit, coordinateLimit);
+    auto y = pixels(position.y, -coordinateLimit, coordinateLimit);
+    if (!x || !y)
+        return ax::illegalArgument;
+    return m_desktop.queueMove(static_cast<xcb_window_t>(window.id), {x, y, std::nullopt, std::nullopt});
+}
+
+AXError X11WindowAccess::setSize(const Element& window, Size size)
+{
+    Desktop::AfterCall after{m_desktop};
+    auto w = pixels(size.width, 1, coordinateLimit);
+    auto h = pixels(size.height, 1, coordinateLimit);
+    if (!w || !h)
+        return ax::illegalArgument;
+    return m_desktop.queueMove(static_cast<xcb_window_t>(window.id), {std::nullopt, std::nullopt, w, h});
+}
+
+AXError X11WindowAccess::setMain(const Element& window, bool main) { return setFocused(window, main); }
+
+AXError X11WindowAccess::setFocused(const Element& window, bool focused)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    auto w = static_cast<xcb_window_t>(window.id);
+    if (!d.m_conn->alive())
+        return ax::cannotComplete;
+    if (!d.isClient(w))
+        return ax::invalidElement;
+    if (focused)
+        d.activateWindow(w);
+    return ax::success;
+}
+
+AXError X11WindowAccess::raise(const Element& window)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    auto w = static_cast<xcb_window_t>(window.id);
+    if (!d.m_conn->alive())
+        return ax::cannotComplete;
+    if (!d.isClient(w))
+        return ax::invalidElement;
+    d.flushWrites();
+    if (d.m_restackSupported) {
+        d.m_conn->sendRootMessage(w, d.m_conn->atoms().NET_RESTACK_WINDOW, 2 /* pager */, XCB_NONE,
+                                  XCB_STACK_MODE_ABOVE);
+    } else {
+        std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(d.m_conn->raw(), w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
+    d.windowManagerBarrier();
+    return ax::success;
+}
+
+bool X11WindowAccess::bringToFrontAlone(const Element& window)
+{
+    // X window managers raise one window, not its application's others.
+    return setFocused(window, true) == ax::success;
+}
+
+Subscription X11WindowAccess::observeWindowCreated(Pid pid, std::function<void(const Element&)> created)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    if (!d.m_conn->alive())
+        return {};
+    std::uint64_t id = d.m_nextObserver++;
+    d.m_windowObservers.emplace(id, std::make_pair(pid, std::move(created)));
+    std::weak_ptr<bool> alive = d.m_alive;
+    return Subscription([&d, id, alive] {
+        if (alive.lock())
+            d.m_windowObservers.erase(id);
+    });
+}
+
+// --- Window list -----------------------------------------------------------------------------
+
+std::optional<std::vector<OnScreenWindow>> X11WindowList::onScreenWindows()
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    if (!d.m_conn->alive())
+        return std::nullopt;
+    d.flushWrites();
+    const Atoms& a = d.m_conn->atoms();
+    xcb_connection_t* c = d.m_conn->raw();
+    auto stacking = d.stackingList();
+    Point o = d.origin();
+    std::optional<std::uint32_t> currentDesktop;
+    if (auto v = d.m_conn->cardinals(d.m_conn->root(), a.NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL, 1); v && !v->empty())
+        currentDesktop = (*v)[0];
+
+    std::vector<OnScreenWindow> out;
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        xcb_window_t w = *it;
+        XPtr<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        auto st = d.states(w).value_or(std::vector<xcb_atom_t>{});
+        if (contains(st, a.NET_WM_STATE_HIDDEN))
+            continue;
+        auto type = d.windowType(w);
+        if (type && *type == a.NET_WM_WINDOW_TYPE_DESKTOP)
+            continue;
+        if (currentDesktop) {
+            auto desk = d.m_conn->cardinals(w, a.NET_WM_DESKTOP, XCB_ATOM_CARDINAL, 1);
+            if (desk && !desk->empty() && (*desk)[0] != 0xFFFFFFFF && (*desk)[0] != *currentDesktop)
+                continue;
+        }
+        OnScreenWindow entry;
+        // Layers as the desktop stacks them: docks and panels above everything, "keep above"
+        // windows above normal ones, "keep below" ones under them.
+        if (type && *type == a.NET_WM_WINDOW_TYPE_DOCK)
+            entry.layer = 20;
+        else if (contains(st, a.NET_WM_STATE_ABOVE))
+            entry.layer = 3;
+        else if (contains(st, a.NET_WM_STATE_BELOW))
+            entry.layer = -1;
+        entry.ownerPid = d.pidOf(w);
+        if (auto frame = d.rootFrame(w))
+            entry.bounds = Rect(frame->x - o.x, frame->y - o.y, frame->width, frame->height);
+        out.push_back(entry);
+    }
+    if (d.m_conn->drain())
+        d.scheduleDispatch();
+    return out;
+}
+
+// --- Workspace -------------------------------------------------------------------------------
+
+std::vector<RunningApp> X11Workspace::runningApplications()
+{
+    Desktop::AfterCall after{m_desktop};
+    if (!m_desktop.m_conn->alive())
+        return {};
+    return m_desktop.runningApps();
+}
+
+std::vector<RunningApp> X11Workspace::runningApplications(const std::string& bundleID)
+{
+    std::vector<RunningApp> out;
+    for (auto& app : runningApplications())
+        if (app.bundleID == bundleID)
+            out.push_back(app);
+    return out;
+}
+
+std::optional<RunningApp> X11Workspace::frontmostApplication()
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    if (!d.m_conn->alive())
+        return std::nullopt;
+    auto active = d.activeWindow();
+    if (!active)
+        return std::nullopt;
+    auto pid = d.pidOf(*active);
+    if (!pid)
+        return std::nullopt;
+    std::vector<xcb_window_t> windows;
+    for (xcb_window_t w : d.clientList())
+        if (d.pidOf(w) == pid)
+            windows.push_back(w);
+    return d.describe(*pid, windows);
+}
+
+Pid X11Workspace::ownPid() { return static_cast<Pid>(::getpid()); }
+
+bool X11Workspace::activate(Pid pid)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    if (!d.m_conn->alive())
+        return false;
+    auto stacking = d.stackingList();
+    const Atoms& a = d.m_conn->atoms();
+    std::optional<xcb_window_t> target;
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        if (d.pidOf(*it) != pid)
+            continue;
+        if (!target)
+            target = *it;
+        auto st = d.states(*it);
+        if (st && !contains(*st, a.NET_WM_STATE_HIDDEN)) {
+            target = *it;
+            break;
+        }
+    }
+    if (!target)
+        return false;
+    d.activateWindow(*target);
+    return true;
+}
+
+std::optional<std::string> X11Workspace::applicationLocation(const std::string& bundleID)
+{
+    Desktop::AfterCall after{m_desktop};
+    auto entry = m_desktop.m_entries.byId(bundleID);
+    if (!entry || entry->location.empty())
+        return std::nullopt;
+    return entry->location;
+}
+
+void X11Workspace::openApplication(const std::string& location, std::function<void(std::optional<RunningApp>)> done)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    auto entry = d.m_entries.atPath(location);
+    std::optional<pid_t> pid;
+    if (entry)
+        pid = d.m_entries.launch(location);
+    if (!entry || !pid) {
+        done(std::nullopt);
+        return;
+    }
+    RunningApp app;
+    app.pid = *pid;
+    app.bundleID = entry->id;
+    if (!entry->name.empty())
+        app.name = entry->name;
+    // The process knows its entry from GIO's launch variables; remember it for windows that come.
+    if (*pid > 0)
+        d.m_identities[*pid] = Desktop::AppIdentity{entry->id, app.name, entry->icon};
+    done(app);
+}
+
+bool X11Workspace::terminate(Pid pid)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    if (!d.m_conn->alive())
+        return false;
+    bool sent = false;
+    for (xcb_window_t w : d.clientList())
+        if (d.pidOf(w) == pid) {
+            d.m_conn->sendRootMessage(w, d.m_conn->atoms().NET_CLOSE_WINDOW, XCB_CURRENT_TIME, 2 /* pager */);
+            sent = true;
+        }
+    d.m_conn->sync();
+    return sent;
+}
+
+std::vector<InstalledApp> X11Workspace::installedApplications()
+{
+    Desktop::AfterCall after{m_desktop};
+    std::vector<InstalledApp> out;
+    for (const auto& e : m_desktop.m_entries.all())
+        if (e.shown)
+            out.push_back(toInstalled(e));
+    return out;
+}
+
+std::optional<InstalledApp> X11Workspace::applicationAt(const std::string& location)
+{
+    Desktop::AfterCall after{m_desktop};
+    auto entry = m_desktop.m_entries.atPath(location);
+    if (!entry)
+        return std::nullopt;
+    return toInstalled(*entry);
+}
+
+std::optional<std::string> X11Workspace::applicationIcon(const std::string& bundleID)
+{
+    Desktop::AfterCall after{m_desktop};
+    auto entry = m_desktop.m_entries.byId(bundleID);
+    return entry ? entry->icon : std::nullopt;
+}
+
+std::optional<std::string> X11Workspace::runningApplicationIcon(Pid pid)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    if (!d.m_conn->alive())
+        return std::nullopt;
+    std::vector<xcb_window_t> windows;
+    for (xcb_window_t w : d.clientList())
+        if (d.pidOf(w) == pid)
+            windows.push_back(w);
+    if (windows.empty())
+        return std::nullopt;
+    return d.identify(pid, windows).icon;
+}
+
+Subscription X11Workspace::observeLaunches(std::function<void(const RunningApp&)> handler)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    std::uint64_t id = d.m_nextObserver++;
+    d.m_launchObservers.emplace(id, std::move(handler));
+    std::weak_ptr<bool> alive = d.m_alive;
+    return Subscription([&d, id, alive] {
+        if (alive.lock())
+            d.m_launchObservers.erase(id);
+    });
+}
+
+Subscription X11Workspace::observeTerminations(std::function<void(const RunningApp&)> handler)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    std::uint64_t id = d.m_nextObserver++;
+    d.m_terminationObservers.emplace(id, std::move(handler));
+    std::weak_ptr<bool> alive = d.m_alive;
+    return Subscription([&d, id, alive] {
+        if (alive.lock())
+            d.m_terminationObservers.erase(id);
+    });
+}
+
+} // namespace panefit::x11

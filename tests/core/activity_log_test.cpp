@@ -1,0 +1,234 @@
+#include "core/activity_log.h"
+
+#include "core/core_test_files.h"
+#include "core/settings_store.h"
+#include "platform/sim/virtual_time.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace panefit {
+namespace {
+
+using testing::at;
+using testing::readText;
+using testing::writeText;
+
+const WallTime kNow = at("2026-12-10T12:00:00Z");
+
+ActivityEntry moveAt(WallTime date, const std::string& window)
+{
+    MoveRecord r;
+    r.date = date;
+    r.placement = Placement::leftHalf;
+    r.appName = "Terminal";
+    r.windowTitle = window;
+    r.from = Rect(10, 20, 300, 400);
+    r.to = Rect(0, 25, 756, 957);
+    r.displayName = "Built-in";
+    return ActivityEntry::fromMove(r);
+}
+
+std::string lineOf(const ActivityEntry& e) { return *e.encodeLine(); }
+
+std::vector<std::string> windowsOf(const std::vector<ActivityEntry>& entries)
+{
+    std::vector<std::string> out;
+    for (const auto& e : entries)
+        out.push_back(e.window);
+    return out;
+}
+
+class ActivityLogTest : public ::testing::Test {
+protected:
+    testing::TempHome home;
+    sim::VirtualTime time{kNow};
+    std::filesystem::path folder = SettingsStore::defaultDirectory();
+    ActivityLog log{folder, time};
+};
+
+TEST(ActivityEntry, TheThreeKindsOfEntry)
+{
+    ActivityEntry move = moveAt(kNow, "notes.txt");
+    EXPECT_EQ(move.action, "leftHalf");
+    EXPECT_EQ(move.title, placement::title(Placement::leftHalf));
+    EXPECT_EQ(move.app, "Terminal");
+    EXPECT_EQ(move.display, "Built-in");
+    EXPECT_EQ(move.from, (ActivityFrame{10, 20, 300, 400}));
+    EXPECT_EQ(move.to, (ActivityFrame{0, 25, 756, 957}));
+    EXPECT_FALSE(move.isRefusal());
+
+    ActivityEntry pane = ActivityEntry::placedPane("Work", "Editor", "main.cpp", "DP-1", Rect(1, 2, 3, 4),
+                                                   Rect(5, 6, 7, 8), kNow);
+    EXPECT_EQ(pane.action, "layout");
+    EXPECT_EQ(pane.title, "Layout: Work");
+    EXPECT_FALSE(pane.isRefusal());
+
+    ActivityEntry refusal = ActivityEntry::refusal(Placement::maximize, "Game", "is in full screen", "DP-1", kNow);
+    EXPECT_EQ(refusal.action, "refused");
+    EXPECT_EQ(refusal.title, placement::title(Placement::maximize));
+    EXPECT_EQ(refusal.window, "is in full screen");
+    EXPECT_EQ(refusal.from, (ActivityFrame{0, 0, 0, 0}));
+    EXPECT_EQ(refusal.to, (ActivityFrame{0, 0, 0, 0}));
+    EXPECT_TRUE(refusal.isRefusal());
+}
+
+TEST(ActivityEntry, LineRoundTripKeepsWholeSeconds)
+{
+    ActivityEntry e = moveAt(kNow + std::chrono::milliseconds(750), "a \"quoted\"\nline");
+    std::string line = lineOf(e);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    auto back = ActivityEntry::decodeLine(line);
+    ASSERT_TRUE(back);
+    ActivityEntry expected = e;
+    expected.date = kNow;
+    EXPECT_EQ(*back, expected);
+    EXPECT_EQ(e.id(), moveAt(kNow + std::chrono::milliseconds(750), "a \"quoted\"\nline").id());
+    EXPECT_NE(e.id(), expected.id());
+}
+
+TEST(ActivityEntry, LinesThatAreNotEntries)
+{
+    nlohmann::json good = nlohmann::json::parse(lineOf(moveAt(kNow, "w")));
+    auto with = [&](const char* key, nlohmann::json value) {
+        nlohmann::json j = good;
+        j[key] = std::move(value);
+        return j.dump();
+    };
+    auto without = [&](const char* key) {
+        nlohmann::json j = good;
+        j.erase(key);
+        return j.dump();
+    };
+    struct Row {
+        const char* name;
+        std::string line;
+    };
+    const Row rows[] = {
+        {"not JSON", "{\"date\":"},
+        {"an array", "[]"},
+        {"missing window", without("window")},
+        {"missing to", without("to")},
+        {"date not a date", with("date", "yesterday")},
+        {"app not text", with("app", 5)},
+        {"frame of three numbers", with("from", {1, 2, 3})},
+        {"frame holding text", with("to", {1, 2, 3, "4"})},
+        {"frame too large to be finite", R"({"date":"2026-12-10T12:00:00Z","action":"leftHalf","title":"t","app":"a","window":"w","display":"d","from":[0,0,0,1e999],"to":[0,0,0,0]})"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(ActivityEntry::decodeLine(row.line), std::nullopt) << row.name;
+}
+
+TEST_F(ActivityLogTest, AppendCreatesAndExtendsNeverTruncates)
+{
+    EXPECT_TRUE(log.recent(300).empty());
+    log.append(moveAt(kNow, "one"));
+    EXPECT_EQ(readText(log.url()), lineOf(moveAt(kNow, "one")) + "\n");
+    log.append(moveAt(kNow, "two"));
+    EXPECT_EQ(readText(log.url()), lineOf(moveAt(kNow, "one")) + "\n" + lineOf(moveAt(kNow, "two")) + "\n");
+
+    // A second handle on the same file (the shell and the model each hold one) adds to it.
+    ActivityLog other(folder, time);
+    other.append(moveAt(kNow, "three"));
+    EXPECT_EQ(windowsOf(log.recent(300)), (std::vector<std::string>{"three", "two", "one"}));
+    EXPECT_TRUE(log.recent(0).empty());
+}
+
+TEST_F(ActivityLogTest, RecentReadsFromTheEndSkippingBadLines)
+{
+    std::string text;
+    for (const char* w : {"1", "2", "3"})
+        text += lineOf(moveAt(kNow, w)) + "\n";
+    text += "not json\n\n\n";
+    text += lineOf(moveAt(kNow, "5")); // no final line break
+    writeText(log.url(), text);
+    // The bad line counts toward the limit.
+    EXPECT_EQ(windowsOf(log.recent(3)), (std::vector<std::string>{"5", "3"}));
+    EXPECT_EQ(windowsOf(log.recent(300)), (std::vector<std::string>{"5", "3", "2", "1"}));
+}
+
+TEST_F(ActivityLogTest, OneBadLineNeverEmptiesTheLog)
+{
+    const std::string torn = lineOf(moveAt(kNow, "torn")).substr(0, 30);
+    struct Row {
+        const char* name;
+        std::string badLine;
+    };
+    const Row rows[] = {
+        {"line that is not UTF-8", "{\"date\":\"2026-12-10T12:00:00Z\",\"app\":\"\xff\xfe\"}\n"},
+        {"append torn by a crash", torn},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeText(log.url(), lineOf(moveAt(kNow, "before")) + "\n" + row.badLine);
+        log.append(moveAt(kNow, "after"));
+        EXPECT_EQ(windowsOf(log.recent(300)), (std::vector<std::string>{"after", "before"}));
+        log.prune(30);
+        EXPECT_EQ(readText(log.url()),
+                  lineOf(moveAt(kNow, "before")) + "\n" + lineOf(moveAt(kNow, "after")) + "\n");
+    }
+}
+
+TEST_F(ActivityLogTest, PruneKeepsTheCutoffAndRewritesOldestFirst)
+{
+    const WallTime cutoff = kNow - std::chrono::hours(24 * 30);
+    std::string text;
+    text += lineOf(moveAt(kNow - std::chrono::hours(24 * 40), "40 days")) + "\n";
+    text += lineOf(moveAt(cutoff - std::chrono::seconds(1), "just before")) + "\n";
+    text += lineOf(moveAt(cutoff, "at the cutoff")) + "\n";
+    text += "garbage\n";
+    text += lineOf(moveAt(kNow - std::chrono::hours(24 * 20), "20 days")) + "\n";
+    text += lineOf(moveAt(kNow - std::chrono::hours(24), "1 day")) + "\n";
+    writeText(log.url(), text);
+
+    log.prune(30);
+    EXPECT_EQ(readText(log.url()), lineOf(moveAt(cutoff, "at the cutoff")) + "\n"
+                  + lineOf(moveAt(kNow - std::chrono::hours(24 * 20), "20 days")) + "\n"
+                  + lineOf(moveAt(kNow - std::chrono::hours(24), "1 day")) + "\n");
+}
+
+TEST_F(ActivityLogTest, PruneEdgeFiles)
+{
+    // Only lines that do not decode: the file becomes empty.
+    writeText(log.url(), "garbage\n{}\n");
+    log.prune(30);
+    EXPECT_EQ(readText(log.url()), "");
+
+    // Missing file in an existing folder: created empty.
+    std::filesystem::remove(log.url());
+    log.prune(30);
+    EXPECT_TRUE(std::filesystem::exists(log.url()));
+
+    // Missing folder: nothing created.
+    std::filesystem::remove_all(folder);
+    log.prune(30);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST_F(ActivityLogTest, EntriesThatCannotBeWrittenSafely)
+{
+    ActivityEntry broken = moveAt(kNow, "nan");
+    broken.to[2] = std::numeric_limits<double>::quiet_NaN();
+    log.append(broken);
+    EXPECT_FALSE(std::filesystem::exists(log.url())) << "a frame that is not finite is never written";
+
+    log.append(moveAt(kNow, "Caf\xe9"));
+    std::vector<ActivityEntry> back = log.recent(300);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].window, "Caf\xEF\xBF\xBD");
+}
+
+TEST_F(ActivityLogTest, AppendIntoAFolderThatCannotTakeItLosesOnlyThatEntry)
+{
+    writeText(home.path() / "blocker", "file");
+    ActivityLog blocked(home.path() / "blocker" / "Panefit", time);
+    blocked.append(moveAt(kNow, "lost"));
+    blocked.prune(30);
+    EXPECT_TRUE(blocked.recent(300).empty());
+    EXPECT_EQ(readText(home.path() / "blocker"), "file");
+}
+
+} // namespace
+} // namespace panefit

@@ -1,0 +1,315 @@
+#include "core/layout_store.h"
+#include "core/local_time_stamp.h"
+#include "core/settings_store.h"
+
+#include "core/core_test_files.h"
+#include "platform/sim/virtual_time.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+
+namespace panefit {
+namespace {
+
+using testing::at;
+using testing::filesIn;
+using testing::readText;
+using testing::writeText;
+
+// 03:33:08 in Berlin on 10 December 2026.
+const WallTime kNow = at("2026-12-10T02:33:08Z");
+const char* const kZone = "Europe/Berlin";
+const char* const kStamp = "20261210-033308";
+
+class StoresTest : public ::testing::Test {
+protected:
+    testing::TempHome home;
+    sim::VirtualTime time{kNow};
+    std::filesystem::path folder = SettingsStore::defaultDirectory();
+
+    SettingsStore settingsStore() { return SettingsStore(folder, time, kZone); }
+    LayoutStore layoutStore() { return LayoutStore(folder, time, kZone); }
+};
+
+WindowLayout layoutNamed(const std::string& name)
+{
+    WindowLayout l;
+    l.id = Uuid::random();
+    l.name = name;
+    l.displays = {DisplayKey{"Built-in", 1512, 982}};
+    Pane p;
+    p.id = Uuid::random();
+    p.rect = {0, 0, 0.5, 1};
+    p.app = AppRef{"org.gnome.Terminal", "Terminal"};
+    l.panes = {p};
+    l.created = at("2026-11-01T08:00:00Z");
+    return l;
+}
+
+TEST(LocalTimeStamp, FollowsThePinnedZone)
+{
+    EXPECT_EQ(localTimeStamp(kNow, "Europe/Berlin"), "20261210-033308");
+    EXPECT_EQ(localTimeStamp(kNow, "America/New_York"), "20261209-213308");
+    EXPECT_EQ(localTimeStamp(kNow + std::chrono::milliseconds(999), "UTC"), "20261210-023308");
+}
+
+TEST_F(StoresTest, DataFolderFollowsTheEnvironment)
+{
+    EXPECT_EQ(folder, home.dataHome() / "Panefit");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(SettingsStore::defaultDirectory(), home.path() / ".local" / "share" / "Panefit");
+    setenv("XDG_DATA_HOME", "relative/path", 1);
+    EXPECT_EQ(SettingsStore::defaultDirectory(), home.path() / ".local" / "share" / "Panefit");
+}
+
+TEST_F(StoresTest, WithoutAFolderLoadsGiveDefaultsAndCreateNothing)
+{
+    SettingsStore settings = settingsStore();
+    LayoutStore layouts = layoutStore();
+    SettingsLoad s = settings.loadKeepingUnreadable();
+    LayoutsLoad l = layouts.loadKeepingUnreadable();
+    EXPECT_EQ(s.settings, Settings{});
+    EXPECT_EQ(s.problem, std::nullopt);
+    EXPECT_TRUE(l.layouts.empty());
+    EXPECT_EQ(l.problem, std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    Settings changed;
+    changed.gap = 12;
+    const WindowLayout work = layoutNamed("Work");
+    EXPECT_EQ(settings.save(changed), std::nullopt);
+    EXPECT_EQ(layouts.save({work}), std::nullopt);
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"layouts.json", "settings.json"}));
+    EXPECT_EQ(settingsStore().load(), changed);
+    EXPECT_EQ(layoutStore().load(), std::vector<WindowLayout>{work});
+}
+
+TEST_F(StoresTest, DocumentsArePrettyPrintedWithSortedKeys)
+{
+    SettingsStore store = settingsStore();
+    ASSERT_EQ(store.save(Settings{}), std::nullopt);
+    std::string text = readText(store.url());
+    EXPECT_EQ(text, nlohmann::json::parse(text).dump(2) + "\n");
+    EXPECT_LT(text.find("\"appearance\""), text.find("\"cycling\""));
+
+    LayoutStore layouts = layoutStore();
+    ASSERT_EQ(layouts.save({layoutNamed("Work")}), std::nullopt);
+    std::string layoutText = readText(layouts.url());
+    EXPECT_EQ(layoutText, nlohmann::json::parse(layoutText).dump(2) + "\n");
+    EXPECT_NE(layoutText.find("\"created\": \"2026-11-01T08:00:00Z\""), std::string::npos);
+}
+
+TEST_F(StoresTest, DamagedDocumentsAreCopiedAsideAndKept)
+{
+    std::string validLayout = nlohmann::json::parse(encodeLayouts({layoutNamed("A")}).text)[0].dump();
+    struct Row {
+        const char* name;
+        const char* file;
+        std::string content;
+        std::function<void(const SettingsLoad&, const LayoutsLoad&)> check;
+    };
+    const Row rows[] = {
+        {"empty settings", "settings.json", "",
+         [](const SettingsLoad& s, const LayoutsLoad&) { EXPECT_EQ(s.settings, Settings{}); }},
+        {"settings not JSON", "settings.json", "{\"gap\": 3,",
+         [](const SettingsLoad& s, const LayoutsLoad&) { EXPECT_EQ(s.settings, Settings{}); }},
+        {"settings with one value of the wrong type", "settings.json", R"({"gap": "wide", "sizeStep": 30, "showInDock": false})",
+         [](const SettingsLoad& s, const LayoutsLoad&) {
+             EXPECT_EQ(s.settings.gap, 0);
+             EXPECT_EQ(s.settings.sizeStep, 30);
+             EXPECT_FALSE(s.settings.showInDock);
+         }},
+        {"settings with a byte that is not UTF-8", "settings.json", "{\"preset\": \"Mine\xff\", \"sizeStep\": 30}",
+         [](const SettingsLoad& s, const LayoutsLoad&) {
+             EXPECT_EQ(s.settings.preset, "Mine\xEF\xBF\xBD");
+             EXPECT_EQ(s.settings.sizeStep, 30);
+         }},
+        {"layouts as an object", "layouts.json", R"({"name": "Work"})",
+         [](const SettingsLoad&, const LayoutsLoad& l) { EXPECT_TRUE(l.layouts.empty()); }},
+        {"three layouts, one unreadable", "layouts.json", "[" + validLayout + ", 7, " + validLayout + "]",
+         [](const SettingsLoad&, const LayoutsLoad& l) { EXPECT_EQ(l.layouts.size(), 2u); }},
+        {"layouts with a byte that is not UTF-8", "layouts.json", "[{\"name\": \"Caf\xe9\"}]",
+         [](const SettingsLoad&, const LayoutsLoad& l) {
+             ASSERT_EQ(l.layouts.size(), 1u);
+             EXPECT_EQ(l.layouts[0].name, "Caf\xEF\xBF\xBD");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(folder);
+        writeText(folder / row.file, row.content);
+        SettingsStore settings = settingsStore();
+        LayoutStore layouts = layoutStore();
+        SettingsLoad s = settings.loadKeepingUnreadable();
+        LayoutsLoad l = layouts.loadKeepingUnreadable();
+        row.check(s, l);
+
+        const std::string copyName = std::string(row.file) + ".unreadable-" + kStamp;
+        const std::optional<StoreProblem>& problem = std::string(row.file) == "settings.json" ? s.problem : l.problem;
+        const std::optional<StoreProblem>& other = std::string(row.file) == "settings.json" ? l.problem : s.problem;
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->file, row.file);
+        EXPECT_EQ(problem->kept, folder / copyName);
+        EXPECT_EQ(other, std::nullopt);
+        EXPECT_EQ(readText(folder / copyName), row.content);
+        EXPECT_EQ(readText(folder / row.file), row.content) << "the damaged document stays in place";
+
+        // With a copy kept, the next save may replace the document.
+        EXPECT_EQ(settings.save(s.settings), std::nullopt);
+        EXPECT_EQ(layouts.save(l.layouts), std::nullopt);
+    }
+}
+
+TEST_F(StoresTest, TwoLoadsWithinASecondShareOneCopy)
+{
+    writeText(folder / "settings.json", "[]");
+    SettingsLoad first = settingsStore().loadKeepingUnreadable();
+    time.advance(std::chrono::milliseconds(500));
+    SettingsLoad second = settingsStore().loadKeepingUnreadable();
+    ASSERT_TRUE(first.problem && second.problem);
+    EXPECT_EQ(first.problem, second.problem);
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"settings.json", std::string("settings.json.unreadable-") + kStamp}));
+
+    // The plain load reports nothing and copies nothing.
+    std::filesystem::remove(*first.problem->kept);
+    EXPECT_EQ(settingsStore().load(), Settings{});
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(StoresTest, ADocumentThatCannotBeReadIsNeverOverwritten)
+{
+    // A folder where the document should be: it exists, but cannot be read as a file.
+    std::filesystem::create_directories(folder / "settings.json");
+    std::filesystem::create_directories(folder / "layouts.json");
+    writeText(folder / "settings.json" / "inside", "mine");
+    SettingsStore settings = settingsStore();
+    LayoutStore layouts = layoutStore();
+    SettingsLoad s = settings.loadKeepingUnreadable();
+    LayoutsLoad l = layouts.loadKeepingUnreadable();
+    EXPECT_EQ(s.settings, Settings{});
+    ASSERT_TRUE(s.problem && l.problem);
+    EXPECT_EQ(s.problem->file, "settings.json");
+    EXPECT_EQ(s.problem->kept, std::nullopt);
+    EXPECT_EQ(l.problem->kept, std::nullopt);
+
+    auto error = settings.save(s.settings);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->description.find("settings.json"), std::string::npos);
+    EXPECT_TRUE(layouts.save({}));
+    EXPECT_EQ(readText(folder / "settings.json" / "inside"), "mine");
+}
+
+TEST_F(StoresTest, ADamagedDocumentWithoutACopyIsNeverOverwritten)
+{
+    // The copy's longer name makes its path exceed the system's limit while the document's own
+    // path still fits: reading works, copying cannot.
+    std::filesystem::path deep = home.path();
+    while (deep.string().size() < 4000)
+        deep /= std::string(200, 'd');
+    deep /= std::string(4080 - deep.string().size() - 1 - std::string("/Panefit/settings.json").size(), 'e');
+    const std::filesystem::path deepFolder = deep / "Panefit";
+    ASSERT_EQ((deepFolder / "settings.json").string().size(), 4080u);
+    const std::string damaged = R"({"gap": "wide", "sizeStep": 30})";
+    writeText(deepFolder / "settings.json", damaged);
+
+    SettingsStore store(deepFolder, time, kZone);
+    SettingsLoad loaded = store.loadKeepingUnreadable();
+    EXPECT_EQ(loaded.settings.sizeStep, 30);
+    ASSERT_TRUE(loaded.problem);
+    EXPECT_EQ(loaded.problem->kept, std::nullopt);
+    EXPECT_TRUE(store.save(loaded.settings));
+    EXPECT_EQ(readText(deepFolder / "settings.json"), damaged);
+
+    // A plain load keeps no copy either, so it protects the file the same way.
+    SettingsStore plain(deepFolder, time, kZone);
+    plain.load();
+    EXPECT_TRUE(plain.save(Settings{}));
+    EXPECT_EQ(readText(deepFolder / "settings.json"), damaged);
+}
+
+TEST_F(StoresTest, ASaveInterruptedBeforeItsRenameLeavesTheOldDocumentWhole)
+{
+    SettingsStore settings = settingsStore();
+    LayoutStore layouts = layoutStore();
+    Settings old;
+    old.gap = 4;
+    ASSERT_EQ(settings.save(old), std::nullopt);
+    ASSERT_EQ(layouts.save({layoutNamed("Old")}), std::nullopt);
+    const std::string oldSettings = readText(settings.url());
+    const std::string oldLayouts = readText(layouts.url());
+
+    settings.beforeReplace = [] { return false; };
+    layouts.beforeReplace = [] { return false; };
+    Settings changed;
+    changed.gap = 9;
+    EXPECT_TRUE(settings.save(changed));
+    EXPECT_TRUE(layouts.save({layoutNamed("New"), layoutNamed("Newer")}));
+    EXPECT_EQ(readText(settings.url()), oldSettings);
+    EXPECT_EQ(readText(layouts.url()), oldLayouts);
+
+    // What the crash left behind does not disturb the next run.
+    LayoutsLoad l = layoutStore().loadKeepingUnreadable();
+    EXPECT_EQ(l.problem, std::nullopt);
+    ASSERT_EQ(l.layouts.size(), 1u);
+    EXPECT_EQ(l.layouts[0].name, "Old");
+    settings.beforeReplace = nullptr;
+    EXPECT_EQ(settings.save(changed), std::nullopt);
+    EXPECT_EQ(settingsStore().load(), changed);
+}
+
+TEST_F(StoresTest, AWriteIntoAFolderThatCannotTakeItFailsAndLosesNothing)
+{
+    writeText(home.path() / "blocker", "a file, not a folder");
+    const std::filesystem::path blocked = home.path() / "blocker" / "Panefit";
+    SettingsStore settings(blocked, time, kZone);
+    LayoutStore layouts(blocked, time, kZone);
+    EXPECT_EQ(settings.loadKeepingUnreadable().problem, std::nullopt);
+    EXPECT_EQ(layouts.loadKeepingUnreadable().problem, std::nullopt);
+
+    auto error = settings.save(Settings{});
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->description.find("blocker"), std::string::npos);
+    EXPECT_TRUE(layouts.save({layoutNamed("Work")}));
+    EXPECT_EQ(readText(home.path() / "blocker"), "a file, not a folder");
+}
+
+TEST_F(StoresTest, NumbersThatAreNotFiniteAreRefusedAndTheOldFileKept)
+{
+    SettingsStore settings = settingsStore();
+    LayoutStore layouts = layoutStore();
+    ASSERT_EQ(settings.save(Settings{}), std::nullopt);
+    ASSERT_EQ(layouts.save({layoutNamed("Work")}), std::nullopt);
+    const std::string oldSettings = readText(settings.url());
+    const std::string oldLayouts = readText(layouts.url());
+
+    Settings bad;
+    bad.gap = std::numeric_limits<double>::infinity();
+    auto settingsError = settings.save(bad);
+    ASSERT_TRUE(settingsError);
+    EXPECT_FALSE(settingsError->description.empty());
+
+    WindowLayout badLayout = layoutNamed("Bad");
+    badLayout.panes[0].rect.w = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(layouts.save({badLayout}));
+
+    EXPECT_EQ(readText(settings.url()), oldSettings);
+    EXPECT_EQ(readText(layouts.url()), oldLayouts);
+}
+
+TEST_F(StoresTest, WindowTitlesThatAreNotUtf8AreWrittenRepaired)
+{
+    LayoutStore layouts = layoutStore();
+    WindowLayout l = layoutNamed("Work");
+    l.panes[0].titleContains = "Caf\xe9";
+    ASSERT_EQ(layouts.save({l}), std::nullopt);
+    LayoutsLoad back = layoutStore().loadKeepingUnreadable();
+    EXPECT_EQ(back.problem, std::nullopt);
+    ASSERT_EQ(back.layouts.size(), 1u);
+    EXPECT_EQ(back.layouts[0].panes[0].titleContains, "Caf\xEF\xBF\xBD");
+}
+
+} // namespace
+} // namespace panefit

@@ -1,0 +1,274 @@
+// The window engine on the real desktop: placements through the executor, layouts applied and
+// captured, all read back from the X server.
+
+#include "e2e/e2e_fixture.h"
+
+#include "engine/geometry.h"
+#include "engine/layout_engine.h"
+#include "engine/placement.h"
+#include "engine/screens.h"
+#include "engine/window_manager.h"
+#include "engine/window_watcher.h"
+
+#include <gmock/gmock.h>
+
+namespace panefit::e2e {
+namespace {
+
+class EngineTest : public X11Test {
+protected:
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        m_services.emplace(m_desktop->services());
+        m_watcher = std::make_unique<WindowWatcher>(m_services->trust, m_services->windows, m_services->workspace,
+                                                    m_loop);
+        m_manager = std::make_unique<WindowManager>(WindowManager::Options{0, false, 60}, *m_services, *m_watcher,
+                                                    m_loop, m_loop);
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        m_watcher.reset();
+        X11Test::TearDown();
+    }
+
+    // The outer frame the server has, in the engine's space (the primary monitor is at the root origin).
+    Rect serverFrame(xcb_window_t w) const
+    {
+        auto f = m_probe->frame(w);
+        return f ? Rect(f->x, f->y, f->width, f->height) : Rect::null();
+    }
+    void focus(xcb_window_t w) { ASSERT_EQ(m_desktop->windows().setFocused(Element{w}, true), ax::success); }
+    std::vector<ScreenInfo> screens() { return screens::all(m_desktop->displays()); }
+
+    MoveOutcome perform(Placement p)
+    {
+        MoveOutcome outcome = m_manager->perform(p);
+        m_loop.runOnce(Duration::zero()); // let notices of the move through
+        return outcome;
+    }
+
+    std::optional<PlatformServices> m_services;
+    std::unique_ptr<WindowWatcher> m_watcher;
+    std::unique_ptr<WindowManager> m_manager;
+};
+
+std::vector<Placement> unitPlacements()
+{
+    std::vector<Placement> out;
+    for (Placement p : placement::allCases())
+        if (placement::unitRect(p))
+            out.push_back(p);
+    return out;
+}
+
+TEST_F(EngineTest, EveryPlacementOnBothMonitors)
+{
+    xcb_window_t w = client("PanefitPlaced", {"--geometry", "500x400+300+200"});
+    m_watcher->start(); // records the first-seen frame
+    const Rect firstSeen = serverFrame(w);
+    focus(w);
+    auto all = screens();
+    ASSERT_EQ(all.size(), 2u);
+
+    for (int d : {0, 1}) {
+        if (d == 1) {
+            MoveOutcome moved = perform(Placement::nextDisplay);
+            ASSERT_EQ(moved.kind, MoveOutcome::Kind::moved);
+            EXPECT_EQ(screens::screenContaining(all, serverFrame(w))->name, "Right");
+            EXPECT_EQ(serverFrame(w), moved.record->to);
+        }
+        const Rect visible = all[d].visibleFrame;
+        for (Placement p : unitPlacements()) {
+            MoveOutcome outcome = perform(p);
+            Rect target = geometry::frameFor(*placement::unitRect(p), visible, 0);
+            ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << p << " on " << all[d].name;
+            EXPECT_EQ(serverFrame(w), target) << p << " on " << all[d].name;
+            EXPECT_EQ(outcome.record->to, target) << p << " on " << all[d].name;
+        }
+
+        MoveOutcome centred = perform(Placement::center);
+        ASSERT_EQ(centred.kind, MoveOutcome::Kind::moved);
+        EXPECT_NEAR(serverFrame(w).midX(), visible.midX(), 1);
+        EXPECT_NEAR(serverFrame(w).midY(), visible.midY(), 1);
+
+        MoveOutcome larger = perform(Placement::larger);
+        ASSERT_EQ(larger.kind, MoveOutcome::Kind::moved);
+        EXPECT_GT(serverFrame(w).width, centred.record->to.width);
+        MoveOutcome smaller = perform(Placement::smaller);
+        ASSERT_EQ(smaller.kind, MoveOutcome::Kind::moved);
+        EXPECT_LT(serverFrame(w).width, larger.record->to.width);
+
+        // Snap back undoes the last move.
+        MoveOutcome back = perform(Placement::snapBack);
+        ASSERT_EQ(back.kind, MoveOutcome::Kind::moved);
+        EXPECT_EQ(serverFrame(w), smaller.record->from);
+    }
+
+    MoveOutcome previous = perform(Placement::previousDisplay);
+    ASSERT_EQ(previous.kind, MoveOutcome::Kind::moved);
+    EXPECT_EQ(screens::screenContaining(all, serverFrame(w))->name, "Left");
+
+    MoveOutcome original = perform(Placement::original);
+    ASSERT_EQ(original.kind, MoveOutcome::Kind::moved);
+    EXPECT_EQ(serverFrame(w), firstSeen);
+}
+
+TEST_F(EngineTest, ARealTerminalIsPlacedToItsCells)
+{
+    pid_t pid = m_session->spawn({"xterm", "-class", "PanefitXterm", "-geometry", "80x24+100+100"}, "xterm");
+    ASSERT_GT(pid, 0);
+    auto w = m_probe->waitForWindow("PanefitXterm");
+    ASSERT_TRUE(w);
+    focus(*w);
+    auto all = screens();
+    // Its client steps by one character cell; the frame may fall short of the target by less
+    // than a cell, from the target's top-left corner.
+    auto cell = m_probe->clientRect(*w);
+    ASSERT_TRUE(cell);
+    for (int d : {0, 1}) {
+        if (d == 1) {
+            ASSERT_EQ(perform(Placement::nextDisplay).kind, MoveOutcome::Kind::moved);
+        }
+        for (Placement p : unitPlacements()) {
+            MoveOutcome outcome = perform(p);
+            Rect target = geometry::frameFor(*placement::unitRect(p), all[d].visibleFrame, 0);
+            Rect got = serverFrame(*w);
+            ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << p;
+            EXPECT_EQ(outcome.record->to, got) << p;
+            EXPECT_EQ(got.origin(), target.origin()) << p << " on " << all[d].name;
+            EXPECT_LE(got.width, target.width) << p;
+            EXPECT_GT(got.width, target.width - 20) << p;
+            EXPECT_LE(got.height, target.height) << p;
+            EXPECT_GT(got.height, target.height - 40) << p;
+        }
+    }
+}
+
+TEST_F(EngineTest, AWindowThatWillNotShrinkIsAnchoredToItsEdge)
+{
+    xcb_window_t w = client("PanefitWide", {"--geometry", "900x400+100+100", "--min", "800x300"});
+    focus(w);
+    const Rect visible = screens()[0].visibleFrame;
+    Rect right = geometry::frameFor(*placement::unitRect(Placement::rightThird), visible, 0);
+    ASSERT_EQ(perform(Placement::rightThird).kind, MoveOutcome::Kind::moved);
+    EXPECT_GT(serverFrame(w).width, right.width);
+    EXPECT_EQ(serverFrame(w).maxX(), right.maxX());
+    Rect left = geometry::frameFor(*placement::unitRect(Placement::leftThird), visible, 0);
+    ASSERT_EQ(perform(Placement::leftThird).kind, MoveOutcome::Kind::moved);
+    EXPECT_EQ(serverFrame(w).minX(), left.minX());
+}
+
+TEST_F(EngineTest, MaximizedWindowsArePlacedAndFullScreenOnesRefused)
+{
+    xcb_window_t maximized = client("PanefitMax", {"--geometry", "400x300+100+100", "--state", "maximized"});
+    ASSERT_TRUE(m_probe->waitUntil([&] { return serverFrame(maximized).width == 1920; }, std::chrono::seconds(5)));
+    focus(maximized);
+    Rect target = geometry::frameFor(*placement::unitRect(Placement::leftHalf), screens()[0].visibleFrame, 0);
+    ASSERT_EQ(perform(Placement::leftHalf).kind, MoveOutcome::Kind::moved);
+    EXPECT_EQ(serverFrame(maximized), target);
+
+    xcb_window_t full = client("PanefitFull", {"--state", "fullscreen"});
+    focus(full);
+    Rect before = serverFrame(full);
+    MoveOutcome refused = perform(Placement::leftHalf);
+    EXPECT_EQ(refused.kind, MoveOutcome::Kind::refused);
+    EXPECT_EQ(refused.message, "PanefitFull: window is in native full screen");
+    EXPECT_EQ(serverFrame(full), before);
+}
+
+// --- layouts ---
+
+class LayoutTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        m_engine = std::make_unique<LayoutEngine>(*m_services, m_loop, m_loop, m_loop, "en_US");
+    }
+    void TearDown() override
+    {
+        m_engine.reset();
+        EngineTest::TearDown();
+    }
+
+    std::vector<PaneResult> apply(const WindowLayout& layout)
+    {
+        std::optional<std::vector<PaneResult>> results;
+        spawn(m_loop, m_engine->apply(layout, seconds(8), seconds(20)),
+              [&](std::vector<PaneResult> r) { results = std::move(r); });
+        EXPECT_TRUE(runUntil([&] { return results.has_value(); }, std::chrono::seconds(40)));
+        return results.value_or(std::vector<PaneResult>{});
+    }
+
+    std::unique_ptr<LayoutEngine> m_engine;
+};
+
+Pane pane(int display, UnitRect rect, const std::string& bundleID, std::optional<std::string> title = std::nullopt)
+{
+    Pane p = Pane::fresh(display, rect, Uuid::random);
+    p.app = AppRef{bundleID, bundleID};
+    p.titleContains = std::move(title);
+    p.launch = true;
+    return p;
+}
+
+TEST_F(LayoutTest, ALayoutAcrossBothMonitorsLaunchesMatchesAndPlacesThenCapturesBack)
+{
+    writeDesktopEntry("org.example.Alpha", "[Desktop Entry]\nType=Application\nName=Alpha\nExec=" + clientProgram() +
+                                               " --class PanefitAlpha\nStartupWMClass=PanefitAlpha\n");
+    writeDesktopEntry("org.example.Beta", "[Desktop Entry]\nType=Application\nName=Beta\nExec=" + clientProgram() +
+                                              " --class PanefitBeta --title Beta --geometry 300x200+50+50\n");
+    // Alpha runs with two windows, "Alpha 1" and "Alpha 2"; Beta is not running.
+    m_session->spawn({clientProgram(), "--class", "PanefitAlpha", "--title", "Alpha", "--windows", "2"}, "alpha");
+    ASSERT_TRUE(m_probe->waitUntil([&] { return m_probe->windowsOfClass("PanefitAlpha").size() == 2; },
+                                   std::chrono::seconds(10)));
+
+    WindowLayout layout;
+    layout.id = Uuid::random();
+    layout.name = "Desk";
+    layout.displays = screens::signature(m_desktop->displays());
+    layout.panes = {
+        pane(0, {0.5, 0, 0.5, 1}, "org.example.Alpha"),          // any Alpha window: the one left over
+        pane(1, {0.5, 0, 0.5, 1}, "org.example.Beta"),           // launched, waited for, placed
+        pane(0, {0, 0, 0.5, 1}, "org.example.Alpha", "alpha 2"), // chooses first, by title
+    };
+    auto results = apply(layout);
+    for (auto pid : [&] {
+             std::vector<pid_t> pids;
+             for (const auto& app : m_desktop->workspace().runningApplications("org.example.Beta"))
+                 pids.push_back(app.pid);
+             return pids;
+         }())
+        m_session->adopt(pid);
+    ASSERT_EQ(results.size(), 3u);
+    for (const auto& r : results)
+        EXPECT_EQ(r.status.kind, PaneStatus::Kind::placed) << r;
+    EXPECT_EQ(results[2].status.windowTitle, "Alpha 2");
+    EXPECT_EQ(results[0].status.windowTitle, "Alpha 1");
+    EXPECT_EQ(results[1].status.windowTitle, "Beta");
+
+    auto all = screens();
+    auto beta = m_probe->windowsOfClass("PanefitBeta");
+    ASSERT_EQ(beta.size(), 1u);
+    EXPECT_EQ(serverFrame(beta[0]), geometry::frameFor({0.5, 0, 0.5, 1}, all[1].visibleFrame, 0));
+    EXPECT_EQ(results[2].status.frame, geometry::frameFor({0, 0, 0.5, 1}, all[0].visibleFrame, 0));
+    EXPECT_EQ(results[0].status.frame, geometry::frameFor({0.5, 0, 0.5, 1}, all[0].visibleFrame, 0));
+
+    // Capture reads the desk back as panes of the same applications, in reading order.
+    WindowLayout captured = m_engine->capture("Captured");
+    EXPECT_EQ(captured.displays, layout.displays);
+    std::vector<std::tuple<int, std::string, std::string>> panes;
+    for (const Pane& p : captured.panes)
+        panes.emplace_back(p.display, p.app ? p.app->bundleID : "", p.titleContains.value_or(""));
+    EXPECT_THAT(panes, ::testing::ElementsAre(std::make_tuple(0, "org.example.Alpha", "Alpha 2"),
+                                              std::make_tuple(0, "org.example.Alpha", "Alpha 1"),
+                                              std::make_tuple(1, "org.example.Beta", "Beta")));
+    ASSERT_EQ(captured.panes.size(), 3u);
+    EXPECT_EQ(captured.panes[0].rect, (UnitRect{0, 0, 0.5, 1}));
+    EXPECT_EQ(captured.panes[2].rect, (UnitRect{0.5, 0, 0.5, 1}));
+}
+
+} // namespace
+} // namespace panefit::e2e

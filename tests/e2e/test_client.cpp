@@ -1,0 +1,155 @@
+// A tiny X client for the end-to-end tests: one window with the geometry, class, title, size
+// hints, type and state given on the command line. It stays until it is closed (WM_DELETE_WINDOW)
+// or killed.
+//
+//   e2e_test_client --class C [--title T] [--geometry WxH+X+Y] [--min WxH] [--inc WxH] [--base WxH]
+//                   [--type normal|dialog|utility|dock] [--state fullscreen|maximized]
+//                   [--strut-top N] [--windows N]
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    xcb_atom_t a = r ? r->atom : 0;
+    std::free(r);
+    return a;
+}
+
+bool parseSize(const char* s, int& w, int& h) { return std::sscanf(s, "%dx%d", &w, &h) == 2; }
+
+void setString(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type, const std::string& value)
+{
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 8, value.size(), value.data());
+}
+
+void setCardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type,
+                  const std::vector<std::uint32_t>& values)
+{
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 32, values.size(), values.data());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string klass = "panefit-e2e", title = "panefit e2e window", type = "normal", state;
+    int x = 10, y = 10, width = 400, height = 300;
+    int minW = 0, minH = 0, incW = 0, incH = 0, baseW = 0, baseH = 0, strutTop = 0, windows = 1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string key = argv[i];
+        const char* value = argv[i + 1];
+        if (key == "--class")
+            klass = value;
+        else if (key == "--title")
+            title = value;
+        else if (key == "--geometry")
+            std::sscanf(value, "%dx%d+%d+%d", &width, &height, &x, &y);
+        else if (key == "--min")
+            parseSize(value, minW, minH);
+        else if (key == "--inc")
+            parseSize(value, incW, incH);
+        else if (key == "--base")
+            parseSize(value, baseW, baseH);
+        else if (key == "--type")
+            type = value;
+        else if (key == "--state")
+            state = value;
+        else if (key == "--strut-top")
+            strutTop = std::atoi(value);
+        else if (key == "--windows")
+            windows = std::atoi(value);
+    }
+
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "e2e_test_client: no X server\n");
+        return 1;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
+    xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
+
+    std::vector<xcb_window_t> created;
+    for (int n = 0; n < windows; ++n) {
+        xcb_window_t w = xcb_generate_id(c);
+        std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, x + 40 * n, y + 40 * n, width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+                          values);
+        std::string windowTitle = windows > 1 ? title + " " + std::to_string(n + 1) : title;
+        std::string classValue = klass + '\0' + klass + '\0';
+        setString(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, classValue);
+        setString(c, w, atom(c, "_NET_WM_NAME"), utf8, windowTitle);
+        setString(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, windowTitle);
+        setCardinals(c, w, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, {static_cast<std::uint32_t>(getpid())});
+        setCardinals(c, w, protocols, XCB_ATOM_ATOM, {deleteWindow});
+
+        // WM_NORMAL_HINTS: flags, pad x4, min, max, inc, aspect x4, base, gravity.
+        std::vector<std::uint32_t> hints(18, 0);
+        hints[0] = 1 /* USPosition */ | 2 /* USSize */;
+        if (minW || minH) {
+            hints[0] |= 16;
+            hints[5] = minW, hints[6] = minH;
+        }
+        if (incW || incH) {
+            hints[0] |= 64;
+            hints[9] = incW, hints[10] = incH;
+        }
+        if (baseW || baseH) {
+            hints[0] |= 256;
+            hints[15] = baseW, hints[16] = baseH;
+        }
+        hints[0] |= 512; // PWinGravity
+        hints[17] = 1;   // NorthWest
+        setCardinals(c, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, hints);
+
+        std::string typeName = "_NET_WM_WINDOW_TYPE_" + std::string(type == "dialog" ? "DIALOG"
+                                                                  : type == "utility" ? "UTILITY"
+                                                                  : type == "dock"    ? "DOCK"
+                                                                                      : "NORMAL");
+        setCardinals(c, w, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, {atom(c, typeName.c_str())});
+        if (state == "fullscreen")
+            setCardinals(c, w, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, {atom(c, "_NET_WM_STATE_FULLSCREEN")});
+        else if (state == "maximized")
+            setCardinals(c, w, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM,
+                         {atom(c, "_NET_WM_STATE_MAXIMIZED_VERT"), atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ")});
+        if (strutTop > 0) {
+            auto end = static_cast<std::uint32_t>(x + width - 1);
+            setCardinals(c, w, atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                         {0, 0, static_cast<std::uint32_t>(strutTop), 0, 0, 0, 0, 0, static_cast<std::uint32_t>(x), end,
+                          0, 0});
+        }
+        xcb_map_window(c, w);
+        created.push_back(w);
+    }
+    xcb_flush(c);
+
+    int open = windows;
+    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
+        if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+            if (m->type == protocols && m->data.data32[0] == deleteWindow) {
+                xcb_destroy_window(c, m->window);
+                xcb_flush(c);
+                if (--open == 0) {
+                    std::free(e);
+                    break;
+                }
+            }
+        }
+        std::free(e);
+    }
+    xcb_disconnect(c);
+    return 0;
+}

@@ -1,0 +1,301 @@
+// The X11 backend against a real server and window manager: displays, window reads and writes,
+// the window list, applications and their desktop entries, and hot keys.
+
+#include "e2e/e2e_fixture.h"
+
+#include "platform/key_symbols.h"
+
+#include <gmock/gmock.h>
+
+namespace panefit::e2e {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr std::uint64_t controlBit = 0x40000, optionBit = 0x80000, shiftBit = 0x20000;
+constexpr std::uint32_t XK_Left = 0xff51, XK_Right = 0xff53, XK_Up = 0xff52, XK_Control_L = 0xffe3,
+                        XK_Alt_L = 0xffe9, XK_Caps_Lock = 0xffe5, XK_Shift_L = 0xffe1;
+
+Rect engineFrame(WindowAccess& access, xcb_window_t w)
+{
+    auto p = access.position(Element{w});
+    auto s = access.size(Element{w});
+    if (!p.ok() || !s.ok())
+        return Rect::null();
+    return Rect(*p.value, *s.value);
+}
+
+Rect fromServer(const std::optional<ServerRect>& r, Point primaryOrigin = {})
+{
+    if (!r)
+        return Rect::null();
+    return Rect(r->x - primaryOrigin.x, r->y - primaryOrigin.y, r->width, r->height);
+}
+
+// --- displays ---
+
+TEST_F(X11Test, DisplaysArePrimaryFirstInBottomLeftSpaceWithPanelsLeftOut)
+{
+    // A panel 30 px high along the top of the left monitor only.
+    client("PanefitPanel", {"--type", "dock", "--geometry", "1920x30+0+0", "--strut-top", "30"});
+    std::vector<PlatformScreen> screens;
+    ASSERT_TRUE(runUntil([&] {
+        screens = m_desktop->displays().screens();
+        return screens.size() == 2 && screens[0].visibleFrame.height == 1170;
+    }));
+    EXPECT_EQ(screens[0].name, "Left");
+    EXPECT_EQ(screens[0].frame, Rect(0, 0, 1920, 1200));
+    EXPECT_EQ(screens[0].visibleFrame, Rect(0, 0, 1920, 1170));
+    EXPECT_EQ(screens[1].name, "Right");
+    EXPECT_EQ(screens[1].frame, Rect(1920, 120, 1920, 1080));
+    EXPECT_EQ(screens[1].visibleFrame, screens[1].frame);
+    EXPECT_EQ(m_desktop->displays().screens(), screens) << "names and ids are stable between calls";
+}
+
+TEST_F(X11Test, DisplayChangesAreNoticed)
+{
+    int changes = 0;
+    auto subscription = m_desktop->displays().observeChanges([&] { ++changes; });
+    ASSERT_EQ(m_session->run({"xrandr", "--setmonitor", "Extra", "640/160x480/120+3200+700", "none"}), 0);
+    ASSERT_TRUE(runUntil([&] { return changes > 0; }));
+    EXPECT_EQ(m_desktop->displays().screens().size(), 3u);
+}
+
+class PrimaryOnTheRight : public X11Test {
+protected:
+    std::vector<MonitorSpec> monitors() const override { return primaryOnTheRight(); }
+};
+
+TEST_F(PrimaryOnTheRight, FramesAreMeasuredFromThePrimary)
+{
+    auto screens = m_desktop->displays().screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].name, "Right");
+    EXPECT_EQ(screens[0].frame, Rect(0, 0, 1920, 1200));
+    EXPECT_EQ(screens[1].frame, Rect(-1920, 120, 1920, 1080));
+
+    // Window frames move by the primary's root origin in both directions.
+    xcb_window_t w = client("PanefitLeftWindow", {"--geometry", "400x300+100+100"});
+    Point origin{1920, 0};
+    EXPECT_EQ(engineFrame(m_desktop->windows(), w), fromServer(m_probe->frame(w), origin));
+    auto& access = m_desktop->windows();
+    ASSERT_EQ(access.setSize(Element{w}, {600, 500}), ax::success);
+    ASSERT_EQ(access.setPosition(Element{w}, {-1800, 200}), ax::success);
+    EXPECT_EQ(engineFrame(access, w), Rect(-1800, 200, 600, 500));
+    EXPECT_EQ(m_probe->frame(w), (ServerRect{120, 200, 600, 500}));
+}
+
+// --- windows ---
+
+TEST_F(X11Test, WindowsAreReadAndMovedAsTheServerHasThem)
+{
+    pid_t pid = 0;
+    xcb_window_t w = client("PanefitFrames", {"--geometry", "400x300+100+100", "--title", "Ünïcode title"}, &pid);
+    auto& access = m_desktop->windows();
+    Element e{w};
+
+    EXPECT_EQ(engineFrame(access, w), fromServer(m_probe->frame(w)));
+    EXPECT_EQ(access.title(e).value, "Ünïcode title");
+    EXPECT_EQ(access.pid(e), pid);
+    EXPECT_EQ(access.role(e).value, "AXWindow");
+    EXPECT_EQ(access.subrole(e).value, "AXStandardWindow");
+    EXPECT_EQ(access.fullScreen(e).value, false);
+    EXPECT_EQ(access.minimized(e).value, false);
+    EXPECT_THAT(access.windows(pid).value.value_or(std::vector<Element>{}), ElementsAre(e));
+
+    // Onto the second monitor, in one write of size, position and size again.
+    ASSERT_EQ(access.setSize(e, {960, 540}), ax::success);
+    ASSERT_EQ(access.setPosition(e, {1920, 540}), ax::success);
+    ASSERT_EQ(access.setSize(e, {960, 540}), ax::success);
+    EXPECT_EQ(engineFrame(access, w), Rect(1920, 540, 960, 540));
+    EXPECT_EQ(m_probe->frame(w), (ServerRect{1920, 540, 960, 540}));
+
+    // Bad values never reach the server.
+    EXPECT_EQ(access.setPosition(e, {std::nan(""), 0}), ax::illegalArgument);
+    EXPECT_EQ(access.setSize(e, {-5, 100}), ax::illegalArgument);
+    EXPECT_EQ(access.setPosition(Element{0x7ffffff}, {0, 0}), ax::invalidElement);
+    EXPECT_EQ(access.title(Element{0x7ffffff}).status, ax::invalidElement);
+}
+
+TEST_F(X11Test, AMaximizedWindowIsRestoredBeforeItMoves)
+{
+    xcb_window_t w = client("PanefitMaximized", {"--geometry", "400x300+100+100", "--state", "maximized"});
+    ASSERT_TRUE(m_probe->waitUntil(
+        [&] { return m_probe->frame(w) && m_probe->frame(w)->width == 1920; }, std::chrono::seconds(5)));
+    auto& access = m_desktop->windows();
+    ASSERT_EQ(access.setSize(Element{w}, {800, 600}), ax::success);
+    ASSERT_EQ(access.setPosition(Element{w}, {200, 150}), ax::success);
+    EXPECT_EQ(engineFrame(access, w), Rect(200, 150, 800, 600));
+    EXPECT_EQ(m_probe->frame(w), (ServerRect{200, 150, 800, 600}));
+    EXPECT_THAT(m_probe->states(w), ::testing::Not(::testing::Contains("_NET_WM_STATE_MAXIMIZED_VERT")));
+}
+
+TEST_F(X11Test, StatesRolesAndSubrolesComeFromTheWindowManagerHints)
+{
+    xcb_window_t full = client("PanefitFull", {"--state", "fullscreen"});
+    xcb_window_t dialog = client("PanefitDialog", {"--type", "dialog"});
+    xcb_window_t utility = client("PanefitUtility", {"--type", "utility"});
+    auto& access = m_desktop->windows();
+    EXPECT_EQ(access.fullScreen(Element{full}).value, true);
+    EXPECT_EQ(access.subrole(Element{dialog}).value, "AXDialog");
+    EXPECT_EQ(access.subrole(Element{utility}).value, "AXFloatingWindow");
+}
+
+TEST_F(X11Test, SizeStepsAndMinimumSizesAreTheWindowsOwn)
+{
+    // Like a terminal: 6 x 13 cells on a 4 x 4 base, at least 200 x 100.
+    xcb_window_t w = client("PanefitCells",
+                            {"--geometry", "484x316+50+50", "--inc", "6x13", "--base", "4x4", "--min", "200x100"});
+    auto& access = m_desktop->windows();
+    auto before = m_probe->frame(w);
+    ASSERT_TRUE(before);
+    auto decoration = m_probe->frame(w)->width - m_probe->clientRect(w)->width;
+    ASSERT_EQ(access.setSize(Element{w}, {1000, 700}), ax::success);
+    auto size = access.size(Element{w});
+    ASSERT_TRUE(size.ok());
+    double clientWidth = size.value->width - decoration;
+    EXPECT_LE(size.value->width, 1000);
+    EXPECT_GT(size.value->width, 1000 - 6);
+    EXPECT_EQ(std::fmod(clientWidth - 4, 6), 0) << "whole cells";
+    // The window manager keeps the minimum, give or take the last step.
+    ASSERT_EQ(access.setSize(Element{w}, {50, 50}), ax::success);
+    EXPECT_GE(access.size(Element{w}).value->width - decoration, 200 - 6);
+}
+
+TEST_F(X11Test, FocusRaiseAndTheWindowListFollowTheServer)
+{
+    pid_t pidA = 0, pidB = 0;
+    xcb_window_t a = client("PanefitStackA", {"--geometry", "400x300+100+100"}, &pidA);
+    xcb_window_t b = client("PanefitStackB", {"--geometry", "400x300+200+200"}, &pidB);
+    auto& access = m_desktop->windows();
+
+    ASSERT_EQ(access.setFocused(Element{a}, true), ax::success);
+    EXPECT_EQ(m_probe->activeWindow(), a);
+    EXPECT_EQ(access.focusedWindow(pidA).value, Element{a});
+    EXPECT_EQ(m_desktop->workspace().frontmostApplication()->pid, pidA);
+    auto list = m_desktop->windowList().onScreenWindows();
+    ASSERT_TRUE(list);
+    ASSERT_GE(list->size(), 2u);
+    EXPECT_EQ((*list)[0].ownerPid, pidA);
+    EXPECT_EQ((*list)[0].bounds, fromServer(m_probe->frame(a)));
+    EXPECT_EQ((*list)[1].ownerPid, pidB);
+
+    ASSERT_TRUE(m_desktop->workspace().activate(pidB));
+    EXPECT_EQ(m_probe->activeWindow(), b);
+    ASSERT_EQ(access.raise(Element{a}), ax::success);
+    EXPECT_EQ(m_desktop->windowList().onScreenWindows()->front().ownerPid, pidA);
+}
+
+// --- applications ---
+
+TEST_F(X11Test, ApplicationsAreLedToTheirDesktopEntries)
+{
+    std::string path = writeDesktopEntry("org.example.Panefit", "[Desktop Entry]\nType=Application\nName=Panefit Example\n"
+                                                                 "Exec=" + clientProgram() +
+                                                                 " --class PanefitExampleLaunched --title Launched\n"
+                                                                 "StartupWMClass=PanefitExample\nIcon=example-icon\n");
+    auto& workspace = m_desktop->workspace();
+    EXPECT_EQ(workspace.applicationLocation("org.example.Panefit"), path);
+    EXPECT_EQ(workspace.applicationIcon("org.example.Panefit"), "example-icon");
+    EXPECT_EQ(workspace.applicationAt(path)->bundleID, "org.example.Panefit");
+    EXPECT_FALSE(workspace.applicationLocation("org.example.Missing"));
+
+    std::vector<RunningApp> launches, quits;
+    auto onLaunch = workspace.observeLaunches([&](const RunningApp& app) { launches.push_back(app); });
+    auto onQuit = workspace.observeTerminations([&](const RunningApp& app) { quits.push_back(app); });
+
+    std::optional<RunningApp> started;
+    workspace.openApplication(path, [&](std::optional<RunningApp> app) { started = app; });
+    ASSERT_TRUE(started);
+    m_session->adopt(started->pid);
+    ASSERT_TRUE(runUntil([&] { return !workspace.runningApplications("org.example.Panefit").empty(); }));
+    RunningApp app = workspace.runningApplications("org.example.Panefit").front();
+    EXPECT_EQ(app.name, "Panefit Example");
+    EXPECT_EQ(app.activationPolicy, ActivationPolicy::regular);
+    EXPECT_FALSE(app.hidden);
+    ASSERT_TRUE(runUntil([&] { return !launches.empty(); }));
+    EXPECT_EQ(launches.front().bundleID, "org.example.Panefit");
+
+    // A copy started without the launcher is known by its window class.
+    pid_t direct = 0;
+    client("PanefitExample", {"--title", "Direct"}, &direct);
+    (void)direct;
+    ASSERT_TRUE(runUntil([&] { return workspace.runningApplications("org.example.Panefit").size() == 2; }));
+
+    ASSERT_TRUE(workspace.terminate(app.pid));
+    ASSERT_TRUE(runUntil([&] { return !quits.empty(); }));
+    EXPECT_EQ(quits.front().pid, app.pid);
+}
+
+TEST_F(X11Test, NewWindowsOfAnApplicationAreAnnounced)
+{
+    std::vector<Element> created;
+    pid_t pid = m_session->spawn({clientProgram(), "--class", "PanefitCreated", "--windows", "2"}, "created");
+    auto subscription =
+        m_desktop->windows().observeWindowCreated(pid, [&](const Element& e) { created.push_back(e); });
+    ASSERT_TRUE(runUntil([&] { return created.size() == 2; }));
+    EXPECT_EQ(m_desktop->windows().pid(created[0]), pid);
+}
+
+// --- hot keys ---
+
+TEST_F(X11Test, AHotKeyActsOncePerPressWhateverTheLockKeys)
+{
+    int left = 0, right = 0;
+    auto& keys = m_desktop->hotKeys();
+    auto registration = keys.registerHotKey(123, controlBit | optionBit, [&] { ++left; });
+    ASSERT_TRUE(registration.isRegistered());
+
+    auto press = [&](std::vector<std::uint32_t> syms) {
+        for (auto s : syms)
+            m_probe->key(s, true);
+        for (auto it = syms.rbegin(); it != syms.rend(); ++it)
+            m_probe->key(*it, false);
+    };
+    // An unregistered combination first: once the registered one has acted, it is known that
+    // the first did nothing, since the server delivers in order.
+    press({XK_Control_L, XK_Alt_L, XK_Right});
+    press({XK_Control_L, XK_Alt_L, XK_Left});
+    ASSERT_TRUE(runUntil([&] { return left == 1; }));
+    EXPECT_EQ(right, 0);
+
+    // A held key repeats its press without a release: one action.
+    m_probe->key(XK_Control_L, true);
+    m_probe->key(XK_Alt_L, true);
+    m_probe->key(XK_Left, true);
+    m_probe->key(XK_Left, true);
+    m_probe->key(XK_Left, true);
+    m_probe->key(XK_Left, false);
+    m_probe->key(XK_Alt_L, false);
+    m_probe->key(XK_Control_L, false);
+    // With Caps Lock on, the shortcut still acts.
+    press({XK_Caps_Lock});
+    press({XK_Control_L, XK_Alt_L, XK_Left});
+    ASSERT_TRUE(runUntil([&] { return left == 3; }));
+    press({XK_Caps_Lock});
+
+    keys.unregisterHotKey(registration.id);
+    auto other = keys.registerHotKey(124, controlBit | optionBit, [&] { ++right; });
+    press({XK_Control_L, XK_Alt_L, XK_Left});
+    press({XK_Control_L, XK_Alt_L, XK_Right});
+    ASSERT_TRUE(runUntil([&] { return right == 1; }));
+    EXPECT_EQ(left, 3) << "unregistered";
+    (void)other;
+}
+
+TEST_F(X11Test, ACombinationHeldByAnotherProgramIsRefused)
+{
+    ASSERT_TRUE(m_probe->grabKey(XK_Up, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT));
+    auto& keys = m_desktop->hotKeys();
+    auto refused = keys.registerHotKey(126, controlBit | shiftBit, [] {});
+    EXPECT_EQ(refused.status, HotKeyStatus::refused);
+    EXPECT_EQ(refused.code, hotKeyCode::exists);
+    auto twice = keys.registerHotKey(125, controlBit, [] {});
+    ASSERT_TRUE(twice.isRegistered());
+    EXPECT_EQ(keys.registerHotKey(125, controlBit, [] {}).status, HotKeyStatus::refused);
+    EXPECT_EQ(keys.registerHotKey(52, controlBit, [] {}).status, HotKeyStatus::noSuchKey);
+    (void)XK_Shift_L;
+}
+
+} // namespace
+} // namespace panefit::e2e

@@ -1,0 +1,399 @@
+#include "e2e/x_session.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace panefit::e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <typename T>
+struct Reply {
+    T* p;
+    explicit Reply(T* r) : p(r) {}
+    ~Reply() { std::free(p); }
+    T* operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+std::vector<std::string> environmentWith(const std::string& display)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+            env.emplace_back(*e);
+    env.push_back("DISPLAY=" + display);
+    return env;
+}
+
+pid_t spawnWith(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log,
+                int keepFd = -1, int keepAs = -1)
+{
+    std::vector<char*> args, envp;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (keepFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, keepFd, keepAs);
+    // Its own process group, so a terminal's shell children go with it.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return pid;
+}
+
+} // namespace
+
+XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int rootHeight,
+                   const std::vector<MonitorSpec>& monitors)
+    : m_dir(workDir)
+{
+    std::filesystem::create_directories(m_dir);
+    int fds[2];
+    if (pipe(fds) != 0) {
+        m_error = "pipe failed";
+        return;
+    }
+    std::string screen = std::to_string(rootWidth) + "x" + std::to_string(rootHeight) + "x24";
+    pid_t xvfb = spawnWith({"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen},
+                           environmentWith(":0"), (m_dir / "xvfb.log").string(), fds[1], 3);
+    close(fds[1]);
+    if (xvfb < 0) {
+        close(fds[0]);
+        m_error = "Xvfb could not be started";
+        return;
+    }
+    m_children.push_back(xvfb);
+
+    // Xvfb writes its display number and a newline once it accepts connections.
+    std::string number;
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 200) > 0) {
+            char buffer[32];
+            ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            number.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+        m_error = "Xvfb did not report a display";
+        return;
+    }
+    m_display = ":" + number.substr(0, number.find('\n'));
+
+    // Monitors: the first takes the server's one output, the others are virtual.
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const MonitorSpec& m = monitors[i];
+        std::string geometry = std::to_string(m.width) + "/" + std::to_string(m.width / 4) + "x" +
+                               std::to_string(m.height) + "/" + std::to_string(m.height / 4) + "+" +
+                               std::to_string(m.x) + "+" + std::to_string(m.y);
+        if (run({"xrandr", "--setmonitor", (m.primary ? "*" : "") + m.name, geometry, i == 0 ? "screen" : "none"}) != 0) {
+            m_error = "xrandr --setmonitor failed for " + m.name;
+            return;
+        }
+    }
+
+    // A configuration that binds no keys and no mouse actions, with one desktop.
+    std::filesystem::path rc = std::filesystem::absolute(m_dir / "rc.xml");
+    std::ofstream(rc) << R"(<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse></mouse>
+</openbox_config>
+)";
+    pid_t wm = spawn({"openbox", "--sm-disable", "--config-file", rc.string()}, "openbox");
+    if (wm < 0) {
+        m_error = "openbox could not be started";
+        return;
+    }
+    Probe probe(m_display);
+    bool up = probe.ok() && probe.waitUntil(
+                                [&] {
+                                    xcb_atom_t check = probe.atom("_NET_SUPPORTING_WM_CHECK");
+                                    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+                                        probe.raw(),
+                                        xcb_get_property(probe.raw(), 0, probe.root(), check, XCB_ATOM_WINDOW, 0, 1),
+                                        nullptr));
+                                    return r && xcb_get_property_value_length(r.p) == 4;
+                                },
+                                std::chrono::seconds(20));
+    if (!up || !probe.pingWindowManager(std::chrono::seconds(20)))
+        m_error = "openbox did not come up";
+}
+
+XSession::~XSession()
+{
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        kill(-*it, SIGTERM); // its process group
+        kill(*it, SIGTERM);
+        int status = 0;
+        waitpid(*it, &status, 0);
+    }
+}
+
+pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& logName)
+{
+    pid_t pid = spawnWith(argv, environmentWith(m_display), (m_dir / (logName + ".log")).string());
+    if (pid > 0)
+        m_children.push_back(pid);
+    return pid;
+}
+
+int XSession::run(const std::vector<std::string>& argv)
+{
+    pid_t pid = spawnWith(argv, environmentWith(m_display), (m_dir / "commands.log").string());
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void XSession::stop(pid_t pid)
+{
+    auto it = std::find(m_children.begin(), m_children.end(), pid);
+    if (it == m_children.end())
+        return;
+    m_children.erase(it);
+    kill(-pid, SIGTERM);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Probe::Probe(const std::string& display)
+{
+    m_conn = xcb_connect(display.c_str(), nullptr);
+    if (!xcb_connection_has_error(m_conn)) {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
+        std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_conn, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_conn);
+    }
+}
+
+Probe::~Probe() { xcb_disconnect(m_conn); }
+
+bool Probe::ok() const { return xcb_connection_has_error(m_conn) == 0; }
+
+xcb_atom_t Probe::atom(const char* name)
+{
+    auto it = m_atoms.find(name);
+    if (it != m_atoms.end())
+        return it->second;
+    Reply<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, std::strlen(name), name), nullptr));
+    xcb_atom_t a = r ? r->atom : 0;
+    m_atoms[name] = a;
+    return a;
+}
+
+std::vector<xcb_window_t> Probe::windowsOfClass(const std::string& klass)
+{
+    std::vector<xcb_window_t> out;
+    Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(
+        m_conn, xcb_get_property(m_conn, 0, m_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096), nullptr));
+    if (!list)
+        return out;
+    auto* windows = static_cast<xcb_window_t*>(xcb_get_property_value(list.p));
+    int n = xcb_get_property_value_length(list.p) / 4;
+    for (int i = 0; i < n; ++i) {
+        Reply<xcb_get_property_reply_t> c(xcb_get_property_reply(
+            m_conn, xcb_get_property(m_conn, 0, windows[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+        if (!c)
+            continue;
+        std::string value(static_cast<const char*>(xcb_get_property_value(c.p)),
+                          static_cast<std::size_t>(xcb_get_property_value_length(c.p)));
+        std::string instance = value.substr(0, value.find('\0'));
+        std::string rest = instance.size() < value.size() ? value.substr(instance.size() + 1) : std::string();
+        if (rest.substr(0, rest.find('\0')) == klass)
+            out.push_back(windows[i]);
+    }
+    return out;
+}
+
+std::optional<ServerRect> Probe::clientRect(xcb_window_t w)
+{
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, w), nullptr));
+    Reply<xcb_translate_coordinates_reply_t> t(
+        xcb_translate_coordinates_reply(m_conn, xcb_translate_coordinates(m_conn, w, m_root, 0, 0), nullptr));
+    if (!g || !t)
+        return std::nullopt;
+    return ServerRect{t->dst_x, t->dst_y, g->width, g->height};
+}
+
+std::optional<ServerRect> Probe::frame(xcb_window_t w)
+{
+    auto client = clientRect(w);
+    if (!client)
+        return std::nullopt;
+    Reply<xcb_get_property_reply_t> e(xcb_get_property_reply(
+        m_conn, xcb_get_property(m_conn, 0, w, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    int l = 0, r = 0, t = 0, b = 0;
+    if (e && xcb_get_property_value_length(e.p) == 16) {
+        auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(e.p));
+        l = int(v[0]), r = int(v[1]), t = int(v[2]), b = int(v[3]);
+    }
+    return ServerRect{client->x - l, client->y - t, client->width + l + r, client->height + t + b};
+}
+
+std::optional<xcb_window_t> Probe::activeWindow()
+{
+    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        m_conn, xcb_get_property(m_conn, 0, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!r || xcb_get_property_value_length(r.p) != 4)
+        return std::nullopt;
+    xcb_window_t w = *static_cast<xcb_window_t*>(xcb_get_property_value(r.p));
+    return w ? std::optional<xcb_window_t>(w) : std::nullopt;
+}
+
+std::vector<std::string> Probe::states(xcb_window_t w)
+{
+    std::vector<std::string> out;
+    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        m_conn, xcb_get_property(m_conn, 0, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 32), nullptr));
+    if (!r)
+        return out;
+    auto* atoms = static_cast<xcb_atom_t*>(xcb_get_property_value(r.p));
+    for (int i = 0; i < xcb_get_property_value_length(r.p) / 4; ++i) {
+        Reply<xcb_get_atom_name_reply_t> n(xcb_get_atom_name_reply(m_conn, xcb_get_atom_name(m_conn, atoms[i]), nullptr));
+        if (n)
+            out.emplace_back(xcb_get_atom_name_name(n.p), static_cast<std::size_t>(xcb_get_atom_name_name_length(n.p)));
+    }
+    return out;
+}
+
+bool Probe::pingWindowManager(std::chrono::milliseconds limit)
+{
+    xcb_window_t w = xcb_generate_id(m_conn);
+    std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, w, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS"), extents = atom("_NET_FRAME_EXTENTS");
+    auto deadline = Clock::now() + limit;
+    bool answered = false;
+    while (!answered && Clock::now() < deadline && ok()) {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = w;
+        ev.type = request;
+        xcb_send_event(m_conn, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&ev));
+        xcb_flush(m_conn);
+        auto next = Clock::now() + std::chrono::milliseconds(100);
+        while (!answered && Clock::now() < next) {
+            pollfd p{xcb_get_file_descriptor(m_conn), POLLIN, 0};
+            poll(&p, 1, 20);
+            while (xcb_generic_event_t* e = xcb_poll_for_event(m_conn)) {
+                if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                    auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                    answered = answered || (n->window == w && n->atom == extents);
+                }
+                std::free(e);
+            }
+        }
+    }
+    xcb_destroy_window(m_conn, w);
+    xcb_flush(m_conn);
+    return answered;
+}
+
+std::uint8_t Probe::keycode(std::uint32_t keysym)
+{
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_conn);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+    std::uint8_t code = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    return code;
+}
+
+void Probe::key(std::uint32_t keysym, bool press)
+{
+    xcb_test_fake_input(m_conn, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode(keysym), XCB_CURRENT_TIME, XCB_NONE, 0,
+                        0, 0);
+    Reply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+}
+
+bool Probe::grabKey(std::uint32_t keysym, std::uint16_t modifiers)
+{
+    xcb_generic_error_t* error = xcb_request_check(
+        m_conn, xcb_grab_key_checked(m_conn, 1, m_root, modifiers, keycode(keysym), XCB_GRAB_MODE_ASYNC,
+                                     XCB_GRAB_MODE_ASYNC));
+    bool ok = error == nullptr;
+    std::free(error);
+    return ok;
+}
+
+bool Probe::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    auto deadline = Clock::now() + limit;
+    for (;;) {
+        if (done())
+            return true;
+        if (Clock::now() >= deadline || !ok())
+            return false;
+        // Wake on any event of ours (the root's properties change as windows come and go), and
+        // look again every 20 ms for changes that send us none.
+        pollfd p{xcb_get_file_descriptor(m_conn), POLLIN, 0};
+        poll(&p, 1, 20);
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_conn))
+            std::free(e);
+    }
+}
+
+std::optional<xcb_window_t> Probe::waitForWindow(const std::string& klass, std::chrono::milliseconds limit)
+{
+    std::optional<xcb_window_t> found;
+    waitUntil(
+        [&] {
+            auto list = windowsOfClass(klass);
+            if (list.size() == 1 && frame(list[0]))
+                found = list[0];
+            return found.has_value();
+        },
+        limit);
+    return found;
+}
+
+} // namespace panefit::e2e

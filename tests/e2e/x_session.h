@@ -1,0 +1,108 @@
+#pragma once
+
+// A private X session for end-to-end tests and benchmarks: an Xvfb found through -displayfd and
+// started with -noreset, monitors made with RandR setmonitor, and openbox with a config file of
+// our own that binds no keys. Every process it starts it also ends, and no other.
+//
+// The Probe is a separate X connection that reads what the server says, independently of the
+// backend under test.
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace panefit::e2e {
+
+struct MonitorSpec {
+    std::string name;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool primary = false;
+};
+
+struct ServerRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const ServerRect&, const ServerRect&) = default;
+};
+
+class XSession {
+public:
+    // Starts everything in `workDir` (logs, rc.xml); check `error()` afterwards.
+    XSession(const std::filesystem::path& workDir, int rootWidth, int rootHeight, const std::vector<MonitorSpec>& monitors);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // Empty when the session is up.
+    const std::string& error() const { return m_error; }
+    const std::string& display() const { return m_display; }
+    const std::filesystem::path& workDir() const { return m_dir; }
+
+    // Starts a program in the session (DISPLAY set, output to a log file named after `logName`).
+    pid_t spawn(const std::vector<std::string>& argv, const std::string& logName);
+    // Runs a program in the session to its end; its exit status, -1 when it could not run.
+    int run(const std::vector<std::string>& argv);
+    // Ends a process this session started (TERM, then waits); unknown pids are left alone.
+    void stop(pid_t pid);
+    // Adopts a process that code under test started for this session, so it is ended with it.
+    void adopt(pid_t pid) { m_children.push_back(pid); }
+
+private:
+    std::filesystem::path m_dir;
+    std::string m_display;
+    std::string m_error;
+    std::vector<pid_t> m_children; // in start order; ended in reverse
+};
+
+class Probe {
+public:
+    explicit Probe(const std::string& display);
+    ~Probe();
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    bool ok() const;
+    xcb_connection_t* raw() const { return m_conn; }
+    xcb_window_t root() const { return m_root; }
+
+    // The managed client windows (_NET_CLIENT_LIST) whose WM_CLASS class is `klass`.
+    std::vector<xcb_window_t> windowsOfClass(const std::string& klass);
+    // The outer frame (client plus _NET_FRAME_EXTENTS) in root pixels, as the server has it now.
+    std::optional<ServerRect> frame(xcb_window_t w);
+    // The client area alone, in root pixels.
+    std::optional<ServerRect> clientRect(xcb_window_t w);
+    std::optional<xcb_window_t> activeWindow();
+    std::vector<std::string> states(xcb_window_t w);
+    xcb_atom_t atom(const char* name);
+
+    // Asks the window manager for a window's frame extents until it answers: once it does, it
+    // is handling events. Asks again every 100 ms, since a window manager still starting may
+    // hold a request unread until something else wakes it.
+    bool pingWindowManager(std::chrono::milliseconds limit);
+
+    // Synthetic keyboard input through XTest, by keysym; ends with a round trip.
+    void key(std::uint32_t keysym, bool press);
+    // Grabs a key combination on the root window as another program would; false when refused.
+    bool grabKey(std::uint32_t keysym, std::uint16_t modifiers);
+    std::uint8_t keycode(std::uint32_t keysym);
+
+    // Waits, reading the server again after each event or 20 ms, until `done` holds or `limit`
+    // passes. Returns whether it held.
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+    // Waits for exactly one window of the class and returns it.
+    std::optional<xcb_window_t> waitForWindow(const std::string& klass,
+                                              std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+private:
+    xcb_connection_t* m_conn = nullptr;
+    xcb_window_t m_root = 0;
+    std::map<std::string, xcb_atom_t> m_atoms;
+};
+
+} // namespace panefit::e2e

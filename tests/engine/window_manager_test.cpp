@@ -1,0 +1,402 @@
+#include "engine/window_manager.h"
+
+#include "engine/window_watcher.h"
+#include "support/desktop_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace panefit {
+namespace {
+
+using testing::AppWindow;
+using testing::DesktopFixture;
+using Kind = MoveOutcome::Kind;
+
+// The laptop is primary; the monitor stands left of it and 200 points higher, so every frame on
+// it has negative coordinates.
+constexpr Rect laptopVisible{0, 33, 1512, 949};
+constexpr Rect monitorFrame{-1920, -200, 1920, 1080};
+
+class WindowManagerTest : public DesktopFixture {
+protected:
+    WindowManagerTest()
+    {
+        addLaptop("Built-in Display");
+        editor = addFrontApp("org.gnome.TextEditor", "Text Editor", {200, 100, 800, 600}, "notes.txt");
+    }
+
+    void addLeftMonitor() { addMonitor(monitorFrame.origin(), monitorFrame.size(), "DELL U2720Q"); }
+
+    Rect frame() { return desktop.frameOf(editor.window); }
+    AXWindow handle() { return AXWindow(desktop, editor.window, editor.pid); }
+
+    // Performs the placement and returns the window's frame afterwards, failing the test unless
+    // the window moved.
+    Rect moved(Placement placement)
+    {
+        MoveOutcome outcome = manager.perform(placement);
+        EXPECT_EQ(outcome.kind, Kind::moved) << outcome;
+        return frame();
+    }
+
+    AppWindow editor;
+    WindowWatcher watcher{desktop, desktop, desktop, time};
+    WindowManager manager{WindowManager::Options{.gap = 0, .cycling = true, .sizeStep = 60}, services(), watcher,
+                          time, time};
+};
+
+// ---------- the placements ----------
+
+TEST_F(WindowManagerTest, EveryPlacementLandsOnBothDisplaysWithAndWithoutAGap)
+{
+    addLeftMonitor();
+    struct Row {
+        Placement placement;
+        Rect onMonitorWithoutGap; // from (-1700, 0, 800, 600), gap 0
+        Rect onLaptopWithGap;     // from (200, 100, 800, 600), gap 10
+    };
+    const Row rows[] = {
+        {Placement::leftHalf, {-1920, -200, 960, 1080}, {10, 43, 741, 929}},
+        {Placement::rightHalf, {-960, -200, 960, 1080}, {761, 43, 741, 929}},
+        {Placement::topHalf, {-1920, -200, 1920, 540}, {10, 43, 1492, 460}},
+        {Placement::bottomHalf, {-1920, 340, 1920, 540}, {10, 513, 1492, 459}},
+        {Placement::topLeft, {-1920, -200, 960, 540}, {10, 43, 741, 460}},
+        {Placement::topRight, {-960, -200, 960, 540}, {761, 43, 741, 460}},
+        {Placement::bottomLeft, {-1920, 340, 960, 540}, {10, 513, 741, 459}},
+        {Placement::bottomRight, {-960, 340, 960, 540}, {761, 513, 741, 459}},
+        {Placement::leftThird, {-1920, -200, 640, 1080}, {10, 43, 491, 929}},
+        {Placement::centerThird, {-1280, -200, 640, 1080}, {511, 43, 490, 929}},
+        {Placement::rightThird, {-640, -200, 640, 1080}, {1011, 43, 491, 929}},
+        {Placement::leftTwoThirds, {-1920, -200, 1280, 1080}, {10, 43, 991, 929}},
+        {Placement::rightTwoThirds, {-1280, -200, 1280, 1080}, {511, 43, 991, 929}},
+        {Placement::topLeftSixth, {-1920, -200, 640, 540}, {10, 43, 491, 460}},
+        {Placement::topCenterSixth, {-1280, -200, 640, 540}, {511, 43, 490, 460}},
+        {Placement::topRightSixth, {-640, -200, 640, 540}, {1011, 43, 491, 460}},
+        {Placement::bottomLeftSixth, {-1920, 340, 640, 540}, {10, 513, 491, 459}},
+        {Placement::bottomCenterSixth, {-1280, 340, 640, 540}, {511, 513, 490, 459}},
+        {Placement::bottomRightSixth, {-640, 340, 640, 540}, {1011, 513, 491, 459}},
+        {Placement::maximize, {-1920, -200, 1920, 1080}, {10, 43, 1492, 929}},
+        {Placement::almostMaximize, {-1824, -146, 1728, 972}, {85, 90, 1342, 835}},
+        {Placement::center, {-1360, 40, 800, 600}, {356, 208, 800, 600}},
+        {Placement::larger, {-1730, -30, 860, 660}, {170, 70, 860, 660}},
+        {Placement::smaller, {-1670, 30, 740, 540}, {230, 130, 740, 540}},
+        // With two displays, next and previous both lead to the other one; the window keeps its
+        // place relative to the visible frame.
+        {Placement::nextDisplay, {173, 209, 630, 527}, {-1666, -124, 1016, 683}},
+        {Placement::previousDisplay, {173, 209, 630, 527}, {-1666, -124, 1016, 683}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.placement));
+        manager.options.gap = 0;
+        desktop.setWindowFrame(editor.window, {-1700, 0, 800, 600});
+        EXPECT_EQ(moved(row.placement), row.onMonitorWithoutGap);
+
+        manager.options.gap = 10;
+        desktop.setWindowFrame(editor.window, {200, 100, 800, 600});
+        EXPECT_EQ(moved(row.placement), row.onLaptopWithGap);
+    }
+}
+
+TEST_F(WindowManagerTest, AMoveReportsWhatMovedAndWhereItEnded)
+{
+    addLeftMonitor();
+    // The window cannot be narrower than 900 points, so it ends wider than the half it was sent
+    // to, kept to the display's right edge; the record tells where it really is.
+    desktop.closeWindow(editor.window);
+    editor.window = desktop.addWindow(editor.pid, {.title = "wide", .frame = {200, 100, 1000, 600}, .minSize = {900, 0}});
+    desktop.bringToFront(editor.window);
+    time.advance(seconds(5));
+
+    MoveOutcome outcome = manager.perform(Placement::rightHalf);
+    ASSERT_EQ(outcome.kind, Kind::moved) << outcome;
+    EXPECT_EQ(*outcome.record, (MoveRecord{.date = time.now(),
+                                           .placement = Placement::rightHalf,
+                                           .appName = "Text Editor",
+                                           .windowTitle = "wide",
+                                           .from = {200, 100, 1000, 600},
+                                           .to = {612, 33, 900, 949},
+                                           .displayName = "Built-in Display"}));
+
+    // A move onto the monitor names the monitor.
+    outcome = manager.perform(Placement::nextDisplay);
+    ASSERT_EQ(outcome.kind, Kind::moved) << outcome;
+    EXPECT_EQ(outcome.record->displayName, "DELL U2720Q");
+    EXPECT_EQ(outcome.record->placement, Placement::nextDisplay);
+}
+
+// ---------- cycling and re-application ----------
+
+TEST_F(WindowManagerTest, RepeatingAHalfOrThirdStepsThroughItsCycle)
+{
+    const Rect leftHalf{0, 33, 756, 949}, leftTwoThirds{0, 33, 1008, 949}, leftThird{0, 33, 504, 949};
+    EXPECT_EQ(moved(Placement::leftHalf), leftHalf);
+    EXPECT_EQ(moved(Placement::leftHalf), leftTwoThirds);
+    EXPECT_EQ(moved(Placement::leftHalf), leftThird);
+    EXPECT_EQ(moved(Placement::leftHalf), leftHalf);
+
+    // Another placement of the same family takes its cycle's next step after the last one.
+    EXPECT_EQ(moved(Placement::leftThird), leftThird);
+    // A placement outside the last one's cycle starts its own.
+    EXPECT_EQ(moved(Placement::rightHalf), (Rect{756, 33, 756, 949}));
+    EXPECT_EQ(moved(Placement::leftHalf), leftHalf);
+
+    // The record names what was asked, not the step taken.
+    MoveOutcome outcome = manager.perform(Placement::leftHalf);
+    EXPECT_EQ(outcome.record->placement, Placement::leftHalf);
+    EXPECT_EQ(frame(), leftTwoThirds);
+}
+
+TEST_F(WindowManagerTest, CyclingRestartsAfterAManualMoveOrWhenOff)
+{
+    const Rect leftHalf{0, 33, 756, 949}, leftTwoThirds{0, 33, 1008, 949};
+    struct Row {
+        const char* name;
+        bool cycling;
+        Rect nudgedTo;
+        Rect expected;
+    };
+    const Row rows[] = {
+        {"untouched", true, leftHalf, leftTwoThirds},
+        {"moved by 4 points still counts as untouched", true, {4, 33, 756, 949}, leftTwoThirds},
+        {"moved by 5 points restarts", true, {5, 33, 756, 949}, leftHalf},
+        {"resized by 5 points restarts", true, {0, 33, 756, 954}, leftHalf},
+        {"cycling off", false, leftHalf, leftHalf},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        manager.options.cycling = row.cycling;
+        desktop.setWindowFrame(editor.window, {200, 100, 800, 600});
+        EXPECT_EQ(moved(Placement::leftHalf), leftHalf);
+        desktop.setWindowFrame(editor.window, row.nudgedTo);
+        EXPECT_EQ(moved(Placement::leftHalf), row.expected);
+    }
+}
+
+TEST_F(WindowManagerTest, CyclingFollowsTheWindowNotTheKey)
+{
+    EXPECT_EQ(moved(Placement::leftHalf), (Rect{0, 33, 756, 949}));
+    // Another window sitting exactly where the last move put the first one starts afresh.
+    AppWindow other = addFrontApp("org.gnome.Terminal", "Terminal", {0, 33, 756, 949});
+    EXPECT_EQ(manager.perform(Placement::leftHalf).kind, Kind::moved);
+    EXPECT_EQ(desktop.frameOf(other.window), (Rect{0, 33, 756, 949}));
+}
+
+TEST_F(WindowManagerTest, AWindowKeepsItsPlacementOnTheNextDisplay)
+{
+    addLeftMonitor();
+    manager.options.gap = 10;
+    EXPECT_EQ(moved(Placement::leftHalf), (Rect{10, 43, 741, 929}));
+    EXPECT_EQ(moved(Placement::nextDisplay), (Rect{-1910, -190, 945, 1060}));
+    // The monitor's left half counts as the last left half, so the cycle goes on there.
+    EXPECT_EQ(moved(Placement::leftHalf), (Rect{-1910, -190, 1263, 1060}));
+    EXPECT_EQ(moved(Placement::previousDisplay), (Rect{10, 43, 991, 929}));
+
+    // Once moved by hand, the window is translated instead.
+    desktop.setWindowFrame(editor.window, {0, 33, 756, 474});
+    EXPECT_EQ(moved(Placement::nextDisplay), (Rect{-1920, -200, 960, 539}));
+}
+
+TEST_F(WindowManagerTest, DisplayMovesNeedASecondDisplay)
+{
+    for (Placement p : {Placement::nextDisplay, Placement::previousDisplay})
+        EXPECT_EQ(manager.perform(p), MoveOutcome::singleDisplay());
+    // Nothing was remembered, and the window did not move.
+    EXPECT_EQ(manager.perform(Placement::snapBack), MoveOutcome::nothingToSnapBack());
+    EXPECT_EQ(frame(), (Rect{200, 100, 800, 600}));
+}
+
+// ---------- snap back and original ----------
+
+TEST_F(WindowManagerTest, SnapBackWalksBackThroughTheWindowsFrames)
+{
+    addLeftMonitor();
+    const Rect start = frame();
+    const Rect afterFirst = moved(Placement::nextDisplay);
+    moved(Placement::maximize);
+    const MoveOutcome first = manager.perform(Placement::snapBack);
+    ASSERT_EQ(first.kind, Kind::moved);
+    EXPECT_EQ(first.record->to, afterFirst);
+    EXPECT_EQ(first.record->placement, Placement::snapBack);
+    EXPECT_EQ(moved(Placement::snapBack), start);
+    EXPECT_EQ(manager.perform(Placement::snapBack), MoveOutcome::nothingToSnapBack());
+}
+
+TEST_F(WindowManagerTest, SnapBackIsPerWindowAndIncludesFramesRememberedForLayouts)
+{
+    AppWindow other = addFrontApp("org.gnome.Terminal", "Terminal", {50, 60, 700, 500});
+    manager.remember(handle(), {1, 2, 300, 200});
+    manager.remember(AXWindow(desktop, other.window, other.pid), {10, 20, 400, 300});
+    EXPECT_EQ(manager.perform(Placement::snapBack).kind, Kind::moved);
+    EXPECT_EQ(desktop.frameOf(other.window), (Rect{10, 20, 400, 300}));
+
+    desktop.setFrontmostApplication(editor.pid);
+    EXPECT_EQ(moved(Placement::snapBack), (Rect{1, 2, 300, 200}));
+}
+
+TEST_F(WindowManagerTest, TheHistoryKeepsTheNewest200Frames)
+{
+    for (int i = 0; i <= 200; ++i)
+        manager.remember(handle(), {double(i), 33, 400, 300});
+    for (int i = 200; i >= 1; --i)
+        ASSERT_EQ(moved(Placement::snapBack), (Rect{double(i), 33, 400, 300}));
+    EXPECT_EQ(manager.perform(Placement::snapBack), MoveOutcome::nothingToSnapBack());
+}
+
+TEST_F(WindowManagerTest, AFailedSnapBackKeepsTheFrameForTheNextTry)
+{
+    manager.remember(handle(), {10, 40, 400, 300});
+    desktop.faults(editor.window).positionStatus = ax::cannotComplete;
+    EXPECT_EQ(manager.perform(Placement::snapBack),
+              MoveOutcome::refused("Text Editor: could not set position (AXError -25204)"));
+
+    desktop.faults(editor.window).positionStatus.reset();
+    EXPECT_EQ(moved(Placement::snapBack), (Rect{10, 40, 400, 300}));
+    EXPECT_EQ(manager.perform(Placement::snapBack), MoveOutcome::nothingToSnapBack());
+}
+
+TEST_F(WindowManagerTest, PruningDropsFramesOfApplicationsThatQuit)
+{
+    Pid gone = desktop.addApplication({.name = "Gone"});
+    manager.remember(handle(), {10, 40, 400, 300});
+    // The same window under the pid of an application that has quit since.
+    manager.remember(AXWindow(desktop, editor.window, gone), {20, 50, 400, 300});
+    manager.remember(handle(), {30, 60, 400, 300});
+    desktop.quitApplication(gone);
+    time.runUntilIdle();
+    manager.pruneHistory();
+
+    EXPECT_EQ(moved(Placement::snapBack), (Rect{30, 60, 400, 300}));
+    EXPECT_EQ(moved(Placement::snapBack), (Rect{10, 40, 400, 300}));
+}
+
+TEST_F(WindowManagerTest, OriginalReturnsTheWindowToItsFirstSeenFrame)
+{
+    EXPECT_EQ(manager.perform(Placement::original), MoveOutcome::noOriginal());
+
+    watcher.start();
+    moved(Placement::maximize);
+    moved(Placement::leftHalf);
+    EXPECT_EQ(moved(Placement::original), (Rect{200, 100, 800, 600}));
+    // Original is a move like the others: snap back undoes it.
+    EXPECT_EQ(moved(Placement::snapBack), (Rect{0, 33, 756, 949}));
+}
+
+// ---------- outcomes that are not a move ----------
+
+TEST_F(WindowManagerTest, EveryOtherOutcomeLeavesTheWindowAlone)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> setUp;
+        Placement placement;
+        MoveOutcome expected;
+    };
+    const Row rows[] = {
+        {"not trusted", [this] { desktop.setTrusted(false); }, Placement::leftHalf,
+         MoveOutcome::notTrusted()},
+        {"not trusted, even for snap back with nothing to go back to",
+         [this] { desktop.setTrusted(false); }, Placement::snapBack, MoveOutcome::notTrusted()},
+        {"no frontmost application", [this] { desktop.setFrontmostApplication(std::nullopt); },
+         Placement::leftHalf, MoveOutcome::noWindow()},
+        {"application without a focused window",
+         [this] { desktop.setMinimized(editor.window, true); }, Placement::leftHalf,
+         MoveOutcome::noWindow()},
+        {"frame cannot be read",
+         [this] { desktop.faults(editor.window).vanishAfterRequests = 1; }, Placement::leftHalf,
+         MoveOutcome::noWindow()},
+        {"no display", [this] { desktop.removeDisplay(desktop.displaySpecs().front().displayID); },
+         Placement::leftHalf, MoveOutcome::noWindow()},
+        {"application does not answer",
+         [this] { desktop.setResponding(editor.pid, false); }, Placement::leftHalf,
+         MoveOutcome::refused("the app did not answer (it may be busy)")},
+        {"nothing to snap back", [] {}, Placement::snapBack, MoveOutcome::nothingToSnapBack()},
+        {"no first-seen frame", [] {}, Placement::original, MoveOutcome::noOriginal()},
+        {"single display", [] {}, Placement::nextDisplay, MoveOutcome::singleDisplay()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.setUp();
+        desktop.clearCallLog();
+        EXPECT_EQ(manager.perform(row.placement), row.expected);
+        EXPECT_TRUE(desktop.writesTo(editor.window).empty());
+        // Undo the set-up for the next row: a fresh window on a trusted, answering desktop.
+        desktop.setTrusted(true);
+        if (desktop.displaySpecs().empty())
+            addLaptop();
+        if (desktop.window(editor.window))
+            desktop.closeWindow(editor.window);
+        desktop.setResponding(editor.pid, true);
+        editor.window = desktop.addWindow(editor.pid, {.title = "notes.txt", .frame = {200, 100, 800, 600}});
+        desktop.setFrontmostApplication(editor.pid);
+        desktop.bringToFront(editor.window);
+    }
+}
+
+TEST_F(WindowManagerTest, ARefusedMoveNamesTheApplicationAndKeepsThePreMoveFrame)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> fault;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"full screen", [this] { desktop.setFullScreen(editor.window, true); },
+         "Text Editor: window is in native full screen"},
+        {"position refused",
+         [this] { desktop.faults(editor.window).positionStatus = ax::illegalArgument; },
+         "Text Editor: could not set position (AXError -25201)"},
+        {"size refused", [this] { desktop.faults(editor.window).sizeStatus = ax::failure; },
+         "Text Editor: could not set size (AXError -25200)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.setWindowFrame(editor.window, {200, 100, 800, 600});
+        row.fault();
+        EXPECT_EQ(manager.perform(Placement::leftHalf), MoveOutcome::refused(row.message));
+
+        desktop.setFullScreen(editor.window, false);
+        desktop.faults(editor.window) = {};
+        desktop.setWindowFrame(editor.window, {5, 40, 300, 200});
+        EXPECT_EQ(moved(Placement::snapBack), (Rect{200, 100, 800, 600}));
+    }
+}
+
+// ---------- settings outside their ranges ----------
+
+TEST_F(WindowManagerTest, GapAndSizeStepOutsideTheirRangesAreBroughtIntoThem)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* name;
+        WindowManager::Options options;
+        Placement placement;
+        Rect expected;
+    };
+    const Row rows[] = {
+        {"huge gap is 40", {.gap = 5000}, Placement::maximize, {40, 73, 1432, 869}},
+        {"infinite gap is 40", {.gap = inf}, Placement::maximize, {40, 73, 1432, 869}},
+        {"negative gap is 0", {.gap = -30}, Placement::maximize, laptopVisible},
+        {"gap that is not a number is 0", {.gap = nan}, Placement::maximize, laptopVisible},
+        {"huge size step is 200", {.sizeStep = 1e9}, Placement::larger, {100, 33, 1000, 800}},
+        {"negative size step is 20, so smaller still shrinks", {.sizeStep = -500}, Placement::smaller,
+         {210, 110, 780, 580}},
+        {"size step that is not a number is 60", {.sizeStep = nan}, Placement::larger, {170, 70, 860, 660}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        manager.options = row.options;
+        desktop.setWindowFrame(editor.window, {200, 100, 800, 600});
+        EXPECT_EQ(moved(row.placement), row.expected);
+    }
+    EXPECT_EQ(usableGap(12.5), 12.5);
+    EXPECT_EQ(usableSizeStep(75), 75);
+}
+
+} // namespace
+} // namespace panefit
