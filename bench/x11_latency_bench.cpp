@@ -138,9 +138,11 @@ int main(int argc, char** argv)
         const std::uint32_t controlL = 0xffe3, altL = 0xffe9, left = 0xff51;
         bool placeLeft = false;
         std::optional<SteadyClock::time_point> done;
+        SteadyClock::time_point pressed{};
         bool failed = false;
         auto hotKey = desktop->hotKeys().registerHotKey(123, 0x40000 | 0x80000, [&] {
             placeLeft = !placeLeft;
+            pressed = SteadyClock::now();
             MoveOutcome outcome = manager.perform(placeLeft ? Placement::leftHalf : Placement::rightHalf);
             failed = failed || outcome.kind != MoveOutcome::Kind::moved;
             done = SteadyClock::now();
@@ -151,7 +153,7 @@ int main(int argc, char** argv)
         }
         probe.key(controlL, true);
         probe.key(altL, true);
-        std::vector<double> panefit;
+        std::vector<double> panefit, delivery;
         for (int i = 0; i < moves + 10 && !failed; ++i) {
             done.reset();
             auto start = SteadyClock::now();
@@ -160,8 +162,10 @@ int main(int argc, char** argv)
                 failed = true;
                 break;
             }
-            if (i >= 10) // the first moves warm caches up
+            if (i >= 10) { // the first moves warm caches up
                 panefit.push_back(ms(*done - start));
+                delivery.push_back(ms(pressed - start));
+            }
             probe.key(left, false);
         }
         probe.key(altL, false);
@@ -180,9 +184,12 @@ int main(int argc, char** argv)
         Rect leftHalf = geometry::frameFor({0, 0, 0.5, 1}, screens[0].visibleFrame, 0);
         Rect rightHalf = geometry::frameFor({0.5, 0, 0.5, 1}, screens[0].visibleFrame, 0);
         std::vector<double> bare;
+        // Every move must change the frame, or no notice comes: start with the half it is not in.
+        bool bareLeft = outer->x != int(leftHalf.x);
         for (int i = 0; i < moves + 10; ++i) {
             auto start = SteadyClock::now();
-            moveResize(probe, *window, i % 2 ? leftHalf : rightHalf, l, r, t, b);
+            moveResize(probe, *window, bareLeft ? leftHalf : rightHalf, l, r, t, b);
+            bareLeft = !bareLeft;
             if (!waitConfigure(probe.raw(), *window)) {
                 failed = true;
                 break;
@@ -199,7 +206,8 @@ int main(int argc, char** argv)
         std::vector<double> xdotool;
         std::string id = std::to_string(*window);
         for (int i = 0; i < moves / 4 + 2; ++i) {
-            const Rect& f = i % 2 ? leftHalf : rightHalf;
+            const Rect& f = bareLeft ? leftHalf : rightHalf;
+            bareLeft = !bareLeft;
             auto start = SteadyClock::now();
             int rc = session.run({"xdotool", "windowsize", "--sync", id, std::to_string(int(f.width - l - r)),
                                   std::to_string(int(f.height - t - b)), "windowmove", "--sync", id,
@@ -265,6 +273,7 @@ int main(int argc, char** argv)
         auto pf = percentiles(panefit), bf = percentiles(bare), xf = percentiles(xdotool);
         std::printf("x11_latency_bench on a private Xvfb with openbox, %d moves\n\n", moves);
         print("Panefit: hot key -> verified move", pf, panefit.size());
+        print("  of which the key press reaching Panefit", percentiles(delivery), delivery.size());
         print("bare _NET_MOVERESIZE_WINDOW + configure", bf, bare.size());
         print("one xdotool process per move", xf, xdotool.size());
         if (bf.p50 > 0) {

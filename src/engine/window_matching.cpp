@@ -4,6 +4,7 @@
 #include "engine/text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace panefit {
@@ -110,7 +111,9 @@ Task<void> WindowMatching::pass(std::vector<std::size_t> positions)
         m_claimed.push_back(*window);
 
         const Rect visible = m_snapshot[*display].visibleFrame;
-        const double gap = m_context.gap();
+        // A gap that is no number leaves no gap, as the frame arithmetic itself treats it.
+        const double asked = m_context.gap();
+        const double gap = std::isfinite(asked) ? asked : 0;
         const Rect target = geometry::frameFor(pane.rect, visible, gap);
         const Rect previous = window->frame().value_or(target);
 

@@ -209,8 +209,8 @@ void SimDesktop::removeDisplay(std::uint32_t displayID)
         m_primary.reset();
         if (!m_displays.empty())
             m_primary = m_displays.front().spec.displayID;
+        normaliseOrigin();
     }
-    normaliseOrigin();
     notifyDisplays();
 }
 
@@ -221,7 +221,8 @@ void SimDesktop::setDisplayFrame(std::uint32_t displayID, const Rect& frame, std
             continue;
         d.spec.frame = frame;
         d.spec.visibleFrame = visibleFrame ? *visibleFrame : frame;
-        normaliseOrigin();
+        if (m_primary == displayID)
+            normaliseOrigin();
         notifyDisplays();
         return;
     }
@@ -406,7 +407,14 @@ SimWindow* SimDesktop::findWindow(const Element& window)
 
 Pid SimDesktop::startApp(const AppSpec& spec, bool notify)
 {
-    Pid pid = spec.pid ? *spec.pid : m_nextPid++;
+    Pid pid = 0;
+    if (spec.pid) {
+        pid = *spec.pid;
+    } else {
+        while (findApp(m_nextPid) || m_nextPid == m_ownPid)
+            ++m_nextPid;
+        pid = m_nextPid++;
+    }
     if (findApp(pid))
         throw std::invalid_argument("pid " + std::to_string(pid) + " already runs");
     SimApp app;

@@ -79,7 +79,8 @@ struct DisplaySpec {
     std::optional<Rect> visibleFrame{};
     // 0: the desktop assigns the next free number.
     std::uint32_t displayID = 0;
-    // Makes this display the primary one (the first display added is primary regardless).
+    // Makes this display the primary one and the origin (the first display added is primary
+    // until one is marked so).
     bool primary = false;
 };
 

@@ -107,8 +107,11 @@ Connection::~Connection()
 
 bool Connection::drain()
 {
-    while (xcb_generic_event_t* e = xcb_poll_for_event(m_conn))
+    while (xcb_generic_event_t* e = xcb_poll_for_event(m_conn)) {
         m_queue.emplace_back(e);
+        if (onArrival)
+            onArrival(*e);
+    }
     return !m_queue.empty();
 }
 
@@ -125,6 +128,8 @@ bool Connection::waitForEvent(const std::function<bool(const xcb_generic_event_t
     for (;;) {
         while (xcb_generic_event_t* e = xcb_poll_for_event(m_conn)) {
             m_queue.emplace_back(e);
+            if (onArrival)
+                onArrival(*e);
             if (match(*e))
                 return true;
         }

@@ -55,6 +55,9 @@ public:
     int fileDescriptor() const { return xcb_get_file_descriptor(m_conn); }
     bool alive() const { return xcb_connection_has_error(m_conn) == 0; }
 
+    // Sees every event as it is read from the server, before it is queued (to keep caches true).
+    std::function<void(const xcb_generic_event_t&)> onArrival;
+
     // Moves every event that has arrived into the queue, without blocking. Returns whether the
     // queue holds any.
     bool drain();

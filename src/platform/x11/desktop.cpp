@@ -14,6 +14,8 @@
 #include <iterator>
 #include <sstream>
 #include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 
 namespace panefit::x11 {
 
@@ -44,7 +46,8 @@ Desktop::Desktop(std::unique_ptr<Connection> conn, Scheduler& scheduler, Clock& 
     xcb_connection_t* c = m_conn->raw();
     const Atoms& a = m_conn->atoms();
 
-    std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    m_conn->onArrival = [this](const xcb_generic_event_t& e) { noteEvent(e); };
+    std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, m_conn->root(), XCB_CW_EVENT_MASK, &rootMask);
 
     XPtr<xcb_randr_query_version_reply_t> randr(
@@ -84,9 +87,7 @@ Desktop::Desktop(std::unique_ptr<Connection> conn, Scheduler& scheduler, Clock& 
     }
 
     m_knownClients = clientList();
-    std::uint32_t clientMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    for (xcb_window_t w : m_knownClients)
-        xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &clientMask);
+    loadProperties(m_knownClients);
     for (const RunningApp& app : runningApps())
         m_knownApps[app.pid] = app;
     m_conn->sync();
@@ -187,18 +188,228 @@ void Desktop::handle(const xcb_generic_event_t& e)
 // ---------------------------------------------------------------------------------------------
 // Reads
 
+void Desktop::noteEvent(const xcb_generic_event_t& e)
+{
+    const Atoms& a = m_conn->atoms();
+    std::uint8_t type = e.response_type & 0x7f;
+    if (m_randrFirstEvent && (type == m_randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                              type == m_randrFirstEvent + XCB_RANDR_NOTIFY)) {
+        m_monitorsCache.reset();
+        m_rootSizeCache.reset();
+        return;
+    }
+    auto allGeometry = [&] {
+        for (auto& [w, info] : m_info)
+            info.geometryKnown = false;
+    };
+    switch (type) {
+    case XCB_PROPERTY_NOTIFY: {
+        auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+        if (p.window == m_syncWindow) {
+            if (p.atom == a.NET_FRAME_EXTENTS)
+                ++m_barriersAnswered;
+        } else if (p.window == m_conn->root()) {
+            if (p.atom == a.NET_CLIENT_LIST) {
+                m_clientListCache.reset();
+                m_stackingCache.reset();
+            } else if (p.atom == a.NET_CLIENT_LIST_STACKING) {
+                m_stackingCache.reset();
+            } else if (p.atom == a.NET_ACTIVE_WINDOW) {
+                m_activeCache.reset();
+            } else if (p.atom == a.NET_CURRENT_DESKTOP) {
+                m_currentDesktopCache.reset();
+            } else {
+                // The work area and desktop geometry follow monitor changes.
+                m_monitorsCache.reset();
+                m_rootSizeCache.reset();
+            }
+        } else if (auto it = m_info.find(p.window); it != m_info.end()) {
+            it->second.propertiesKnown = false;
+        }
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
+        if (c.window == m_conn->root()) {
+            m_monitorsCache.reset();
+            m_rootSizeCache.reset();
+        }
+        // A window manager's own notice (synthetic) gives the client's place in root pixels.
+        if (e.response_type & 0x80) {
+            auto it = m_expected.find(c.window);
+            if (it != m_expected.end() && it->second == Rect(c.x, c.y, c.width, c.height))
+                m_matched.insert(c.window);
+        }
+        allGeometry();
+        break;
+    }
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+    case XCB_GRAVITY_NOTIFY:
+        allGeometry();
+        break;
+    case XCB_DESTROY_NOTIFY: {
+        auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(e);
+        m_info.erase(d.window);
+        m_clientListCache.reset();
+        m_stackingCache.reset();
+        allGeometry();
+        break;
+    }
+    default: break;
+    }
+}
+
+void Desktop::refresh() { m_conn->drain(); }
+
+void Desktop::loadProperties(const std::vector<xcb_window_t>& windows)
+{
+    refresh();
+    xcb_connection_t* c = m_conn->raw();
+    const Atoms& a = m_conn->atoms();
+    const xcb_atom_t props[] = {a.NET_WM_PID,         a.NET_WM_STATE,  a.NET_WM_WINDOW_TYPE, XCB_ATOM_WM_TRANSIENT_FOR,
+                                a.NET_WM_NAME,        XCB_ATOM_WM_NAME, XCB_ATOM_WM_CLASS,   a.NET_FRAME_EXTENTS,
+                                a.NET_WM_DESKTOP,     a.NET_WM_STRUT_PARTIAL, a.NET_WM_STRUT, a.GTK_APPLICATION_ID};
+    constexpr std::size_t count = std::size(props);
+    struct Pending {
+        xcb_window_t w;
+        std::array<xcb_get_property_cookie_t, count> cookies;
+    };
+    std::vector<Pending> pending;
+    std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    for (xcb_window_t w : windows) {
+        WindowInfo& info = m_info[w];
+        if (info.propertiesKnown)
+            continue;
+        if (!info.selected) {
+            // First the mask, so that any change after these reads sends us an event.
+            xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+            info.selected = true;
+        }
+        Pending p{w, {}};
+        for (std::size_t i = 0; i < count; ++i)
+            p.cookies[i] = xcb_get_property(c, 0, w, props[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 16384);
+        pending.push_back(p);
+    }
+    if (std::getenv("PFDEBUG") && !pending.empty()) std::fprintf(stderr, "props %zu\n", pending.size());
+    for (const Pending& p : pending) {
+        std::array<XPtr<xcb_get_property_reply_t>, count> r;
+        for (std::size_t i = 0; i < count; ++i)
+            r[i].reset(xcb_get_property_reply(c, p.cookies[i], nullptr));
+        WindowInfo& info = m_info[p.w];
+        info = WindowInfo{true, true, info.geometryKnown, r[0] != nullptr, {}, {}, {}, false, {}, {}, {}, {}, {}, {}, {},
+                          info.client, info.viewable};
+        auto cardinals = [&](std::size_t i) {
+            std::vector<std::uint32_t> v;
+            if (r[i] && r[i]->format == 32) {
+                auto* d = static_cast<const std::uint32_t*>(xcb_get_property_value(r[i].get()));
+                v.assign(d, d + xcb_get_property_value_length(r[i].get()) / 4);
+            }
+            return v;
+        };
+        auto text = [&](std::size_t i) -> std::optional<std::string> {
+            if (!r[i] || r[i]->format != 8 || r[i]->type == XCB_ATOM_NONE)
+                return std::nullopt;
+            return std::string(static_cast<const char*>(xcb_get_property_value(r[i].get())),
+                               static_cast<std::size_t>(xcb_get_property_value_length(r[i].get())));
+        };
+        if (auto pid = cardinals(0); !pid.empty() && pid[0] != 0 && pid[0] <= 0x7fffffff)
+            info.pid = static_cast<Pid>(pid[0]);
+        for (std::uint32_t atom : cardinals(1))
+            info.states.push_back(atom);
+        if (auto type = cardinals(2); !type.empty())
+            info.type = type[0];
+        if (auto transient = cardinals(3); !transient.empty())
+            info.transient = transient[0] != 0;
+        if (auto name = text(4); name && r[4]->type == a.UTF8_STRING) {
+            info.title = name;
+        } else if (auto name = text(5)) {
+            if (r[5]->type == a.UTF8_STRING)
+                info.title = name;
+            else if (r[5]->type == a.COMPOUND_TEXT)
+                info.title = compoundTextToUtf8(*name);
+            else
+                info.title = latin1ToUtf8(*name);
+        }
+        if (auto klass = text(6)) {
+            std::string instance = klass->substr(0, klass->find('\0'));
+            std::string rest = instance.size() < klass->size() ? klass->substr(instance.size() + 1) : std::string();
+            info.wmClass = std::make_pair(latin1ToUtf8(instance), latin1ToUtf8(rest.substr(0, rest.find('\0'))));
+        }
+        if (auto ext = cardinals(7); ext.size() >= 4)
+            std::copy(ext.begin(), ext.begin() + 4, info.extents.begin());
+        if (auto desk = cardinals(8); !desk.empty())
+            info.desktop = desk[0];
+        info.strutPartial = cardinals(9);
+        info.strut = cardinals(10);
+        info.applicationId = text(11);
+    }
+}
+
+void Desktop::loadGeometry(const std::vector<xcb_window_t>& windows)
+{
+    loadProperties(windows);
+    xcb_connection_t* c = m_conn->raw();
+    struct Pending {
+        xcb_window_t w;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t translate;
+        xcb_get_window_attributes_cookie_t attributes;
+    };
+    std::vector<Pending> pending;
+    for (xcb_window_t w : windows) {
+        const WindowInfo& info = m_info[w];
+        if (info.geometryKnown || !info.exists)
+            continue;
+        pending.push_back({w, xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, m_conn->root(), 0, 0),
+                           xcb_get_window_attributes(c, w)});
+    }
+    if (std::getenv("PFDEBUG") && !pending.empty()) std::fprintf(stderr, "geometry %zu\n", pending.size());
+    for (const Pending& p : pending) {
+        XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, p.geometry, nullptr));
+        XPtr<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, p.translate, nullptr));
+        XPtr<xcb_get_window_attributes_reply_t> at(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
+        WindowInfo& info = m_info[p.w];
+        if (!g || !t || !at) {
+            info.exists = false;
+            continue;
+        }
+        double bw = g->border_width;
+        info.client = Rect(double(t->dst_x) - bw, double(t->dst_y) - bw, g->width + 2 * bw, g->height + 2 * bw);
+        info.viewable = at->map_state == XCB_MAP_STATE_VIEWABLE;
+        info.geometryKnown = true;
+    }
+}
+
+Desktop::WindowInfo& Desktop::properties(xcb_window_t w)
+{
+    loadProperties({w});
+    return m_info[w];
+}
+
 std::vector<xcb_window_t> Desktop::clientList()
 {
-    auto list = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_CLIENT_LIST, XCB_ATOM_WINDOW, 16384);
-    return list ? std::vector<xcb_window_t>(list->begin(), list->end()) : std::vector<xcb_window_t>{};
+    refresh();
+    if (!m_clientListCache) { if (std::getenv("PFDEBUG")) std::fprintf(stderr, "clientlist\n");
+        auto list = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_CLIENT_LIST, XCB_ATOM_WINDOW, 16384);
+        m_clientListCache = list ? std::vector<xcb_window_t>(list->begin(), list->end()) : std::vector<xcb_window_t>{};
+    }
+    return *m_clientListCache;
 }
 
 std::vector<xcb_window_t> Desktop::stackingList()
 {
-    auto list = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, 16384);
-    if (!list)
-        return clientList();
-    return std::vector<xcb_window_t>(list->begin(), list->end());
+    refresh();
+    if (!m_stackingCache) { if (std::getenv("PFDEBUG")) std::fprintf(stderr, "stacking\n");
+        auto list =
+            m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, 16384);
+        if (list)
+            m_stackingCache = std::vector<xcb_window_t>(list->begin(), list->end());
+        else
+            return clientList();
+    }
+    return *m_stackingCache;
 }
 
 bool Desktop::isClient(xcb_window_t w)
@@ -211,6 +422,8 @@ bool Desktop::windowExists(xcb_window_t w)
 {
     if (w == 0)
         return false;
+    if (isClient(w))
+        return properties(w).exists;
     XPtr<xcb_get_window_attributes_reply_t> r(
         xcb_get_window_attributes_reply(m_conn->raw(), xcb_get_window_attributes(m_conn->raw(), w), nullptr));
     return r != nullptr;
@@ -218,22 +431,47 @@ bool Desktop::windowExists(xcb_window_t w)
 
 std::optional<Pid> Desktop::pidOf(xcb_window_t w)
 {
-    auto v = m_conn->cardinals(w, m_conn->atoms().NET_WM_PID, XCB_ATOM_CARDINAL, 1);
-    if (!v || v->empty() || (*v)[0] == 0 || (*v)[0] > 0x7fffffff)
-        return std::nullopt;
-    return static_cast<Pid>((*v)[0]);
+    const WindowInfo& info = properties(w);
+    return info.exists ? info.pid : std::nullopt;
 }
 
 std::optional<xcb_window_t> Desktop::activeWindow()
 {
-    auto v = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1);
-    if (!v || v->empty() || (*v)[0] == 0)
-        return std::nullopt;
-    return (*v)[0];
+    refresh();
+    if (!m_activeCache) { if (std::getenv("PFDEBUG")) std::fprintf(stderr, "active\n");
+        auto v = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1);
+        m_activeCache = (!v || v->empty() || (*v)[0] == 0) ? std::nullopt : std::optional<xcb_window_t>((*v)[0]);
+    }
+    return *m_activeCache;
+}
+
+std::optional<std::uint32_t> Desktop::currentDesktop()
+{
+    refresh();
+    if (!m_currentDesktopCache) { if (std::getenv("PFDEBUG")) std::fprintf(stderr, "desktop\n");
+        auto v = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL, 1);
+        m_currentDesktopCache = (!v || v->empty()) ? std::nullopt : std::optional<std::uint32_t>((*v)[0]);
+    }
+    return *m_currentDesktopCache;
+}
+
+Size Desktop::rootSize()
+{
+    refresh();
+    if (!m_rootSizeCache) { if (std::getenv("PFDEBUG")) std::fprintf(stderr, "rootsize\n");
+        xcb_connection_t* c = m_conn->raw();
+        XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, m_conn->root()), nullptr));
+        m_rootSizeCache = g ? Size{double(g->width), double(g->height)} : Size{};
+    }
+    return *m_rootSizeCache;
 }
 
 std::vector<Monitor> Desktop::monitors()
 {
+    refresh();
+    if (m_monitorsCache)
+        return *m_monitorsCache;
+    if (std::getenv("PFDEBUG")) std::fprintf(stderr, "monitors\n");
     xcb_connection_t* c = m_conn->raw();
     std::vector<Monitor> out;
     XPtr<xcb_randr_get_monitors_reply_t> r(
@@ -267,85 +505,66 @@ std::vector<Monitor> Desktop::monitors()
         }
     }
     if (out.empty()) {
-        XPtr<xcb_get_geometry_reply_t> g(
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, m_conn->root()), nullptr));
-        if (g)
-            out.push_back(Monitor{"screen", 0, Rect(0, 0, g->width, g->height), true});
+        Size root = rootSize();
+        if (root.width > 0)
+            out.push_back(Monitor{"screen", 0, Rect(0, 0, root.width, root.height), true});
     }
+    m_monitorsCache = out;
     return out;
 }
 
 Point Desktop::origin() { return primaryOrigin(monitors()); }
 
+std::vector<Strut> Desktop::struts()
+{
+    auto clients = clientList();
+    loadProperties(clients);
+    Size root = rootSize();
+    std::vector<Strut> out;
+    for (xcb_window_t w : clients) {
+        const WindowInfo& info = m_info[w];
+        std::vector<Strut> areas;
+        if (info.strutPartial.size() >= 12) {
+            std::array<std::uint32_t, 12> v;
+            std::copy(info.strutPartial.begin(), info.strutPartial.begin() + 12, v.begin());
+            areas = strutAreas(v, root.width, root.height);
+        } else if (info.strut.size() >= 4) {
+            areas = strutAreas(std::array<std::uint32_t, 4>{info.strut[0], info.strut[1], info.strut[2], info.strut[3]},
+                               root.width, root.height);
+        }
+        out.insert(out.end(), areas.begin(), areas.end());
+    }
+    return out;
+}
+
 std::optional<Rect> Desktop::rootFrame(xcb_window_t w)
 {
-    xcb_connection_t* c = m_conn->raw();
-    auto geometryCookie = xcb_get_geometry(c, w);
-    auto translateCookie = xcb_translate_coordinates(c, w, m_conn->root(), 0, 0);
-    auto extentsCookie = xcb_get_property(c, 0, w, m_conn->atoms().NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 0, 4);
-    XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    XPtr<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, translateCookie, nullptr));
-    XPtr<xcb_get_property_reply_t> ext(xcb_get_property_reply(c, extentsCookie, nullptr));
-    if (!g || !t)
+    loadGeometry({w});
+    const WindowInfo& info = m_info[w];
+    if (!info.exists || !info.geometryKnown)
         return std::nullopt;
-    std::uint32_t l = 0, r = 0, top = 0, b = 0;
-    if (ext && ext->type == XCB_ATOM_CARDINAL && ext->format == 32 && xcb_get_property_value_length(ext.get()) >= 16) {
-        auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(ext.get()));
-        l = v[0], r = v[1], top = v[2], b = v[3];
-    }
-    double bw = g->border_width;
-    return Rect(double(t->dst_x) - bw - l, double(t->dst_y) - bw - top, g->width + 2 * bw + l + r,
-                g->height + 2 * bw + top + b);
+    const auto& e = info.extents;
+    return Rect(info.client.x - e[0], info.client.y - e[2], info.client.width + e[0] + e[1],
+                info.client.height + e[2] + e[3]);
 }
 
 std::optional<std::vector<xcb_atom_t>> Desktop::states(xcb_window_t w)
 {
-    if (!windowExists(w))
+    if (!isClient(w) && !windowExists(w))
         return std::nullopt;
-    auto v = m_conn->cardinals(w, m_conn->atoms().NET_WM_STATE, XCB_ATOM_ATOM, 64);
-    return v ? std::vector<xcb_atom_t>(v->begin(), v->end()) : std::vector<xcb_atom_t>{};
-}
-
-std::optional<xcb_atom_t> Desktop::windowType(xcb_window_t w)
-{
-    auto v = m_conn->cardinals(w, m_conn->atoms().NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 16);
-    if (!v || v->empty())
+    const WindowInfo& info = properties(w);
+    if (!info.exists)
         return std::nullopt;
-    return (*v)[0];
+    return info.states;
 }
 
-bool Desktop::hasTransientFor(xcb_window_t w)
-{
-    auto v = m_conn->cardinals(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
-    return v && !v->empty() && (*v)[0] != 0;
-}
+std::optional<xcb_atom_t> Desktop::windowType(xcb_window_t w) { return properties(w).type; }
 
-std::optional<std::string> Desktop::title(xcb_window_t w)
-{
-    const Atoms& a = m_conn->atoms();
-    xcb_atom_t type = XCB_ATOM_NONE;
-    if (auto name = m_conn->bytes(w, a.NET_WM_NAME, &type); name && type == a.UTF8_STRING)
-        return *name;
-    if (auto name = m_conn->bytes(w, XCB_ATOM_WM_NAME, &type)) {
-        if (type == a.UTF8_STRING)
-            return *name;
-        if (type == a.COMPOUND_TEXT)
-            return compoundTextToUtf8(*name);
-        return latin1ToUtf8(*name);
-    }
-    return std::nullopt;
-}
+bool Desktop::hasTransientFor(xcb_window_t w) { return properties(w).transient; }
 
-std::optional<std::pair<std::string, std::string>> Desktop::wmClass(xcb_window_t w)
-{
-    auto v = m_conn->bytes(w, XCB_ATOM_WM_CLASS);
-    if (!v)
-        return std::nullopt;
-    std::string instance = v->substr(0, v->find('\0'));
-    std::string rest = instance.size() < v->size() ? v->substr(instance.size() + 1) : std::string();
-    std::string klass = rest.substr(0, rest.find('\0'));
-    return std::make_pair(latin1ToUtf8(instance), latin1ToUtf8(klass));
-}
+std::optional<std::string> Desktop::title(xcb_window_t w) { return properties(w).title; }
+
+std::optional<std::pair<std::string, std::string>> Desktop::wmClass(xcb_window_t w) { return properties(w).wmClass; }
 
 // ---------------------------------------------------------------------------------------------
 // Writes
@@ -396,9 +615,8 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
                                 a.NET_WM_STATE_MAXIMIZED_HORZ, sourcePager);
         windowManagerBarrier();
     }
-    std::uint32_t l = 0, r = 0, t = 0, b = 0;
-    if (auto ext = m_conn->cardinals(w, a.NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 4); ext && ext->size() >= 4)
-        l = (*ext)[0], r = (*ext)[1], t = (*ext)[2], b = (*ext)[3];
+    const auto& ext = properties(w).extents;
+    std::uint32_t l = ext[0], r = ext[1], t = ext[2], b = ext[3];
     Point o = origin();
 
     std::uint32_t flags = gravityNorthWest | (sourcePager << 12);
@@ -419,6 +637,11 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
         height = std::max<std::int32_t>(1, static_cast<std::int32_t>(*m.height) - std::int32_t(t + b));
         flags |= 1u << 11;
     }
+    if (m_moveResizeSupported && m.x && m.y && m.width && m.height)
+        m_expected[w] = Rect(x + std::int32_t(l), y + std::int32_t(t), width, height);
+    else
+        m_expected.erase(w);
+    m_matched.erase(w);
     if (m_moveResizeSupported) {
         m_conn->sendRootMessage(w, a.NET_MOVERESIZE_WINDOW, flags, static_cast<std::uint32_t>(x),
                                 static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width),
@@ -454,8 +677,22 @@ void Desktop::settle()
     if (m_unsettled.empty())
         return;
     auto windows = std::exchange(m_unsettled, {});
+    auto allMatched = [&] {
+        for (xcb_window_t w : windows)
+            if (!m_expected.count(w) || !m_matched.count(w))
+                return false;
+        return true;
+    };
+    const auto deadline = m_clock.monotonicNow() + m_timeout;
     if (m_barrierSupported) {
-        windowManagerBarrier();
+        // Done when the window manager has reported each window where it was asked to go (its
+        // synthetic configure notice), or else once it has answered the barrier sent after the
+        // moves: then it has done all it will do with them.
+        m_conn->sendRootMessage(m_syncWindow, m_conn->atoms().NET_REQUEST_FRAME_EXTENTS, 0);
+        const std::uint64_t target = ++m_barriersSent;
+        if (!allMatched() && m_barriersAnswered < target)
+            m_conn->waitForEvent([&](const xcb_generic_event_t&) { return allMatched() || m_barriersAnswered >= target; },
+                                 deadline, m_clock);
     } else {
         // Without the barrier, the configure notice of a moved window is the sign of its move.
         m_conn->waitForEvent(
@@ -465,7 +702,12 @@ void Desktop::settle()
                 auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
                 return windows.count(c.window) > 0;
             },
-            m_clock.monotonicNow() + m_timeout, m_clock);
+            deadline, m_clock);
+    }
+    if (std::getenv("PFDEBUG")) std::fprintf(stderr, "settle %.3f ms matched=%d\n", std::chrono::duration<double, std::milli>(m_clock.monotonicNow() - (deadline - m_timeout)).count(), int(allMatched()));
+    for (xcb_window_t w : windows) {
+        m_expected.erase(w);
+        m_matched.erase(w);
     }
     if (m_conn->drain())
         scheduleDispatch();
@@ -478,16 +720,10 @@ bool Desktop::windowManagerBarrier()
         return false;
     }
     m_conn->sendRootMessage(m_syncWindow, m_conn->atoms().NET_REQUEST_FRAME_EXTENTS, 0);
-    xcb_window_t sync = m_syncWindow;
-    xcb_atom_t extents = m_conn->atoms().NET_FRAME_EXTENTS;
-    bool ok = m_conn->waitForEvent(
-        [&](const xcb_generic_event_t& e) {
-            if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                return false;
-            auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-            return p.window == sync && p.atom == extents;
-        },
-        m_clock.monotonicNow() + m_timeout, m_clock);
+    const std::uint64_t target = ++m_barriersSent;
+    bool ok = m_barriersAnswered >= target ||
+              m_conn->waitForEvent([&](const xcb_generic_event_t&) { return m_barriersAnswered >= target; },
+                                   m_clock.monotonicNow() + m_timeout, m_clock);
     if (m_conn->drain())
         scheduleDispatch();
     return ok;
@@ -582,7 +818,7 @@ Desktop::AppIdentity Desktop::identify(Pid pid, const std::vector<xcb_window_t>&
     }
     if (!entry) {
         for (xcb_window_t w : windows) {
-            if (auto id = m_conn->bytes(w, m_conn->atoms().GTK_APPLICATION_ID)) {
+            if (auto id = properties(w).applicationId) {
                 entry = m_entries.byId(*id);
                 if (entry)
                     break;
@@ -661,7 +897,9 @@ std::vector<RunningApp> Desktop::runningApps()
 {
     std::vector<Pid> order;
     std::map<Pid, std::vector<xcb_window_t>> windows;
-    for (xcb_window_t w : clientList()) {
+    auto clients = clientList();
+    loadProperties(clients);
+    for (xcb_window_t w : clients) {
         auto pid = pidOf(w);
         if (!pid)
             continue;
@@ -679,13 +917,14 @@ std::vector<RunningApp> Desktop::runningApps()
 void Desktop::clientListChanged()
 {
     auto now = clientList();
-    std::uint32_t clientMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     std::vector<xcb_window_t> added;
     for (xcb_window_t w : now)
-        if (std::find(m_knownClients.begin(), m_knownClients.end(), w) == m_knownClients.end()) {
+        if (std::find(m_knownClients.begin(), m_knownClients.end(), w) == m_knownClients.end())
             added.push_back(w);
-            xcb_change_window_attributes(m_conn->raw(), w, XCB_CW_EVENT_MASK, &clientMask);
-        }
+    // Windows that left the list are forgotten; those still here are read in one batch.
+    for (auto it = m_info.begin(); it != m_info.end();)
+        it = std::find(now.begin(), now.end(), it->first) == now.end() ? m_info.erase(it) : std::next(it);
+    loadProperties(now);
     m_knownClients = now;
 
     std::map<Pid, std::vector<xcb_window_t>> byPid;

@@ -26,6 +26,7 @@
 
 #include <xcb/xcb_keysyms.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -184,7 +185,46 @@ private:
         }
     };
 
+    // --- what is known of the server ---
+    // Reads are served from what was read before until an event says it changed: every client
+    // window has our property and structure masks, and the root our property and substructure
+    // masks, so each change the server makes arrives as an event (noteEvent) before any later
+    // reply. Nothing can go stale unseen, and a placement costs a handful of round trips.
+    struct WindowInfo {
+        bool selected = false;
+        bool propertiesKnown = false;
+        bool geometryKnown = false;
+        bool exists = true;
+        std::optional<Pid> pid;
+        std::vector<xcb_atom_t> states;
+        std::optional<xcb_atom_t> type;
+        bool transient = false;
+        std::optional<std::string> title;
+        std::optional<std::pair<std::string, std::string>> wmClass;
+        std::optional<std::string> applicationId;
+        std::array<std::uint32_t, 4> extents{};
+        std::optional<std::uint32_t> desktop;
+        std::vector<std::uint32_t> strutPartial, strut;
+        Rect client; // root pixels, border included
+        bool viewable = false;
+    };
+    void noteEvent(const xcb_generic_event_t& e);
+    void refresh();
+    void loadProperties(const std::vector<xcb_window_t>& windows);
+    void loadGeometry(const std::vector<xcb_window_t>& windows);
+    WindowInfo& properties(xcb_window_t w);
+
+    std::map<xcb_window_t, WindowInfo> m_info;
+    std::optional<std::vector<xcb_window_t>> m_clientListCache, m_stackingCache;
+    std::optional<std::optional<xcb_window_t>> m_activeCache;
+    std::optional<std::optional<std::uint32_t>> m_currentDesktopCache;
+    std::optional<std::vector<Monitor>> m_monitorsCache;
+    std::optional<Size> m_rootSizeCache;
+
     // --- shared reads ---
+    std::optional<std::uint32_t> currentDesktop();
+    Size rootSize();
+    std::vector<Strut> struts();
     std::vector<xcb_window_t> clientList();
     std::vector<xcb_window_t> stackingList(); // bottom to top
     bool isClient(xcb_window_t w);
@@ -268,6 +308,9 @@ private:
 
     std::map<xcb_window_t, PendingMove> m_pending;
     std::set<xcb_window_t> m_unsettled;
+    std::map<xcb_window_t, Rect> m_expected; // client in root pixels where a full move should land
+    std::set<xcb_window_t> m_matched;        // reported there by the window manager
+    std::uint64_t m_barriersSent = 0, m_barriersAnswered = 0;
 
     std::vector<xcb_window_t> m_knownClients;
     std::map<Pid, RunningApp> m_knownApps;

@@ -40,37 +40,7 @@ std::vector<PlatformScreen> X11Displays::screens()
     Desktop::AfterCall after{d};
     if (!d.m_conn->alive())
         return {};
-    auto monitors = d.monitors();
-    xcb_connection_t* c = d.m_conn->raw();
-    XPtr<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c, xcb_get_geometry(c, d.m_conn->root()), nullptr));
-    double rootWidth = root ? root->width : 0, rootHeight = root ? root->height : 0;
-
-    std::vector<Strut> struts;
-    const Atoms& a = d.m_conn->atoms();
-    auto clients = d.clientList();
-    std::vector<xcb_get_property_cookie_t> partialCookies, strutCookies;
-    for (xcb_window_t w : clients) {
-        partialCookies.push_back(xcb_get_property(c, 0, w, a.NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 0, 12));
-        strutCookies.push_back(xcb_get_property(c, 0, w, a.NET_WM_STRUT, XCB_ATOM_CARDINAL, 0, 4));
-    }
-    for (std::size_t i = 0; i < clients.size(); ++i) {
-        XPtr<xcb_get_property_reply_t> partial(xcb_get_property_reply(c, partialCookies[i], nullptr));
-        XPtr<xcb_get_property_reply_t> strut(xcb_get_property_reply(c, strutCookies[i], nullptr));
-        if (partial && partial->format == 32 && xcb_get_property_value_length(partial.get()) >= 48) {
-            auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(partial.get()));
-            std::array<std::uint32_t, 12> values;
-            std::copy(v, v + 12, values.begin());
-            auto areas = strutAreas(values, rootWidth, rootHeight);
-            struts.insert(struts.end(), areas.begin(), areas.end());
-        } else if (strut && strut->format == 32 && xcb_get_property_value_length(strut.get()) >= 16) {
-            auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(strut.get()));
-            auto areas = strutAreas(std::array<std::uint32_t, 4>{v[0], v[1], v[2], v[3]}, rootWidth, rootHeight);
-            struts.insert(struts.end(), areas.begin(), areas.end());
-        }
-    }
-    if (d.m_conn->drain())
-        d.scheduleDispatch();
-    return platformScreens(monitors, struts);
+    return platformScreens(d.monitors(), d.struts());
 }
 
 Subscription X11Displays::observeChanges(std::function<void()> handler)
@@ -340,31 +310,25 @@ std::optional<std::vector<OnScreenWindow>> X11WindowList::onScreenWindows()
         return std::nullopt;
     d.flushWrites();
     const Atoms& a = d.m_conn->atoms();
-    xcb_connection_t* c = d.m_conn->raw();
     auto stacking = d.stackingList();
     Point o = d.origin();
-    std::optional<std::uint32_t> currentDesktop;
-    if (auto v = d.m_conn->cardinals(d.m_conn->root(), a.NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL, 1); v && !v->empty())
-        currentDesktop = (*v)[0];
+    std::optional<std::uint32_t> currentDesktop = d.currentDesktop();
+    d.loadGeometry(stacking);
 
     std::vector<OnScreenWindow> out;
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
         xcb_window_t w = *it;
-        XPtr<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        const Desktop::WindowInfo& info = d.m_info[w];
+        if (!info.exists || !info.viewable)
             continue;
-        auto st = d.states(w).value_or(std::vector<xcb_atom_t>{});
+        const auto& st = info.states;
         if (contains(st, a.NET_WM_STATE_HIDDEN))
             continue;
-        auto type = d.windowType(w);
+        auto type = info.type;
         if (type && *type == a.NET_WM_WINDOW_TYPE_DESKTOP)
             continue;
-        if (currentDesktop) {
-            auto desk = d.m_conn->cardinals(w, a.NET_WM_DESKTOP, XCB_ATOM_CARDINAL, 1);
-            if (desk && !desk->empty() && (*desk)[0] != 0xFFFFFFFF && (*desk)[0] != *currentDesktop)
-                continue;
-        }
+        if (currentDesktop && info.desktop && *info.desktop != 0xFFFFFFFF && *info.desktop != *currentDesktop)
+            continue;
         OnScreenWindow entry;
         // Layers as the desktop stacks them: docks and panels above everything, "keep above"
         // windows above normal ones, "keep below" ones under them.
@@ -374,7 +338,7 @@ std::optional<std::vector<OnScreenWindow>> X11WindowList::onScreenWindows()
             entry.layer = 3;
         else if (contains(st, a.NET_WM_STATE_BELOW))
             entry.layer = -1;
-        entry.ownerPid = d.pidOf(w);
+        entry.ownerPid = info.pid;
         if (auto frame = d.rootFrame(w))
             entry.bounds = Rect(frame->x - o.x, frame->y - o.y, frame->width, frame->height);
         out.push_back(entry);
