@@ -172,6 +172,18 @@ int main(int argc, char** argv)
         probe.key(controlL, false);
         loop.runUntil([] { return false; }, std::chrono::milliseconds(50));
 
+        // The engine alone, without the key press and its keyboard grab.
+        std::vector<double> engineOnly;
+        for (int i = 0; i < moves + 10 && !failed; ++i) {
+            placeLeft = !placeLeft;
+            auto start = SteadyClock::now();
+            MoveOutcome outcome = manager.perform(placeLeft ? Placement::leftHalf : Placement::rightHalf);
+            failed = failed || outcome.kind != MoveOutcome::Kind::moved;
+            if (i >= 10)
+                engineOnly.push_back(ms(SteadyClock::now() - start));
+            loop.runOnce(Duration::zero());
+        }
+
         // 2. The bare round trip: one _NET_MOVERESIZE_WINDOW and its configure notice.
         std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(probe.raw(), *window, XCB_CW_EVENT_MASK, &mask);
@@ -274,6 +286,7 @@ int main(int argc, char** argv)
         std::printf("x11_latency_bench on a private Xvfb with openbox, %d moves\n\n", moves);
         print("Panefit: hot key -> verified move", pf, panefit.size());
         print("  of which the key press reaching Panefit", percentiles(delivery), delivery.size());
+        print("Panefit: the engine's move alone", percentiles(engineOnly), engineOnly.size());
         print("bare _NET_MOVERESIZE_WINDOW + configure", bf, bare.size());
         print("one xdotool process per move", xf, xdotool.size());
         if (bf.p50 > 0) {

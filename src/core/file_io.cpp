@@ -188,9 +188,42 @@ std::optional<FileError> appendLine(const std::filesystem::path& path, std::stri
 
 std::optional<FileError> copyFile(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    std::error_code ec;
-    if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec) || ec)
-        return FileError{"Could not copy " + from.filename().string() + ": " + ec.message() + "."};
+    const std::string what = "Could not copy " + from.filename().string();
+    Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!source.valid())
+        return failure(what, errno);
+    struct stat st {};
+    if (::fstat(source.get(), &st) != 0)
+        return failure(what, errno);
+    if (!S_ISREG(st.st_mode))
+        return failure(what, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    Descriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
+    if (!target.valid())
+        return failure(what, errno);
+
+    // The target is ours from here. A copy cut short (a full disk) must not stay behind: a later
+    // look would take it for a whole copy of the document.
+    auto abandon = [&](int error) {
+        if (target.valid())
+            target.close();
+        ::unlink(to.c_str());
+        return failure(what, error);
+    };
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return abandon(errno);
+        }
+        if (n == 0)
+            break;
+        if (!writeFully(target.get(), std::string_view(buffer, static_cast<std::size_t>(n))))
+            return abandon(errno);
+    }
+    if (target.close() != 0)
+        return abandon(errno);
     return std::nullopt;
 }
 

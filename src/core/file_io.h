@@ -57,7 +57,7 @@ std::optional<FileError> writeAtomically(const std::filesystem::path& path, std:
 // the new line stays readable. The folder must exist.
 std::optional<FileError> appendLine(const std::filesystem::path& path, std::string_view line);
 
-// Copies a file; fails when the target already exists.
+// Copies a file; fails when the target already exists. A failed copy leaves no partial target.
 std::optional<FileError> copyFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace fileIO

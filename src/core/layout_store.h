@@ -6,6 +6,7 @@
 // document that could not be read, and of which no copy exists, is never overwritten by this
 // store.
 
+#include "core/document_file.h"
 #include "core/file_io.h"
 #include "core/store_problem.h"
 #include "engine/window_layout.h"
@@ -33,7 +34,7 @@ public:
                 UuidSource newID = Uuid::random);
 
     // directory / "layouts.json".
-    const std::filesystem::path& url() const { return m_url; }
+    const std::filesystem::path& url() const { return m_file.url(); }
 
     // The readable layouts, or an empty list; problems are not reported and nothing is copied.
     std::vector<WindowLayout> load();
@@ -51,18 +52,12 @@ public:
 private:
     struct Read {
         std::vector<WindowLayout> layouts;
-        bool problem = false;
-        std::string error; // why the file could not be read, when it could not
+        DocumentFile::Contents file;
     };
     Read read() const;
-    void protectUnlessKept(const Read& r, const std::optional<StoreProblem>& problem);
 
-    std::filesystem::path m_url;
-    Clock* m_clock;
-    std::string m_timeZone;
+    DocumentFile m_file;
     UuidSource m_newID;
-    // Why the file on disk must not be replaced; empty while saving is fine.
-    std::string m_protectedBecause;
 };
 
 } // namespace panefit

@@ -5,6 +5,7 @@
 // replaces the whole document atomically. A document that could not be read, and of which no
 // copy exists, is never overwritten by this store: the user's file outlives a bad run.
 
+#include "core/document_file.h"
 #include "core/file_io.h"
 #include "core/settings.h"
 #include "core/store_problem.h"
@@ -34,7 +35,7 @@ public:
 
     const std::filesystem::path& directory() const { return m_directory; }
     // directory / "settings.json".
-    std::filesystem::path url() const { return m_directory / "settings.json"; }
+    const std::filesystem::path& url() const { return m_file.url(); }
 
     // The document, or the defaults; problems are not reported and nothing is copied.
     Settings load();
@@ -52,17 +53,12 @@ public:
 private:
     struct Read {
         Settings settings;
-        bool problem = false;
-        std::string error; // why the file could not be read, when it could not
+        DocumentFile::Contents file;
     };
     Read read() const;
-    void protectUnlessKept(const Read& r, const std::optional<StoreProblem>& problem);
 
     std::filesystem::path m_directory;
-    Clock* m_clock;
-    std::string m_timeZone;
-    // Why the file on disk must not be replaced; empty while saving is fine.
-    std::string m_protectedBecause;
+    DocumentFile m_file;
 };
 
 } // namespace panefit

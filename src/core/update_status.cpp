@@ -81,9 +81,12 @@ std::string UpdateAvailability::lastCheckLine(std::optional<WallTime> date, Wall
     if (!date)
         return "Never checked";
 
-    const icu::Locale locale(calendar.locale.c_str());
+    const icu::Locale locale =
+        calendar.locale.empty() ? icu::Locale::getDefault() : icu::Locale(calendar.locale.c_str());
     // An unknown zone id gives ICU's "Etc/Unknown", which behaves as UTC.
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
+    std::unique_ptr<icu::TimeZone> zone(
+        calendar.timeZone.empty() ? icu::TimeZone::createDefault()
+                                  : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
     const UDate when = toUDate(*date);
     const std::string time = format(when, u"jmm", locale, *zone);
 

@@ -13,7 +13,7 @@
 namespace panefit {
 
 // The locale and time zone that dates shown to the user follow (ICU ids such as "en_US" and
-// "Europe/Berlin"). The app passes the user's own; tests pin them.
+// "Europe/Berlin"); an empty id stands for the system's own. Tests pin both.
 struct LocalCalendar {
     std::string locale;
     std::string timeZone;

@@ -1,5 +1,7 @@
 #include "engine/placement.h"
 
+#include "engine/lenient_decoding.h"
+
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -109,15 +111,13 @@ std::optional<UnitRect> UnitRect::fromJson(const nlohmann::json& j)
         return std::nullopt;
     UnitRect r;
     for (auto [key, field] : {std::pair{"x", &r.x}, std::pair{"y", &r.y}, std::pair{"w", &r.w}, std::pair{"h", &r.h}}) {
-        auto it = j.find(key);
-        if (it == j.end() || !it->is_number())
+        // A number too large for a double (1e999) is refused too: every frame computed from it
+        // would be non-finite.
+        const nlohmann::json* value = decoding::find(j, key);
+        const auto v = value ? decoding::number(*value, Decoder{}) : std::nullopt;
+        if (!v)
             return std::nullopt;
-        double v = it->get<double>();
-        // A number too large for a double (1e999) would make every frame computed from it
-        // non-finite.
-        if (!std::isfinite(v))
-            return std::nullopt;
-        *field = v;
+        *field = *v;
     }
     return r;
 }

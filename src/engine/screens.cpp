@@ -1,9 +1,10 @@
 #include "engine/screens.h"
 
+#include "engine/lenient_decoding.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace panefit {
@@ -25,19 +26,6 @@ std::string integerText(std::int64_t v)
     char buf[24];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, end);
-}
-
-std::optional<std::int64_t> readInteger(const nlohmann::json& j)
-{
-    if (j.is_number_unsigned()) {
-        const auto v = j.get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return std::nullopt;
-        return static_cast<std::int64_t>(v);
-    }
-    if (j.is_number_integer())
-        return j.get<std::int64_t>();
-    return std::nullopt;
 }
 
 double primaryHeight(const std::vector<PlatformScreen>& list)
@@ -80,8 +68,8 @@ std::optional<DisplayKey> DisplayKey::fromJson(const nlohmann::json& j)
     auto height = j.find("height");
     if (name == j.end() || width == j.end() || height == j.end() || !name->is_string())
         return std::nullopt;
-    auto w = readInteger(*width);
-    auto h = readInteger(*height);
+    auto w = decoding::integer(*width, Decoder{});
+    auto h = decoding::integer(*height, Decoder{});
     if (!w || !h)
         return std::nullopt;
     return DisplayKey{name->get<std::string>(), *w, *h};

@@ -1,6 +1,7 @@
 #include "engine/window_matching.h"
 
 #include "engine/geometry.h"
+#include "engine/window_manager.h"
 #include "engine/text.h"
 
 #include <algorithm>
@@ -111,9 +112,9 @@ Task<void> WindowMatching::pass(std::vector<std::size_t> positions)
         m_claimed.push_back(*window);
 
         const Rect visible = m_snapshot[*display].visibleFrame;
-        // A gap that is no number leaves no gap, as the frame arithmetic itself treats it.
-        const double asked = m_context.gap();
-        const double gap = std::isfinite(asked) ? asked : 0;
+        // The same range as single placements: a hand-edited gap can never make a pane frame
+        // degenerate or huge.
+        const double gap = usableGap(m_context.gap());
         const Rect target = geometry::frameFor(pane.rect, visible, gap);
         const Rect previous = window->frame().value_or(target);
 

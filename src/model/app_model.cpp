@@ -112,11 +112,7 @@ AppModel::AppModel(SettingsStore store, LayoutStore layoutStore, ActivityLog act
     }
 }
 
-AppModel::~AppModel()
-{
-    for (ScheduledCall& c : m_pendingRefreshes)
-        c.cancel();
-}
+AppModel::~AppModel() = default;
 
 void AppModel::record(const std::string& kind, const std::string& detail) { m_env.recorder.record(kind, detail); }
 
@@ -235,12 +231,13 @@ void AppModel::quit(const RunningApp& competitor)
     record("competitor", "asked " + competitor.name.value_or("?") + " to quit");
     m_env.platform.workspace.terminate(competitor.pid);
     // Whether or not it has gone by then, the list shows the truth a second later.
-    std::erase_if(m_pendingRefreshes, [](const ScheduledCall& c) { return c.isCancelled(); });
-    m_pendingRefreshes.push_back(m_env.scheduler.schedule(std::chrono::seconds(1), [this] {
+    m_env.scheduler.schedule(std::chrono::seconds(1), [this, alive = std::weak_ptr<int>(m_lifetime)] {
+        if (alive.expired())
+            return;
         Batch batch(m_notifier);
         refreshCompetitors();
         call(onMenuChanged);
-    }));
+    });
 }
 
 void AppModel::setActivity(std::vector<ActivityEntry> activity)
@@ -527,7 +524,10 @@ Task<void> AppModel::apply(Uuid layoutID, bool unattended)
     // The apply works on its own copy: edits or a delete while it waits do not reach it.
     const WindowLayout target = std::move(*found);
     m_layoutEngine.gap = m_settings.gap;
-    std::vector<PaneResult> results = co_await m_layoutEngine.apply(target, applyLaunchWait, applyRetryPeriod);
+    // Named rather than built inside the co_await: g++ 12 destroys some temporaries of an await
+    // expression twice, and the layout copied into the engine's parameter is one.
+    Task<std::vector<PaneResult>> applying = m_layoutEngine.apply(target, applyLaunchWait, applyRetryPeriod);
+    std::vector<PaneResult> results = co_await applying;
     finishApply(target, std::move(results));
 }
 

@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -344,8 +345,8 @@ private:
 
     // The documents whose last write failed; the "save-failed" notice stays while any is left.
     std::set<Document> m_unsaved;
-    // Delayed refreshes after quitting another window manager; cancelled with the model.
-    std::vector<ScheduledCall> m_pendingRefreshes;
+    // Expires with the model, so a refresh still waiting after a quit does nothing then.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace panefit

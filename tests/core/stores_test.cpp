@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <limits>
+#include <sys/resource.h>
 
 namespace panefit {
 namespace {
@@ -228,6 +230,49 @@ TEST_F(StoresTest, ADamagedDocumentWithoutACopyIsNeverOverwritten)
     plain.load();
     EXPECT_TRUE(plain.save(Settings{}));
     EXPECT_EQ(readText(deepFolder / "settings.json"), damaged);
+}
+
+// Holds the size of files this process may write to `bytes` (with the signal that would end
+// the process ignored), as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(StoresTest, ACopyCutShortIsNotTakenForAWholeOne)
+{
+    const std::string damaged = R"({"gap": "wide", "preset": ")" + std::string(64 * 1024, 'p') + "\"}";
+    writeText(folder / "settings.json", damaged);
+    SettingsStore store = settingsStore();
+    {
+        FileSizeLimit full(4096);
+        SettingsLoad first = store.loadKeepingUnreadable();
+        ASSERT_TRUE(first.problem);
+        EXPECT_EQ(first.problem->kept, std::nullopt);
+        // A second load within the same second must not find a partial copy and trust it.
+        SettingsLoad second = store.loadKeepingUnreadable();
+        ASSERT_TRUE(second.problem);
+        EXPECT_EQ(second.problem->kept, std::nullopt);
+    }
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"settings.json"});
+    EXPECT_TRUE(store.save(Settings{}));
+    EXPECT_EQ(readText(folder / "settings.json"), damaged);
 }
 
 TEST_F(StoresTest, ASaveInterruptedBeforeItsRenameLeavesTheOldDocumentWhole)

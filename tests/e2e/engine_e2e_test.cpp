@@ -42,6 +42,8 @@ protected:
     void focus(xcb_window_t w) { ASSERT_EQ(m_desktop->windows().setFocused(Element{w}, true), ax::success); }
     std::vector<ScreenInfo> screens() { return screens::all(m_desktop->displays()); }
 
+    void placeEverywhere(xcb_window_t w, Size cell);
+
     MoveOutcome perform(Placement p)
     {
         MoveOutcome outcome = m_manager->perform(p);
@@ -63,16 +65,29 @@ std::vector<Placement> unitPlacements()
     return out;
 }
 
-TEST_F(EngineTest, EveryPlacementOnBothMonitors)
+// Performs all 28 placements on the focused window `w`, on each monitor in turn, and checks what
+// the server has afterwards. `cell` is the window's own size step: 0 for a window that takes any
+// size, which must then land exactly on each target; a terminal's frame may fall short of a
+// target by less than a step, from the target's top-left corner.
+void EngineTest::placeEverywhere(xcb_window_t w, Size cell)
 {
-    xcb_window_t w = client("PanefitPlaced", {"--geometry", "500x400+300+200"});
-    m_watcher->start(); // records the first-seen frame
     const Rect firstSeen = serverFrame(w);
-    focus(w);
     auto all = screens();
     ASSERT_EQ(all.size(), 2u);
+    auto expectAt = [&](const Rect& got, const Rect& target, const std::string& what) {
+        if (cell.width == 0) {
+            EXPECT_EQ(got, target) << what;
+            return;
+        }
+        EXPECT_EQ(got.origin(), target.origin()) << what;
+        EXPECT_LE(got.width, target.width) << what;
+        EXPECT_GT(got.width, target.width - cell.width) << what;
+        EXPECT_LE(got.height, target.height) << what;
+        EXPECT_GT(got.height, target.height - cell.height) << what;
+    };
 
     for (int d : {0, 1}) {
+        const std::string on = " on " + all[d].name;
         if (d == 1) {
             MoveOutcome moved = perform(Placement::nextDisplay);
             ASSERT_EQ(moved.kind, MoveOutcome::Kind::moved);
@@ -82,22 +97,25 @@ TEST_F(EngineTest, EveryPlacementOnBothMonitors)
         const Rect visible = all[d].visibleFrame;
         for (Placement p : unitPlacements()) {
             MoveOutcome outcome = perform(p);
-            Rect target = geometry::frameFor(*placement::unitRect(p), visible, 0);
-            ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << p << " on " << all[d].name;
-            EXPECT_EQ(serverFrame(w), target) << p << " on " << all[d].name;
-            EXPECT_EQ(outcome.record->to, target) << p << " on " << all[d].name;
+            ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << p << on;
+            EXPECT_EQ(outcome.record->to, serverFrame(w)) << p << on;
+            expectAt(serverFrame(w), geometry::frameFor(*placement::unitRect(p), visible, 0),
+                     std::string(placement::rawValue(p)) + on);
         }
 
         MoveOutcome centred = perform(Placement::center);
         ASSERT_EQ(centred.kind, MoveOutcome::Kind::moved);
-        EXPECT_NEAR(serverFrame(w).midX(), visible.midX(), 1);
-        EXPECT_NEAR(serverFrame(w).midY(), visible.midY(), 1);
+        EXPECT_EQ(centred.record->to, serverFrame(w));
+        EXPECT_NEAR(serverFrame(w).midX(), visible.midX(), 1 + cell.width);
+        EXPECT_NEAR(serverFrame(w).midY(), visible.midY(), 1 + cell.height);
 
         MoveOutcome larger = perform(Placement::larger);
         ASSERT_EQ(larger.kind, MoveOutcome::Kind::moved);
+        EXPECT_EQ(larger.record->to, serverFrame(w));
         EXPECT_GT(serverFrame(w).width, centred.record->to.width);
         MoveOutcome smaller = perform(Placement::smaller);
         ASSERT_EQ(smaller.kind, MoveOutcome::Kind::moved);
+        EXPECT_EQ(smaller.record->to, serverFrame(w));
         EXPECT_LT(serverFrame(w).width, larger.record->to.width);
 
         // Snap back undoes the last move.
@@ -115,34 +133,48 @@ TEST_F(EngineTest, EveryPlacementOnBothMonitors)
     EXPECT_EQ(serverFrame(w), firstSeen);
 }
 
-TEST_F(EngineTest, ARealTerminalIsPlacedToItsCells)
+TEST_F(EngineTest, EveryPlacementOnBothMonitors)
+{
+    xcb_window_t w = client("PanefitPlaced", {"--geometry", "500x400+300+200"});
+    m_watcher->start(); // records the first-seen frame
+    focus(w);
+    placeEverywhere(w, {0, 0});
+}
+
+TEST_F(EngineTest, EveryPlacementOfARealTerminal)
 {
     pid_t pid = m_session->spawn({"xterm", "-class", "PanefitXterm", "-geometry", "80x24+100+100"}, "xterm");
     ASSERT_GT(pid, 0);
     auto w = m_probe->waitForWindow("PanefitXterm");
     ASSERT_TRUE(w);
+    m_watcher->start();
     focus(*w);
+    // Its size steps, from its own size hints: one character cell.
+    auto hints = m_probe->sizeIncrements(*w);
+    ASSERT_TRUE(hints && hints->width > 1 && hints->height > 1);
+    placeEverywhere(*w, *hints);
+}
+
+class EngineWithPrimaryOnTheRight : public EngineTest {
+protected:
+    std::vector<MonitorSpec> monitors() const override { return primaryOnTheRight(); }
+};
+
+TEST_F(EngineWithPrimaryOnTheRight, PlacementsLeftOfThePrimaryLandInRootPixels)
+{
+    // The window starts on the left monitor, which lies at negative x in the engine's space.
+    xcb_window_t w = client("PanefitLeftOfPrimary", {"--geometry", "500x400+100+100"});
+    focus(w);
     auto all = screens();
-    // Its client steps by one character cell; the frame may fall short of the target by less
-    // than a cell, from the target's top-left corner.
-    auto cell = m_probe->clientRect(*w);
-    ASSERT_TRUE(cell);
-    for (int d : {0, 1}) {
-        if (d == 1) {
-            ASSERT_EQ(perform(Placement::nextDisplay).kind, MoveOutcome::Kind::moved);
-        }
-        for (Placement p : unitPlacements()) {
-            MoveOutcome outcome = perform(p);
-            Rect target = geometry::frameFor(*placement::unitRect(p), all[d].visibleFrame, 0);
-            Rect got = serverFrame(*w);
-            ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << p;
-            EXPECT_EQ(outcome.record->to, got) << p;
-            EXPECT_EQ(got.origin(), target.origin()) << p << " on " << all[d].name;
-            EXPECT_LE(got.width, target.width) << p;
-            EXPECT_GT(got.width, target.width - 20) << p;
-            EXPECT_LE(got.height, target.height) << p;
-            EXPECT_GT(got.height, target.height - 40) << p;
-        }
+    ASSERT_EQ(all.size(), 2u);
+    ASSERT_EQ(all[0].name, "Left");
+    EXPECT_EQ(all[0].frame, Rect(-1920, 0, 1920, 1080));
+    for (Placement p : {Placement::rightHalf, Placement::topLeft, Placement::centerThird}) {
+        ASSERT_EQ(perform(p).kind, MoveOutcome::Kind::moved) << p;
+        Rect target = geometry::frameFor(*placement::unitRect(p), all[0].visibleFrame, 0);
+        auto server = m_probe->frame(w);
+        ASSERT_TRUE(server);
+        EXPECT_EQ(Rect(server->x - 1920, server->y, server->width, server->height), target) << p;
     }
 }
 

@@ -14,7 +14,7 @@ using ::testing::ElementsAre;
 
 constexpr std::uint64_t controlBit = 0x40000, optionBit = 0x80000, shiftBit = 0x20000;
 constexpr std::uint32_t XK_Left = 0xff51, XK_Right = 0xff53, XK_Up = 0xff52, XK_Control_L = 0xffe3,
-                        XK_Alt_L = 0xffe9, XK_Caps_Lock = 0xffe5, XK_Shift_L = 0xffe1;
+                        XK_Alt_L = 0xffe9, XK_Caps_Lock = 0xffe5;
 
 Rect engineFrame(WindowAccess& access, xcb_window_t w)
 {
@@ -219,8 +219,8 @@ TEST_F(X11Test, ApplicationsAreLedToTheirDesktopEntries)
     // A copy started without the launcher is known by its window class.
     pid_t direct = 0;
     client("PanefitExample", {"--title", "Direct"}, &direct);
-    (void)direct;
     ASSERT_TRUE(runUntil([&] { return workspace.runningApplications("org.example.Panefit").size() == 2; }));
+    EXPECT_EQ(workspace.runningApplications("org.example.Panefit").back().pid, direct);
 
     ASSERT_TRUE(workspace.terminate(app.pid));
     ASSERT_TRUE(runUntil([&] { return !quits.empty(); }));
@@ -275,12 +275,11 @@ TEST_F(X11Test, AHotKeyActsOncePerPressWhateverTheLockKeys)
     press({XK_Caps_Lock});
 
     keys.unregisterHotKey(registration.id);
-    auto other = keys.registerHotKey(124, controlBit | optionBit, [&] { ++right; });
+    ASSERT_TRUE(keys.registerHotKey(124, controlBit | optionBit, [&] { ++right; }).isRegistered());
     press({XK_Control_L, XK_Alt_L, XK_Left});
     press({XK_Control_L, XK_Alt_L, XK_Right});
     ASSERT_TRUE(runUntil([&] { return right == 1; }));
     EXPECT_EQ(left, 3) << "unregistered";
-    (void)other;
 }
 
 TEST_F(X11Test, ACombinationHeldByAnotherProgramIsRefused)
@@ -294,7 +293,6 @@ TEST_F(X11Test, ACombinationHeldByAnotherProgramIsRefused)
     ASSERT_TRUE(twice.isRegistered());
     EXPECT_EQ(keys.registerHotKey(125, controlBit, [] {}).status, HotKeyStatus::refused);
     EXPECT_EQ(keys.registerHotKey(52, controlBit, [] {}).status, HotKeyStatus::noSuchKey);
-    (void)XK_Shift_L;
 }
 
 } // namespace

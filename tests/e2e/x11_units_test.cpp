@@ -1,7 +1,11 @@
-// The X11 backend's pure parts: the key table, monitor and strut arithmetic, text from X.
+// The real desktop's parts that need no X server: the key table, monitor and strut arithmetic,
+// size hints, text from X, desktop-entry helpers and the tool runner.
 
 #include "platform/key_symbols.h"
+#include "platform/linux/desktop_entries.h"
+#include "platform/linux/process_tool_runner.h"
 #include "platform/x11/monitor_layout.h"
+#include "platform/x11/size_hints.h"
 #include "platform/x11/x11_text.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +91,38 @@ TEST(MonitorLayout, StrutsTakeTheEdgeOfTheMonitorsTheyOverlap)
     EXPECT_EQ(visibleArea(left, huge), left);
 }
 
+TEST(SizeHints, OnlySizesTheWindowAllowsAreExact)
+{
+    // flags, pad x4, min w h, max w h, inc w h, aspect x4, base w h, gravity
+    auto hints = [](std::uint32_t flags, std::uint32_t minW, std::uint32_t minH, std::uint32_t maxW, std::uint32_t maxH,
+                    std::uint32_t incW, std::uint32_t incH, std::uint32_t baseW, std::uint32_t baseH) {
+        return std::vector<std::uint32_t>{flags, 0, 0, 0, 0, minW, minH, maxW, maxH, incW, incH,
+                                          0,     0, 0, 0, baseW, baseH, 1};
+    };
+    const auto terminal = hints(16 | 64 | 256, 10, 17, 0, 0, 6, 13, 4, 4); // 6 x 13 cells on a 4 x 4 base
+    const auto noBase = hints(16 | 64, 10, 20, 0, 0, 5, 5, 0, 0);         // steps count from the minimum
+    struct Row {
+        const char* name;
+        std::vector<std::uint32_t> hints;
+        int width, height;
+        bool allowed;
+    };
+    const Row rows[] = {
+        {"no hints", {}, 123, 45, true},
+        {"whole cells", terminal, 4 + 6 * 80, 4 + 13 * 24, true},
+        {"a part cell wide", terminal, 4 + 6 * 80 + 1, 4 + 13 * 24, false},
+        {"a part cell high", terminal, 4 + 6 * 80, 4 + 13 * 24 + 12, false},
+        {"steps from the minimum", noBase, 10 + 5 * 3, 20 + 5, true},
+        {"off the minimum's steps", noBase, 10 + 5 * 3 + 2, 20 + 5, false},
+        {"below the minimum", hints(16, 800, 300, 0, 0, 0, 0, 0, 0), 640, 1200, false},
+        {"above the maximum", hints(32, 0, 0, 500, 500, 0, 0, 0, 0), 640, 400, false},
+        {"within both", hints(16 | 32, 100, 100, 500, 500, 0, 0, 0, 0), 300, 300, true},
+        {"an aspect rule", hints(128, 0, 0, 0, 0, 0, 0, 0, 0), 300, 300, false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(sizeHintsAllow(r.hints, r.width, r.height), r.allowed) << r.name;
+}
+
 TEST(X11Text, WindowNamesBecomeUtf8)
 {
     EXPECT_EQ(latin1ToUtf8("caf\xe9"), "café");
@@ -113,6 +149,36 @@ TEST(X11Text, TheEdidNameIsTheMonitorNameDescriptor)
     EXPECT_EQ(edidMonitorName(edid), "DELL U2720Q");
     EXPECT_FALSE(edidMonitorName(std::vector<std::uint8_t>(128, 0)));
     EXPECT_FALSE(edidMonitorName(std::vector<std::uint8_t>(60, 0)));
+}
+
+TEST(DesktopEntries, IdentifiersAndProgramsComeFromTheEntry)
+{
+    EXPECT_EQ(xdg::idFromFileName("/usr/share/applications/org.gnome.Terminal.desktop"), "org.gnome.Terminal");
+    EXPECT_EQ(xdg::idFromFileName("xterm"), "xterm");
+    struct Row {
+        const char* name;
+        const char* exec;
+        const char* program;
+    };
+    const Row rows[] = {
+        {"plain", "xterm -e top", "xterm"},
+        {"a full path", "/usr/bin/gnome-terminal --window", "gnome-terminal"},
+        {"env and its settings", "env GDK_BACKEND=x11 LANG=C /opt/app/bin/app %U", "app"},
+        {"quoted", "\"/opt/My App/run\" %f", "run"},
+        {"unbalanced quotes", "\"broken", ""},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(xdg::programOfExec(r.exec), r.program) << r.name;
+}
+
+TEST(ProcessToolRunner, ReportsTheExitStatusOrThatNothingStarted)
+{
+    os::ProcessToolRunner runner;
+    EXPECT_EQ(runner.run("true", {}).exitStatus, 0);
+    ToolResult failed = runner.run("sh", {"-c", "exit 3"});
+    EXPECT_TRUE(failed.started);
+    EXPECT_EQ(failed.exitStatus, 3);
+    EXPECT_FALSE(runner.run("/nonexistent/panefit-tool", {}).started);
 }
 
 } // namespace

@@ -157,14 +157,27 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
         m_error = "openbox did not come up";
 }
 
+namespace {
+
+// Ends a child of this process: only while it is still ours and running, so that a pid already
+// collected (and perhaps reused by another program) is never signalled.
+void endChild(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != 0)
+        return; // gone already, or not (any more) our child
+    if (getpgid(pid) == pid)
+        kill(-pid, SIGTERM); // its process group: a terminal's shell goes with it
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
+}
+
+} // namespace
+
 XSession::~XSession()
 {
-    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
-        kill(-*it, SIGTERM); // its process group
-        kill(*it, SIGTERM);
-        int status = 0;
-        waitpid(*it, &status, 0);
-    }
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
+        endChild(*it);
 }
 
 pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& logName)
@@ -192,10 +205,7 @@ void XSession::stop(pid_t pid)
     if (it == m_children.end())
         return;
     m_children.erase(it);
-    kill(-pid, SIGTERM);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    endChild(pid);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -284,6 +294,18 @@ std::optional<xcb_window_t> Probe::activeWindow()
         return std::nullopt;
     xcb_window_t w = *static_cast<xcb_window_t*>(xcb_get_property_value(r.p));
     return w ? std::optional<xcb_window_t>(w) : std::nullopt;
+}
+
+std::optional<panefit::Size> Probe::sizeIncrements(xcb_window_t w)
+{
+    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        m_conn, xcb_get_property(m_conn, 0, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18), nullptr));
+    if (!r || xcb_get_property_value_length(r.p) < 11 * 4)
+        return std::nullopt;
+    auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r.p));
+    if (!(v[0] & 64)) // PResizeInc
+        return std::nullopt;
+    return panefit::Size{double(v[9]), double(v[10])};
 }
 
 std::vector<std::string> Probe::states(xcb_window_t w)

@@ -7,6 +7,8 @@
 // The Probe is a separate X connection that reads what the server says, independently of the
 // backend under test.
 
+#include "platform/rect.h"
+
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -78,6 +80,8 @@ public:
     // The client area alone, in root pixels.
     std::optional<ServerRect> clientRect(xcb_window_t w);
     std::optional<xcb_window_t> activeWindow();
+    // The size steps of WM_NORMAL_HINTS (width, height); nothing when the window sets none.
+    std::optional<panefit::Size> sizeIncrements(xcb_window_t w);
     std::vector<std::string> states(xcb_window_t w);
     xcb_atom_t atom(const char* name);
 

@@ -83,10 +83,19 @@ TEST_F(LayoutApplyTest, EmptyLayoutDoesNothing)
     EXPECT_EQ(time.elapsed(), Duration::zero());
 }
 
-TEST_F(LayoutApplyTest, WindowShowingThreeSecondsAfterLaunchIsPlacedOnTheFirstPass)
+struct LateWindowCase {
+    std::string name;
+    Duration windowDelay;
+    Duration firstPass; // the first 0.25 s check at or after the window showed
+};
+
+class LateWindow : public LayoutApplyTest, public ::testing::WithParamInterface<LateWindowCase> {};
+
+TEST_P(LateWindow, PlacedOnTheFirstPassAtTheNextPoll)
 {
+    const auto& c = GetParam();
     auto spec = installed("org.example.Mail");
-    spec.windowDelay = seconds(3);
+    spec.windowDelay = c.windowDelay;
     desktop.installApplication(spec);
 
     auto pane = appPane("org.example.Mail", {0.5, 0, 0.5, 1});
@@ -94,12 +103,18 @@ TEST_F(LayoutApplyTest, WindowShowingThreeSecondsAfterLaunchIsPlacedOnTheFirstPa
 
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].status, PaneStatus::placed("Main", target(pane.rect), Rect{200, 200, 700, 500}));
-    // The 0.25 s poll notices the window on the check at 3 s; no round was needed.
+    // No round was needed.
     ASSERT_EQ(placedAt.size(), 1u);
-    EXPECT_EQ(placedAt[0], seconds(3));
+    EXPECT_EQ(placedAt[0], c.firstPass);
     EXPECT_TRUE(diagnostics.empty());
     EXPECT_EQ(desktop.openRequests().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Delays, LateWindow,
+    ::testing::Values(LateWindowCase{"onACheck", seconds(3), seconds(3)},
+                      LateWindowCase{"betweenChecks", seconds(3.1), seconds(3.25)}),
+    [](const auto& info) { return info.param.name; });
 
 struct NeverSettlesCase {
     std::string name;
@@ -293,6 +308,21 @@ TEST_F(LayoutApplyTest, PlacedWindowsAreHandedOnWithTheirPreviousFrames)
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_EQ(placed[0], std::make_pair(windows[0], Rect{10, 40, 500, 400}));
     EXPECT_EQ(placed[1], std::make_pair(windows[1], Rect{20, 60, 300, 200}));
+}
+
+// A gap from a hand-edited settings file is held to the range the settings offer, as for
+// single placements.
+TEST_F(LayoutApplyTest, GapOutsideItsRangeIsBroughtIntoIt)
+{
+    Pid pid = addApp("org.example.Editor", {windowSpec({10, 40, 500, 400}, "A")});
+    auto pane = appPane("org.example.Editor", {0, 0, 0.5, 1});
+    for (double gap : {5000.0, -1e9}) {
+        engine.gap = gap;
+        runApply(layoutOf({pane}));
+        EXPECT_EQ(desktop.frameOf(desktop.windowsOf(pid).front()),
+                  geometry::frameFor(pane.rect, laptopVisible(), gap > 0 ? 40 : 0))
+            << gap;
+    }
 }
 
 TEST_F(LayoutApplyTest, WindowClosingRightAfterItsMoveStaysPlaced)

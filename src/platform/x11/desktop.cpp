@@ -1,5 +1,6 @@
 #include "platform/x11/desktop.h"
 
+#include "platform/x11/size_hints.h"
 #include "platform/x11/x11_text.h"
 
 #include <xcb/randr.h>
@@ -12,10 +13,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <unistd.h>
-#include <cstdio>
-#include <cstdlib>
 
 namespace panefit::x11 {
 
@@ -106,6 +104,8 @@ Desktop::~Desktop()
         xcb_destroy_window(m_conn->raw(), m_syncWindow);
         m_conn->sync();
     }
+    // The connection outlives this object's other members; it must not report to them.
+    m_conn->onArrival = nullptr;
     if (m_keySymbols)
         xcb_key_symbols_free(m_keySymbols);
 }
@@ -234,13 +234,19 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
             m_monitorsCache.reset();
             m_rootSizeCache.reset();
         }
-        // A window manager's own notice (synthetic) gives the client's place in root pixels.
-        if (e.response_type & 0x80) {
+        allGeometry();
+        // A window manager's own notice (synthetic) gives the client's place in root pixels, as
+        // it stands once the manager has placed it. Managers report the border a client asked
+        // for, not the one it has; only borderless reports are taken as they stand.
+        if ((e.response_type & 0x80) && c.border_width == 0) {
             auto it = m_expected.find(c.window);
             if (it != m_expected.end() && it->second == Rect(c.x, c.y, c.width, c.height))
                 m_matched.insert(c.window);
+            if (auto info = m_info.find(c.window); info != m_info.end() && info->second.exists) {
+                info->second.client = Rect(c.x, c.y, c.width, c.height);
+                info->second.geometryKnown = true;
+            }
         }
-        allGeometry();
         break;
     }
     case XCB_MAP_NOTIFY:
@@ -250,10 +256,12 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
         allGeometry();
         break;
     case XCB_DESTROY_NOTIFY: {
+        // Frames and other windows come and go under the root; only a client's end matters here.
         auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(e);
-        m_info.erase(d.window);
-        m_clientListCache.reset();
-        m_stackingCache.reset();
+        if (m_info.erase(d.window)) {
+            m_clientListCache.reset();
+            m_stackingCache.reset();
+        }
         allGeometry();
         break;
     }
@@ -270,7 +278,8 @@ void Desktop::loadProperties(const std::vector<xcb_window_t>& windows)
     const Atoms& a = m_conn->atoms();
     const xcb_atom_t props[] = {a.NET_WM_PID,         a.NET_WM_STATE,  a.NET_WM_WINDOW_TYPE, XCB_ATOM_WM_TRANSIENT_FOR,
                                 a.NET_WM_NAME,        XCB_ATOM_WM_NAME, XCB_ATOM_WM_CLASS,   a.NET_FRAME_EXTENTS,
-                                a.NET_WM_DESKTOP,     a.NET_WM_STRUT_PARTIAL, a.NET_WM_STRUT, a.GTK_APPLICATION_ID};
+                                a.NET_WM_DESKTOP,     a.NET_WM_STRUT_PARTIAL, a.NET_WM_STRUT, a.GTK_APPLICATION_ID,
+                                XCB_ATOM_WM_NORMAL_HINTS};
     constexpr std::size_t count = std::size(props);
     struct Pending {
         xcb_window_t w;
@@ -292,14 +301,13 @@ void Desktop::loadProperties(const std::vector<xcb_window_t>& windows)
             p.cookies[i] = xcb_get_property(c, 0, w, props[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 16384);
         pending.push_back(p);
     }
-    if (std::getenv("PFDEBUG") && !pending.empty()) std::fprintf(stderr, "props %zu\n", pending.size());
     for (const Pending& p : pending) {
         std::array<XPtr<xcb_get_property_reply_t>, count> r;
         for (std::size_t i = 0; i < count; ++i)
             r[i].reset(xcb_get_property_reply(c, p.cookies[i], nullptr));
         WindowInfo& info = m_info[p.w];
         info = WindowInfo{true, true, info.geometryKnown, r[0] != nullptr, {}, {}, {}, false, {}, {}, {}, {}, {}, {}, {},
-                          info.client, info.viewable};
+                          {}, info.client, info.viewable};
         auto cardinals = [&](std::size_t i) {
             std::vector<std::uint32_t> v;
             if (r[i] && r[i]->format == 32) {
@@ -344,6 +352,7 @@ void Desktop::loadProperties(const std::vector<xcb_window_t>& windows)
         info.strutPartial = cardinals(9);
         info.strut = cardinals(10);
         info.applicationId = text(11);
+        info.normalHints = cardinals(12);
     }
 }
 
@@ -365,7 +374,6 @@ void Desktop::loadGeometry(const std::vector<xcb_window_t>& windows)
         pending.push_back({w, xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, m_conn->root(), 0, 0),
                            xcb_get_window_attributes(c, w)});
     }
-    if (std::getenv("PFDEBUG") && !pending.empty()) std::fprintf(stderr, "geometry %zu\n", pending.size());
     for (const Pending& p : pending) {
         XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, p.geometry, nullptr));
         XPtr<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, p.translate, nullptr));
@@ -391,7 +399,7 @@ Desktop::WindowInfo& Desktop::properties(xcb_window_t w)
 std::vector<xcb_window_t> Desktop::clientList()
 {
     refresh();
-    if (!m_clientListCache) { if (std::getenv("PFDEBUG")) std::fprintf(stderr, "clientlist\n");
+    if (!m_clientListCache) {
         auto list = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_CLIENT_LIST, XCB_ATOM_WINDOW, 16384);
         m_clientListCache = list ? std::vector<xcb_window_t>(list->begin(), list->end()) : std::vector<xcb_window_t>{};
     }
@@ -401,7 +409,7 @@ std::vector<xcb_window_t> Desktop::clientList()
 std::vector<xcb_window_t> Desktop::stackingList()
 {
     refresh();
-    if (!m_stackingCache) { if (std::getenv("PFDEBUG")) std::fprintf(stderr, "stacking\n");
+    if (!m_stackingCache) {
         auto list =
             m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, 16384);
         if (list)
@@ -438,7 +446,7 @@ std::optional<Pid> Desktop::pidOf(xcb_window_t w)
 std::optional<xcb_window_t> Desktop::activeWindow()
 {
     refresh();
-    if (!m_activeCache) { if (std::getenv("PFDEBUG")) std::fprintf(stderr, "active\n");
+    if (!m_activeCache) {
         auto v = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1);
         m_activeCache = (!v || v->empty() || (*v)[0] == 0) ? std::nullopt : std::optional<xcb_window_t>((*v)[0]);
     }
@@ -448,7 +456,7 @@ std::optional<xcb_window_t> Desktop::activeWindow()
 std::optional<std::uint32_t> Desktop::currentDesktop()
 {
     refresh();
-    if (!m_currentDesktopCache) { if (std::getenv("PFDEBUG")) std::fprintf(stderr, "desktop\n");
+    if (!m_currentDesktopCache) {
         auto v = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL, 1);
         m_currentDesktopCache = (!v || v->empty()) ? std::nullopt : std::optional<std::uint32_t>((*v)[0]);
     }
@@ -458,7 +466,7 @@ std::optional<std::uint32_t> Desktop::currentDesktop()
 Size Desktop::rootSize()
 {
     refresh();
-    if (!m_rootSizeCache) { if (std::getenv("PFDEBUG")) std::fprintf(stderr, "rootsize\n");
+    if (!m_rootSizeCache) {
         xcb_connection_t* c = m_conn->raw();
         XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, m_conn->root()), nullptr));
         m_rootSizeCache = g ? Size{double(g->width), double(g->height)} : Size{};
@@ -471,7 +479,7 @@ std::vector<Monitor> Desktop::monitors()
     refresh();
     if (m_monitorsCache)
         return *m_monitorsCache;
-    if (std::getenv("PFDEBUG")) std::fprintf(stderr, "monitors\n");
+   
     xcb_connection_t* c = m_conn->raw();
     std::vector<Monitor> out;
     XPtr<xcb_randr_get_monitors_reply_t> r(
@@ -637,11 +645,18 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
         height = std::max<std::int32_t>(1, static_cast<std::int32_t>(*m.height) - std::int32_t(t + b));
         flags |= 1u << 11;
     }
-    if (m_moveResizeSupported && m.x && m.y && m.width && m.height)
-        m_expected[w] = Rect(x + std::int32_t(l), y + std::int32_t(t), width, height);
-    else
-        m_expected.erase(w);
+    m_expected.erase(w);
     m_matched.erase(w);
+    // A size the window's own hints allow is taken as asked; any other is adjusted by the manager,
+    // and only a barrier tells when it is done.
+    if (m_moveResizeSupported && m.x && m.y && m.width && m.height && sizeHintsAllow(properties(w).normalHints, width, height)) {
+        Rect expected(x + std::int32_t(l), y + std::int32_t(t), width, height);
+        // Already there: nothing to ask, and no notice would come.
+        loadGeometry({w});
+        if (m_info[w].geometryKnown && m_info[w].client == expected)
+            return;
+        m_expected[w] = expected;
+    }
     if (m_moveResizeSupported) {
         m_conn->sendRootMessage(w, a.NET_MOVERESIZE_WINDOW, flags, static_cast<std::uint32_t>(x),
                                 static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width),
@@ -685,14 +700,62 @@ void Desktop::settle()
     };
     const auto deadline = m_clock.monotonicNow() + m_timeout;
     if (m_barrierSupported) {
-        // Done when the window manager has reported each window where it was asked to go (its
-        // synthetic configure notice), or else once it has answered the barrier sent after the
-        // moves: then it has done all it will do with them.
-        m_conn->sendRootMessage(m_syncWindow, m_conn->atoms().NET_REQUEST_FRAME_EXTENTS, 0);
-        const std::uint64_t target = ++m_barriersSent;
-        if (!allMatched() && m_barriersAnswered < target)
-            m_conn->waitForEvent([&](const xcb_generic_event_t&) { return allMatched() || m_barriersAnswered >= target; },
-                                 deadline, m_clock);
+        // A window is settled once the server has it where it was asked to go: the window
+        // manager's synthetic notice says so, or a read after one of its configure notices does.
+        // When the manager places it elsewhere (size steps, a minimum size) or only part of the
+        // frame was asked for, a barrier tells when it is done. The barrier is sent only then:
+        // answering it costs the manager more than the move itself.
+        bool barrierSent = false;
+        std::uint64_t target = 0;
+        auto sendBarrier = [&] {
+            if (barrierSent)
+                return;
+            m_conn->sendRootMessage(m_syncWindow, m_conn->atoms().NET_REQUEST_FRAME_EXTENTS, 0);
+            target = ++m_barriersSent;
+            barrierSent = true;
+        };
+        for (xcb_window_t w : windows)
+            if (!m_expected.count(w))
+                sendBarrier();
+        auto done = [&] { return allMatched() || (barrierSent && m_barriersAnswered >= target); };
+        while (!done()) {
+            bool needBarrier = false, needCheck = false;
+            bool woke = m_conn->waitForEvent(
+                [&](const xcb_generic_event_t& e) {
+                    if (done())
+                        return true;
+                    if ((e.response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+                        return false;
+                    auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
+                    auto expected = m_expected.find(c.window);
+                    if (windows.count(c.window) && expected != m_expected.end() && !m_matched.count(c.window)) {
+                        if (e.response_type & 0x80)
+                            needBarrier = true; // placed, but not where asked
+                        else if (c.width != expected->second.width || c.height != expected->second.height)
+                            needBarrier = true;
+                        else
+                            needCheck = true;
+                    } else if (c.event == m_conn->root()) {
+                        needCheck = true; // a frame moved
+                    }
+                    return needBarrier || needCheck;
+                },
+                deadline, m_clock);
+            if (!woke)
+                break;
+            if (needBarrier)
+                sendBarrier();
+            if (needCheck && !done()) {
+                std::vector<xcb_window_t> open;
+                for (xcb_window_t w : windows)
+                    if (m_expected.count(w) && !m_matched.count(w))
+                        open.push_back(w);
+                loadGeometry(open);
+                for (xcb_window_t w : open)
+                    if (m_info[w].geometryKnown && m_info[w].client == m_expected[w])
+                        m_matched.insert(w);
+            }
+        }
     } else {
         // Without the barrier, the configure notice of a moved window is the sign of its move.
         m_conn->waitForEvent(
@@ -704,7 +767,6 @@ void Desktop::settle()
             },
             deadline, m_clock);
     }
-    if (std::getenv("PFDEBUG")) std::fprintf(stderr, "settle %.3f ms matched=%d\n", std::chrono::duration<double, std::milli>(m_clock.monotonicNow() - (deadline - m_timeout)).count(), int(allMatched()));
     for (xcb_window_t w : windows) {
         m_expected.erase(w);
         m_matched.erase(w);
@@ -732,15 +794,13 @@ bool Desktop::windowManagerBarrier()
 void Desktop::activateWindow(xcb_window_t w)
 {
     flushWrites();
-    auto before = activeWindow();
-    m_conn->sendRootMessage(w, m_conn->atoms().NET_ACTIVE_WINDOW, sourcePager, XCB_CURRENT_TIME, before.value_or(0));
-    if (before == w) {
-        // Already active: the request still raises it.
-        windowManagerBarrier();
-        return;
-    }
-    // The window manager names the active window once the focus has arrived, which is after it
-    // has handled the request: wait for that, bounded.
+    m_conn->sendRootMessage(w, m_conn->atoms().NET_ACTIVE_WINDOW, sourcePager, XCB_CURRENT_TIME,
+                            activeWindow().value_or(0));
+    // Once the window manager has handled the request (it raises the window then), the focus
+    // follows, and the manager names the active window when the focus has arrived: wait for
+    // that, bounded, reading the name afresh.
+    windowManagerBarrier();
+    m_activeCache.reset();
     const auto deadline = m_clock.monotonicNow() + m_timeout;
     const xcb_window_t root = m_conn->root();
     const xcb_atom_t active = m_conn->atoms().NET_ACTIVE_WINDOW;
@@ -806,7 +866,8 @@ std::string lower(std::string s)
 
 Desktop::AppIdentity Desktop::identify(Pid pid, const std::vector<xcb_window_t>& windows)
 {
-    if (auto it = m_identities.find(pid); it != m_identities.end() && it->second.bundleID)
+    // A process keeps its identity for life; it is forgotten when its last window goes.
+    if (auto it = m_identities.find(pid); it != m_identities.end())
         return it->second;
 
     std::optional<xdg::DesktopEntry> entry;

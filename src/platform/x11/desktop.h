@@ -158,7 +158,8 @@ public:
     // The connection's descriptor: call processPendingEvents when it is readable.
     int fileDescriptor() const { return m_conn->fileDescriptor(); }
     // Handles every event that has arrived: notices to observers, hot-key presses, keyboard
-    // mapping changes; sends writes still waiting. Never blocks.
+    // mapping changes; sends writes still waiting, and waits for the window manager to do them
+    // (bounded by the messaging timeout). Otherwise it never blocks.
     void processPendingEvents();
 
     // Problems worth a line in the diagnostics log (a key grab lost on a mapping change, ...).
@@ -205,6 +206,7 @@ private:
         std::array<std::uint32_t, 4> extents{};
         std::optional<std::uint32_t> desktop;
         std::vector<std::uint32_t> strutPartial, strut;
+        std::vector<std::uint32_t> normalHints; // WM_NORMAL_HINTS
         Rect client; // root pixels, border included
         bool viewable = false;
     };

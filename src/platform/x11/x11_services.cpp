@@ -78,6 +78,7 @@ Read<Element> X11WindowAccess::focusedWindow(Pid pid)
         return {ax::success, Element{*active}};
     // Not the active application: its focused window is its frontmost one that is not minimized.
     auto stacking = d.stackingList();
+    d.loadProperties(stacking); // one batch, not a round trip per window
     const Atoms& a = d.m_conn->atoms();
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
         if (d.pidOf(*it) != pid)
@@ -97,6 +98,7 @@ Read<std::vector<Element>> X11WindowAccess::windows(Pid pid)
         return {ax::cannotComplete, std::nullopt};
     std::vector<Element> out;
     auto stacking = d.stackingList();
+    d.loadProperties(stacking); // one batch, not a round trip per window
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
         if (d.pidOf(*it) == pid)
             out.push_back(Element{*it});
@@ -311,6 +313,7 @@ std::optional<std::vector<OnScreenWindow>> X11WindowList::onScreenWindows()
     d.flushWrites();
     const Atoms& a = d.m_conn->atoms();
     auto stacking = d.stackingList();
+    d.loadProperties(stacking); // one batch, not a round trip per window
     Point o = d.origin();
     std::optional<std::uint32_t> currentDesktop = d.currentDesktop();
     d.loadGeometry(stacking);
@@ -380,7 +383,9 @@ std::optional<RunningApp> X11Workspace::frontmostApplication()
     if (!pid)
         return std::nullopt;
     std::vector<xcb_window_t> windows;
-    for (xcb_window_t w : d.clientList())
+    auto clients = d.clientList();
+    d.loadProperties(clients);
+    for (xcb_window_t w : clients)
         if (d.pidOf(w) == pid)
             windows.push_back(w);
     return d.describe(*pid, windows);
@@ -395,6 +400,7 @@ bool X11Workspace::activate(Pid pid)
     if (!d.m_conn->alive())
         return false;
     auto stacking = d.stackingList();
+    d.loadProperties(stacking); // one batch, not a round trip per window
     const Atoms& a = d.m_conn->atoms();
     std::optional<xcb_window_t> target;
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
@@ -453,7 +459,9 @@ bool X11Workspace::terminate(Pid pid)
     if (!d.m_conn->alive())
         return false;
     bool sent = false;
-    for (xcb_window_t w : d.clientList())
+    auto clients = d.clientList();
+    d.loadProperties(clients);
+    for (xcb_window_t w : clients)
         if (d.pidOf(w) == pid) {
             d.m_conn->sendRootMessage(w, d.m_conn->atoms().NET_CLOSE_WINDOW, XCB_CURRENT_TIME, 2 /* pager */);
             sent = true;
@@ -495,7 +503,9 @@ std::optional<std::string> X11Workspace::runningApplicationIcon(Pid pid)
     if (!d.m_conn->alive())
         return std::nullopt;
     std::vector<xcb_window_t> windows;
-    for (xcb_window_t w : d.clientList())
+    auto clients = d.clientList();
+    d.loadProperties(clients);
+    for (xcb_window_t w : clients)
         if (d.pidOf(w) == pid)
             windows.push_back(w);
     if (windows.empty())

@@ -1,0 +1,79 @@
+#include "core/document_file.h"
+
+#include "engine/text.h"
+
+#include <utility>
+
+namespace panefit {
+
+namespace {
+
+std::optional<nlohmann::json> parse(const std::string& text)
+{
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded())
+        return std::nullopt;
+    return j;
+}
+
+} // namespace
+
+DocumentFile::DocumentFile(std::filesystem::path url, Clock& clock, std::string timeZone)
+    : m_url(std::move(url)), m_clock(&clock), m_timeZone(std::move(timeZone))
+{
+}
+
+DocumentFile::Contents DocumentFile::read() const
+{
+    Contents contents;
+    FileRead file = fileIO::readAll(m_url);
+    if (file.status == FileRead::Status::missing)
+        return contents;
+    if (file.status == FileRead::Status::failed) {
+        contents.damaged = true;
+        contents.error = file.error;
+        return contents;
+    }
+    contents.json = parse(file.bytes);
+    if (contents.json)
+        return contents;
+    contents.damaged = true;
+    std::string valid = text::validUtf8(file.bytes);
+    if (valid != file.bytes)
+        contents.json = parse(valid);
+    return contents;
+}
+
+std::optional<StoreProblem> DocumentFile::finishLoad(const Contents& contents, bool keepCopy)
+{
+    std::optional<StoreProblem> problem;
+    if (contents.damaged && keepCopy)
+        problem = StoreProblem::keep(m_url, m_clock->now(), m_timeZone);
+
+    m_protectedBecause.clear();
+    if (!contents.damaged || (problem && problem->kept))
+        return problem;
+    const std::string name = m_url.filename().string();
+    m_protectedBecause = contents.error.empty()
+        ? name + " is damaged and no copy of it could be kept, so it is left as it is."
+        : name + " could not be read (" + contents.error + "), so it is left as it is.";
+    return problem;
+}
+
+std::optional<FileError> DocumentFile::refusal() const
+{
+    if (m_protectedBecause.empty())
+        return std::nullopt;
+    return FileError{m_protectedBecause};
+}
+
+std::optional<FileError> DocumentFile::replace(std::string text, const fileIO::BeforeReplace& beforeReplace)
+{
+    if (auto error = fileIO::createFolders(m_url.parent_path()))
+        return error;
+    if (text.empty() || text.back() != '\n')
+        text.push_back('\n');
+    return fileIO::writeAtomically(m_url, text, beforeReplace);
+}
+
+} // namespace panefit
