@@ -420,7 +420,7 @@ Pid SimDesktop::startApp(const AppSpec& spec, bool notify)
     SimApp app;
     app.info = RunningApp{pid, spec.bundleID, spec.name, spec.activationPolicy, spec.hidden};
     m_apps.push_back(app);
-    // Opened back to front, so the first window of the spec ends in front.
+    // Opened back to front, so the first window listed ends in front.
     for (auto it = spec.windows.rbegin(); it != spec.windows.rend(); ++it)
         openWindow(pid, *it);
     SimApp& added = *findApp(pid);

@@ -41,8 +41,8 @@
 // way, fail chosen writes, or vanish after a number of requests.
 //
 // Launching. openApplication on an installed application (installApplication) starts a new
-// instance after the spec's launch delay, unless one runs already (then that one is handed back);
-// the instance does not become frontmost, and its windows open after the spec's window delay, or
+// instance after its launch delay, unless one runs already (then that one is handed back);
+// the instance does not become frontmost, and its windows open after its window delay, or
 // never. Each step runs on the scheduler.
 
 #include "platform/ax_status.h"
