@@ -98,6 +98,15 @@ int main(int argc, char** argv)
     if (!mkdtemp(pattern.data()))
         return 1;
     std::filesystem::path home = pattern;
+    // Removed on every way out, after the session (declared below) has ended its programs.
+    struct RemoveHome {
+        std::filesystem::path path;
+        ~RemoveHome()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removeHome{home};
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     std::filesystem::create_directories(home / "data" / "applications");
@@ -108,7 +117,6 @@ int main(int argc, char** argv)
                               {{"Left", 0, 0, 1920, 1200, true}, {"Right", 1920, 0, 1920, 1080, false}});
         if (!session.error().empty()) {
             std::fprintf(stderr, "x11_latency_bench: %s\n", session.error().c_str());
-            std::filesystem::remove_all(home);
             return 1;
         }
         setenv("DISPLAY", session.display().c_str(), 1);
@@ -306,6 +314,5 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "x11_latency_bench: a move failed; figures are incomplete\n");
         loop.unwatch(desktop->fileDescriptor());
     }
-    std::filesystem::remove_all(home);
     return status;
 }

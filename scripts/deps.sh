@@ -3,6 +3,7 @@
 #   scripts/deps.sh build   compiler, CMake and the libraries of the build
 #   scripts/deps.sh test    the build's packages plus what the tests run on (Xvfb, openbox, X clients)
 #   scripts/deps.sh run     the build's packages plus a virtual demo desktop for machines without X
+#   scripts/deps.sh fuzz    the build's packages plus clang and its libFuzzer runtime (scripts/fuzz.sh)
 # Idempotent: on a machine that has everything it only checks.
 set -euo pipefail
 
@@ -16,12 +17,14 @@ build=(
   libglib2.0-dev
 )
 desktop=(xvfb openbox x11-xserver-utils x11-utils xterm xdotool)
+fuzz=(clang libclang-rt-14-dev)
 
 packages=("${build[@]}")
 case "$what" in
   build) ;;
   test|run) packages+=("${desktop[@]}") ;;
-  *) echo "usage: $0 [build|test|run]" >&2; exit 2 ;;
+  fuzz) packages+=("${fuzz[@]}") ;;
+  *) echo "usage: $0 [build|test|run|fuzz]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -102,8 +102,15 @@ std::optional<WallTime> parse(std::string_view s)
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    std::time_t t = timegm(&tm);
-    return WallTime{std::chrono::seconds{static_cast<long long>(t) - offsetSeconds}};
+    const long long t = static_cast<long long>(timegm(&tm)) - offsetSeconds;
+    // A WallTime counts nanoseconds in 64 bits: about the years 1678 to 2262. A date beyond
+    // that is unreadable, not a wrapped-around moment.
+    using std::chrono::duration_cast;
+    using std::chrono::seconds;
+    if (t < duration_cast<seconds>(WallTime::duration::min()).count()
+        || t > duration_cast<seconds>(WallTime::duration::max()).count())
+        return std::nullopt;
+    return WallTime{seconds{t}};
 }
 
 } // namespace panefit::isoDate

@@ -15,7 +15,8 @@ namespace panefit::isoDate {
 std::string format(WallTime t);
 
 // Accepts "YYYY-MM-DDTHH:MM:SSZ", optional fractional seconds, and a "+hh:mm"/"-hh:mm" offset
-// (or "+hhmm"); nothing for anything else, including impossible dates such as February 30.
+// (or "+hhmm"); nothing for anything else, including impossible dates such as February 30 and
+// moments a WallTime cannot hold (before 1678 or after 2262).
 std::optional<WallTime> parse(std::string_view text);
 
 } // namespace panefit::isoDate

@@ -414,8 +414,12 @@ std::optional<std::vector<double>> WindowLayout::parseFractions(std::string_view
         sum += v;
     if (!std::isfinite(sum))
         return std::nullopt;
-    for (double& v : kept)
+    for (double& v : kept) {
         v /= sum;
+        // A number far smaller than the rest ("1e-320, 1e300") comes out as no share at all.
+        if (!(v > 0))
+            return std::nullopt;
+    }
     return kept;
 }
 

@@ -144,7 +144,8 @@ struct WindowLayout {
     std::optional<PaneGrid> grid(int display) const;
 
     // Typed columns or rows ("1, 2", "50% 50%", "3|1", "2/1"): the positive finite numbers in the
-    // order typed, each divided by their sum. Nothing when none is left or the sum overflows.
+    // order typed, each divided by their sum. Nothing when none is left, the sum overflows or a
+    // number is too small beside the others to keep a share above zero.
     static std::optional<std::vector<double>> parseFractions(std::string_view text);
     // Sorted ascending, with values closer than 0.004 to a kept one merged into it.
     static std::vector<double> distinct(std::vector<double> values);

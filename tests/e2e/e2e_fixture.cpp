@@ -21,7 +21,7 @@ std::string X11Test::clientProgram() { return E2E_TEST_CLIENT; }
 void X11Test::SetUp()
 {
     m_home = std::make_unique<testing::TempHome>();
-    m_session = std::make_unique<XSession>(m_home->path() / "x", 3840, 1200, monitors());
+    m_session = std::make_unique<XSession>(m_home->path() / "x", 3840, 1200, monitors(), windowManagerFirst());
     ASSERT_EQ(m_session->error(), "");
     m_probe = std::make_unique<Probe>(m_session->display());
     ASSERT_TRUE(m_probe->ok());

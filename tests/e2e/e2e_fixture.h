@@ -28,6 +28,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     virtual std::vector<MonitorSpec> monitors() const { return twoMonitors(); }
+    // False: the backend connects before the window manager runs (the test starts it).
+    virtual bool windowManagerFirst() const { return true; }
 
     // Starts an e2e_test_client with `--class klass` and the extra arguments, and waits for its window.
     xcb_window_t client(const std::string& klass, const std::vector<std::string>& arguments = {},

@@ -113,8 +113,27 @@ TEST_F(X11Test, WindowsAreReadAndMovedAsTheServerHasThem)
     // Bad values never reach the server.
     EXPECT_EQ(access.setPosition(e, {std::nan(""), 0}), ax::illegalArgument);
     EXPECT_EQ(access.setSize(e, {-5, 100}), ax::illegalArgument);
+    // Below one pixel is a size all the same: the window takes its smallest.
+    EXPECT_EQ(access.setSize(e, {0.3, 0}), ax::success);
+    EXPECT_LT(access.size(e).value.value_or(Size{}).width, 960);
     EXPECT_EQ(access.setPosition(Element{0x7ffffff}, {0, 0}), ax::invalidElement);
     EXPECT_EQ(access.title(Element{0x7ffffff}).status, ax::invalidElement);
+}
+
+class WindowManagerStartsLater : public X11Test {
+protected:
+    bool windowManagerFirst() const override { return false; }
+};
+
+TEST_F(WindowManagerStartsLater, MovesUseWhatTheWindowManagerSupports)
+{
+    ASSERT_EQ(m_session->startWindowManager(), "");
+    xcb_window_t w = client("PanefitLateManager", {"--geometry", "400x300+100+100"});
+    auto& access = m_desktop->windows();
+    ASSERT_EQ(access.setSize(Element{w}, {800, 600}), ax::success);
+    ASSERT_EQ(access.setPosition(Element{w}, {200, 150}), ax::success);
+    EXPECT_EQ(engineFrame(access, w), Rect(200, 150, 800, 600));
+    EXPECT_EQ(m_probe->frame(w), (ServerRect{200, 150, 800, 600})) << "the outer frame, decorations included";
 }
 
 TEST_F(X11Test, AMaximizedWindowIsRestoredBeforeItMoves)
@@ -280,6 +299,61 @@ TEST_F(X11Test, AHotKeyActsOncePerPressWhateverTheLockKeys)
     press({XK_Control_L, XK_Alt_L, XK_Right});
     ASSERT_TRUE(runUntil([&] { return right == 1; }));
     EXPECT_EQ(left, 3) << "unregistered";
+}
+
+TEST_F(X11Test, AShortcutPressedWhileAnotherIsHeldKeepsWorking)
+{
+    int left = 0, up = 0;
+    auto& keys = m_desktop->hotKeys();
+    ASSERT_TRUE(keys.registerHotKey(123, controlBit | optionBit, [&] { ++left; }).isRegistered());
+    ASSERT_TRUE(keys.registerHotKey(126, controlBit | optionBit, [&] { ++up; }).isRegistered());
+
+    // Rolling from one arrow to the other: Up goes down while Left is held and comes up after
+    // it, when the grab that Left began has ended and its release goes to the focused window.
+    m_probe->key(XK_Control_L, true);
+    m_probe->key(XK_Alt_L, true);
+    m_probe->key(XK_Left, true);
+    m_probe->key(XK_Up, true);
+    m_probe->key(XK_Left, false);
+    m_probe->key(XK_Up, false);
+    m_probe->key(XK_Up, true);
+    m_probe->key(XK_Up, false);
+    m_probe->key(XK_Alt_L, false);
+    m_probe->key(XK_Control_L, false);
+    ASSERT_TRUE(runUntil([&] { return up == 2; })) << "Up acted " << up << " times";
+    EXPECT_EQ(left, 1);
+}
+
+TEST_F(X11Test, HotKeysFollowTheirKeyToAnotherKeycode)
+{
+    constexpr std::uint32_t XK_F12 = 0xffc9;
+    constexpr std::uint16_t control = XCB_MOD_MASK_CONTROL;
+    int presses = 0;
+    ASSERT_TRUE(m_desktop->hotKeys().registerHotKey(111, controlBit, [&] { ++presses; }).isRegistered());
+    const std::uint8_t before = m_probe->keycode(XK_F12), after = m_probe->unusedKeycode();
+    ASSERT_NE(before, 0);
+    ASSERT_NE(after, 0);
+    ASSERT_TRUE(m_probe->heldByAnother(before, control));
+
+    // F12 moves to a key that had nothing; the server tells every client of the new mapping.
+    ASSERT_EQ(m_session->run({"xmodmap", "-e", "keycode " + std::to_string(before) + " = NoSymbol", "-e",
+                              "keycode " + std::to_string(after) + " = F12"}),
+              0);
+    ASSERT_EQ(m_probe->keycode(XK_F12), after);
+    ASSERT_TRUE(runUntil([&] { return m_probe->heldByAnother(after, control); })) << "grabbed again on the new key";
+    EXPECT_FALSE(m_probe->heldByAnother(before, control)) << "the old key is released";
+
+    m_probe->key(XK_Control_L, true);
+    m_probe->key(XK_F12, true);
+    m_probe->key(XK_F12, false);
+    m_probe->key(XK_Control_L, false);
+    ASSERT_TRUE(runUntil([&] { return presses == 1; }));
+
+    // A whole new layout, as a layout switch loads it, puts F12 back where it was.
+    ASSERT_EQ(m_session->run({"setxkbmap", "-layout", "us"}), 0);
+    ASSERT_EQ(m_probe->keycode(XK_F12), before);
+    ASSERT_TRUE(runUntil([&] { return m_probe->heldByAnother(before, control); })) << "grabbed after a new layout";
+    EXPECT_FALSE(m_probe->heldByAnother(after, control));
 }
 
 TEST_F(X11Test, ACombinationHeldByAnotherProgramIsRefused)

@@ -89,6 +89,14 @@ TEST(MonitorLayout, StrutsTakeTheEdgeOfTheMonitorsTheyOverlap)
     // A strut that would leave nothing is ignored: a visible frame is never empty.
     auto huge = strutAreas(std::array<std::uint32_t, 4>{0, 0, 1200, 0}, 3840, 1200);
     EXPECT_EQ(visibleArea(left, huge), left);
+
+    // A dock on the left edge of the right monitor reserves from the root's left edge, across the
+    // whole left monitor, which keeps its own top panel all the same.
+    auto innerDock = strutAreas(std::array<std::uint32_t, 12>{1920 + 48, 0, 0, 0, 0, 1079, 0, 0, 0, 0, 0, 0}, 3840, 1200);
+    std::vector<Strut> both = top;
+    both.insert(both.end(), innerDock.begin(), innerDock.end());
+    EXPECT_EQ(visibleArea(left, both), Rect(0, 30, 1920, 1170));
+    EXPECT_EQ(visibleArea(right, both), Rect(1968, 0, 1872, 1080));
 }
 
 TEST(SizeHints, OnlySizesTheWindowAllowsAreExact)
@@ -136,6 +144,7 @@ TEST(X11Text, WindowNamesBecomeUtf8)
         {"Latin-1 right half", "na\xefve", "naïve"},
         {"UTF-8 segment", "a\x1b%G\xe2\x82\xac\x1b%@b", "a€b"},
         {"unknown character set", "x\x1b$(B\x30\x21\x1b(By", "x\xef\xbf\xbd\xef\xbf\xbdy"},
+        {"unknown set in the right half, ASCII still known", "a\x1b$)A\xb0\xa1" "b", "a\xef\xbf\xbd\xef\xbf\xbd" "b"},
     };
     for (const Row& r : rows)
         EXPECT_EQ(compoundTextToUtf8(r.compound), r.utf8) << r.name;

@@ -74,7 +74,7 @@ pid_t spawnWith(const std::vector<std::string>& argv, const std::vector<std::str
 } // namespace
 
 XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int rootHeight,
-                   const std::vector<MonitorSpec>& monitors)
+                   const std::vector<MonitorSpec>& monitors, bool windowManager)
     : m_dir(workDir)
 {
     std::filesystem::create_directories(m_dir);
@@ -126,6 +126,12 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
         }
     }
 
+    if (windowManager)
+        m_error = startWindowManager();
+}
+
+std::string XSession::startWindowManager()
+{
     // A configuration that binds no keys and no mouse actions, with one desktop.
     std::filesystem::path rc = std::filesystem::absolute(m_dir / "rc.xml");
     std::ofstream(rc) << R"(<?xml version="1.0"?>
@@ -138,10 +144,8 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
 </openbox_config>
 )";
     pid_t wm = spawn({"openbox", "--sm-disable", "--config-file", rc.string()}, "openbox");
-    if (wm < 0) {
-        m_error = "openbox could not be started";
-        return;
-    }
+    if (wm < 0)
+        return "openbox could not be started";
     Probe probe(m_display);
     bool up = probe.ok() && probe.waitUntil(
                                 [&] {
@@ -154,7 +158,8 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
                                 },
                                 std::chrono::seconds(20));
     if (!up || !probe.pingWindowManager(std::chrono::seconds(20)))
-        m_error = "openbox did not come up";
+        return "openbox did not come up";
+    return {};
 }
 
 namespace {
@@ -377,14 +382,45 @@ void Probe::key(std::uint32_t keysym, bool press)
     Reply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
 }
 
-bool Probe::grabKey(std::uint32_t keysym, std::uint16_t modifiers)
+bool Probe::grabKey(std::uint32_t keysym, std::uint16_t modifiers) { return grabKeycode(keycode(keysym), modifiers); }
+
+bool Probe::grabKeycode(std::uint8_t code, std::uint16_t modifiers)
 {
     xcb_generic_error_t* error = xcb_request_check(
-        m_conn, xcb_grab_key_checked(m_conn, 1, m_root, modifiers, keycode(keysym), XCB_GRAB_MODE_ASYNC,
-                                     XCB_GRAB_MODE_ASYNC));
+        m_conn, xcb_grab_key_checked(m_conn, 1, m_root, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     bool ok = error == nullptr;
     std::free(error);
     return ok;
+}
+
+void Probe::ungrabKeycode(std::uint8_t code, std::uint16_t modifiers)
+{
+    xcb_ungrab_key(m_conn, code, m_root, modifiers);
+    Reply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+}
+
+bool Probe::heldByAnother(std::uint8_t code, std::uint16_t modifiers)
+{
+    if (!grabKeycode(code, modifiers))
+        return true;
+    ungrabKeycode(code, modifiers);
+    return false;
+}
+
+std::uint8_t Probe::unusedKeycode()
+{
+    const xcb_setup_t* setup = xcb_get_setup(m_conn);
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_conn);
+    std::uint8_t found = 0;
+    for (int code = setup->max_keycode; code >= setup->min_keycode && !found; --code) {
+        bool empty = true;
+        for (int column = 0; column < 4 && empty; ++column)
+            empty = xcb_key_symbols_get_keysym(symbols, static_cast<xcb_keycode_t>(code), column) == XCB_NO_SYMBOL;
+        if (empty)
+            found = static_cast<std::uint8_t>(code);
+    }
+    xcb_key_symbols_free(symbols);
+    return found;
 }
 
 bool Probe::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)

@@ -35,8 +35,10 @@ struct ServerRect {
 
 class XSession {
 public:
-    // Starts everything in `workDir` (logs, rc.xml); check `error()` afterwards.
-    XSession(const std::filesystem::path& workDir, int rootWidth, int rootHeight, const std::vector<MonitorSpec>& monitors);
+    // Starts everything in `workDir` (logs, rc.xml); check `error()` afterwards. Without
+    // `windowManager`, the server comes up alone and startWindowManager() starts openbox later.
+    XSession(const std::filesystem::path& workDir, int rootWidth, int rootHeight, const std::vector<MonitorSpec>& monitors,
+             bool windowManager = true);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -45,6 +47,9 @@ public:
     const std::string& error() const { return m_error; }
     const std::string& display() const { return m_display; }
     const std::filesystem::path& workDir() const { return m_dir; }
+
+    // Starts openbox and waits until it handles requests; empty when it did, else why not.
+    std::string startWindowManager();
 
     // Starts a program in the session (DISPLAY set, output to a log file named after `logName`).
     pid_t spawn(const std::vector<std::string>& argv, const std::string& logName);
@@ -94,7 +99,15 @@ public:
     void key(std::uint32_t keysym, bool press);
     // Grabs a key combination on the root window as another program would; false when refused.
     bool grabKey(std::uint32_t keysym, std::uint16_t modifiers);
+    bool grabKeycode(std::uint8_t keycode, std::uint16_t modifiers);
+    void ungrabKeycode(std::uint8_t keycode, std::uint16_t modifiers);
+    // Whether another client holds a grab of the key combination: a grab of our own is refused.
+    // Leaves nothing grabbed.
+    bool heldByAnother(std::uint8_t keycode, std::uint16_t modifiers);
+    // The keyboard's keycode for a keysym, read afresh; 0 when no key has it.
     std::uint8_t keycode(std::uint32_t keysym);
+    // A keycode that has no keysym on this keyboard; 0 when there is none.
+    std::uint8_t unusedKeycode();
 
     // Waits, reading the server again after each event or 20 ms, until `done` holds or `limit`
     // passes. Returns whether it held.

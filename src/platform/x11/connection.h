@@ -81,7 +81,6 @@ public:
     std::optional<std::string> bytes(xcb_window_t w, xcb_atom_t property, xcb_atom_t* typeOut = nullptr);
 
     std::string atomName(xcb_atom_t atom);
-    xcb_atom_t intern(const char* name);
 
     // A client message to the root window, as EWMH asks of pagers and tools.
     void sendRootMessage(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1 = 0,

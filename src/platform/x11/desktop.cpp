@@ -42,7 +42,6 @@ Desktop::Desktop(std::unique_ptr<Connection> conn, Scheduler& scheduler, Clock& 
     : m_conn(std::move(conn)), m_scheduler(scheduler), m_clock(clock)
 {
     xcb_connection_t* c = m_conn->raw();
-    const Atoms& a = m_conn->atoms();
 
     m_conn->onArrival = [this](const xcb_generic_event_t& e) { noteEvent(e); };
     std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -57,10 +56,7 @@ Desktop::Desktop(std::unique_ptr<Connection> conn, Scheduler& scheduler, Clock& 
                                    XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
     }
 
-    auto supported = m_conn->supported();
-    m_barrierSupported = contains(supported, a.NET_REQUEST_FRAME_EXTENTS);
-    m_moveResizeSupported = contains(supported, a.NET_MOVERESIZE_WINDOW);
-    m_restackSupported = contains(supported, a.NET_RESTACK_WINDOW);
+    readSupported();
 
     // A window of our own, never mapped, whose frame extents the window manager sets on request:
     // its answer tells that every message sent before has been handled.
@@ -69,7 +65,7 @@ Desktop::Desktop(std::unique_ptr<Connection> conn, Scheduler& scheduler, Clock& 
     xcb_create_window(c, XCB_COPY_FROM_PARENT, m_syncWindow, m_conn->root(), -10, -10, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &syncMask);
 
-    m_keySymbols = xcb_key_symbols_alloc(c);
+    m_keySymbols.reset(xcb_key_symbols_alloc(c));
     readModifierMapping();
 
     // Held keys then repeat as presses without releases, which the hot keys filter out.
@@ -82,6 +78,14 @@ Desktop::Desktop(std::unique_ptr<Connection> conn, Scheduler& scheduler, Clock& 
                                      XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
             nullptr));
         m_detectableRepeat = flags && (flags->value & XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT);
+        // A client that uses XKB no longer gets the core MappingNotify for keymap changes (nor
+        // ever for a new keyboard layout), so XKB itself is asked to tell.
+        m_xkbFirstEvent = m_conn->firstEvent(&xcb_xkb_id);
+        constexpr std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+        constexpr std::uint16_t parts =
+            XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
+        const xcb_xkb_select_events_details_t noDetails{};
+        xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, parts, parts, &noDetails);
     }
 
     m_knownClients = clientList();
@@ -106,8 +110,6 @@ Desktop::~Desktop()
     }
     // The connection outlives this object's other members; it must not report to them.
     m_conn->onArrival = nullptr;
-    if (m_keySymbols)
-        xcb_key_symbols_free(m_keySymbols);
 }
 
 PlatformServices Desktop::services()
@@ -135,8 +137,20 @@ void Desktop::processPendingEvents()
     flushWrites();
     auto events = m_conn->takeEvents();
     bool displaysChanged = false;
-    for (auto& e : events) {
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const Event& e = events[i];
         std::uint8_t type = e->response_type & 0x7f;
+        // Without detectable auto-repeat a held key repeats as a release and a press at the same
+        // instant: neither is a new press.
+        if (!m_detectableRepeat && type == XCB_KEY_RELEASE && i + 1 < events.size() &&
+            (events[i + 1]->response_type & 0x7f) == XCB_KEY_PRESS) {
+            auto& release = reinterpret_cast<const xcb_key_release_event_t&>(*e);
+            auto& press = reinterpret_cast<const xcb_key_press_event_t&>(*events[i + 1]);
+            if (release.detail == press.detail && release.time == press.time) {
+                ++i;
+                continue;
+            }
+        }
         if (m_randrFirstEvent && (type == m_randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                                   type == m_randrFirstEvent + XCB_RANDR_NOTIFY)) {
             displaysChanged = true;
@@ -149,6 +163,10 @@ void Desktop::processPendingEvents()
         }
         handle(*e);
     }
+    if (m_keyboardChanged) {
+        m_keyboardChanged = false;
+        keyboardChanged();
+    }
     if (displaysChanged) {
         auto observers = m_displayObservers;
         for (auto& [id, handler] : observers)
@@ -159,6 +177,18 @@ void Desktop::processPendingEvents()
     // Replies waited for above may have brought events with them.
     if (m_conn->drain())
         scheduleDispatch();
+}
+
+void Desktop::readSupported()
+{
+    if (m_supportedKnown)
+        return;
+    m_supportedKnown = true;
+    const Atoms& a = m_conn->atoms();
+    auto supported = m_conn->supported();
+    m_barrierSupported = contains(supported, a.NET_REQUEST_FRAME_EXTENTS);
+    m_moveResizeSupported = contains(supported, a.NET_MOVERESIZE_WINDOW);
+    m_restackSupported = contains(supported, a.NET_RESTACK_WINDOW);
 }
 
 void Desktop::handle(const xcb_generic_event_t& e)
@@ -173,15 +203,19 @@ void Desktop::handle(const xcb_generic_event_t& e)
     case XCB_KEY_PRESS: keyEvent(e, true); break;
     case XCB_KEY_RELEASE: keyEvent(e, false); break;
     case XCB_MAPPING_NOTIFY: {
+        // Handled once after the batch: one change may arrive both as this and as XKB's notice.
         auto& m = reinterpret_cast<const xcb_mapping_notify_event_t&>(e);
-        if (m.request == XCB_MAPPING_KEYBOARD || m.request == XCB_MAPPING_MODIFIER) {
-            xcb_refresh_keyboard_mapping(m_keySymbols, const_cast<xcb_mapping_notify_event_t*>(&m));
-            readModifierMapping();
-            regrabAll();
-        }
+        if (m.request == XCB_MAPPING_KEYBOARD || m.request == XCB_MAPPING_MODIFIER)
+            m_keyboardChanged = true;
         break;
     }
-    default: break;
+    default:
+        if (m_xkbFirstEvent && (e.response_type & 0x7f) == m_xkbFirstEvent) {
+            auto& x = reinterpret_cast<const xcb_xkb_map_notify_event_t&>(e);
+            if (x.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || x.xkbType == XCB_XKB_MAP_NOTIFY)
+                m_keyboardChanged = true;
+        }
+        break;
     }
 }
 
@@ -218,6 +252,10 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
                 m_activeCache.reset();
             } else if (p.atom == a.NET_CURRENT_DESKTOP) {
                 m_currentDesktopCache.reset();
+            } else if (p.atom == a.NET_SUPPORTED) {
+                // A window manager that starts after us, or replaces another, says what it
+                // supports; read before the next write.
+                m_supportedKnown = false;
             } else {
                 // The work area and desktop geometry follow monitor changes.
                 m_monitorsCache.reset();
@@ -606,6 +644,8 @@ void Desktop::flushWrites()
         return;
     }
     auto pending = std::exchange(m_pending, {});
+    if (!pending.empty())
+        readSupported();
     for (const auto& [w, move] : pending)
         sendMove(w, move);
     settle();
@@ -756,6 +796,10 @@ void Desktop::settle()
                         m_matched.insert(w);
             }
         }
+        // Timed out waiting for the barrier (once every window is where it was asked to go, the
+        // barrier's answer may simply still be on its way).
+        if (barrierSent && !allMatched())
+            forgetUnansweredBarriers(target);
     } else {
         // Without the barrier, the configure notice of a moved window is the sign of its move.
         m_conn->waitForEvent(
@@ -777,6 +821,7 @@ void Desktop::settle()
 
 bool Desktop::windowManagerBarrier()
 {
+    readSupported();
     if (!m_barrierSupported) {
         m_conn->sync();
         return false;
@@ -786,9 +831,17 @@ bool Desktop::windowManagerBarrier()
     bool ok = m_barriersAnswered >= target ||
               m_conn->waitForEvent([&](const xcb_generic_event_t&) { return m_barriersAnswered >= target; },
                                    m_clock.monotonicNow() + m_timeout, m_clock);
+    forgetUnansweredBarriers(target);
     if (m_conn->drain())
         scheduleDispatch();
     return ok;
+}
+
+void Desktop::forgetUnansweredBarriers(std::uint64_t target)
+{
+    // A barrier the window manager never answers (it was being replaced, say) must not hold up
+    // every later one until its time-out: count it as answered.
+    m_barriersAnswered = std::max(m_barriersAnswered, target);
 }
 
 void Desktop::activateWindow(xcb_window_t w)

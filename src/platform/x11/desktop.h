@@ -255,6 +255,7 @@ private:
     void sendMove(xcb_window_t w, const PendingMove& m);
     // Waits until the window manager has handled every message sent before; false on time-out.
     bool windowManagerBarrier();
+    void forgetUnansweredBarriers(std::uint64_t target);
     void activateWindow(xcb_window_t w);
     void scheduleDispatch();
 
@@ -270,10 +271,13 @@ private:
 
     // --- events ---
     void handle(const xcb_generic_event_t& e);
+    // Reads what the window manager supports, when that may have changed since the last read.
+    void readSupported();
     void clientListChanged();
     void keyEvent(const xcb_generic_event_t& e, bool press);
     void readModifierMapping();
-    void regrabAll();
+    // Takes every grab again after the keymap or the modifier mapping changed.
+    void keyboardChanged();
 
     struct Grab {
         std::uint16_t keyCode = 0; // stored form
@@ -301,6 +305,7 @@ private:
 
     Duration m_timeout = seconds(1.0);
     xcb_window_t m_syncWindow = 0;
+    bool m_supportedKnown = false;
     bool m_barrierSupported = false;
     bool m_moveResizeSupported = false;
     bool m_restackSupported = false;
@@ -324,12 +329,20 @@ private:
     std::map<std::uint64_t, std::function<void(const RunningApp&)>> m_launchObservers;
     std::map<std::uint64_t, std::function<void(const RunningApp&)>> m_terminationObservers;
 
-    xcb_key_symbols_t* m_keySymbols = nullptr;
+    struct KeySymbolsDeleter {
+        void operator()(xcb_key_symbols_t* s) const { xcb_key_symbols_free(s); }
+    };
+    std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter> m_keySymbols;
     std::uint16_t m_numLockMask = 0, m_altMask = 0, m_superMask = 0;
     std::uint32_t m_nextHotKey = 1;
     std::map<std::uint32_t, Grab> m_grabs;
+    // Keys pressed while one of our grabs is active, and the key that began that grab: the grab
+    // ends with that key's release, and keys released afterwards go to the focused window.
     std::set<xcb_keycode_t> m_keysDown;
+    std::optional<xcb_keycode_t> m_grabbingKey;
     bool m_detectableRepeat = false;
+    std::uint8_t m_xkbFirstEvent = 0;
+    bool m_keyboardChanged = false;
 };
 
 } // namespace panefit::x11

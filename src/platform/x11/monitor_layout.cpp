@@ -47,11 +47,26 @@ Rect visibleArea(const Rect& monitor, const std::vector<Strut>& struts)
     for (const Strut& s : struts) {
         if (!overlaps(s.area, monitor))
             continue;
+        // Struts count from the root's edges, so a panel on the inner edge of a monitor further
+        // along reserves across every monitor before it. A strut that takes a whole monitor
+        // belongs to another one; it must not cost this monitor its own panels.
         switch (s.edge) {
-        case Strut::Edge::left: minX = std::max(minX, s.area.maxX()); break;
-        case Strut::Edge::right: maxX = std::min(maxX, s.area.minX()); break;
-        case Strut::Edge::top: minY = std::max(minY, s.area.maxY()); break;
-        case Strut::Edge::bottom: maxY = std::min(maxY, s.area.minY()); break;
+        case Strut::Edge::left:
+            if (s.area.maxX() < monitor.maxX())
+                minX = std::max(minX, s.area.maxX());
+            break;
+        case Strut::Edge::right:
+            if (s.area.minX() > monitor.minX())
+                maxX = std::min(maxX, s.area.minX());
+            break;
+        case Strut::Edge::top:
+            if (s.area.maxY() < monitor.maxY())
+                minY = std::max(minY, s.area.maxY());
+            break;
+        case Strut::Edge::bottom:
+            if (s.area.minY() > monitor.minY())
+                maxY = std::min(maxY, s.area.minY());
+            break;
         }
     }
     if (maxX <= minX || maxY <= minY)

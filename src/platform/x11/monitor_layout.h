@@ -41,8 +41,9 @@ std::vector<Strut> strutAreas(const std::array<std::uint32_t, 12>& partial, doub
 // The same from the older _NET_WM_STRUT (left, right, top, bottom), which spans whole edges.
 std::vector<Strut> strutAreas(const std::array<std::uint32_t, 4>& strut, double rootWidth, double rootHeight);
 
-// What remains of a monitor once every strut that overlaps it has taken its edge. Never empty:
-// struts that would leave nothing are ignored and the whole monitor is given.
+// What remains of a monitor once every strut that overlaps it has taken its edge. A strut that
+// would take the whole monitor belongs to a monitor further along its edge and is left out here.
+// Never empty: when the struts together would leave nothing, the whole monitor is given.
 Rect visibleArea(const Rect& monitor, const std::vector<Strut>& struts);
 
 // Index of the primary monitor P (rule above); nothing without monitors.

@@ -35,7 +35,7 @@ void Desktop::readModifierMapping()
     int perModifier = r->keycodes_per_modifier;
     auto has = [&](xcb_keycode_t code, xcb_keysym_t sym) {
         for (int col = 0; col < 4; ++col)
-            if (xcb_key_symbols_get_keysym(m_keySymbols, code, col) == sym)
+            if (xcb_key_symbols_get_keysym(m_keySymbols.get(), code, col) == sym)
                 return true;
         return false;
     };
@@ -75,7 +75,7 @@ HotKeyRegistration Desktop::grab(std::uint32_t id, Grab& g)
     auto sym = keySymbols::keysym(g.keyCode);
     if (!sym)
         return {id, HotKeyStatus::noSuchKey, hotKeyCode::invalid};
-    XPtr<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(m_keySymbols, *sym));
+    XPtr<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(m_keySymbols.get(), *sym));
     if (!codes || codes.get()[0] == XCB_NO_SYMBOL)
         return {id, HotKeyStatus::noSuchKey, hotKeyCode::invalid};
     std::uint16_t mask = 0;
@@ -136,15 +136,19 @@ void Desktop::ungrab(const Grab& g)
     m_conn->sync();
 }
 
-void Desktop::regrabAll()
+void Desktop::keyboardChanged()
 {
-    // Keycodes and modifier bits may have moved: release every grab, then take them again.
+    // Keycodes and modifier bits may have moved. Every grab is released as it was taken, with the
+    // old keycode and lock bits, before the new mapping is read; then all are taken again.
     for (auto& [id, g] : m_grabs)
         if (g.active) {
             ungrab(g);
             g.active = false;
         }
     m_keysDown.clear();
+    m_grabbingKey.reset();
+    m_keySymbols.reset(xcb_key_symbols_alloc(m_conn->raw()));
+    readModifierMapping();
     for (auto& [id, g] : m_grabs) {
         auto result = grab(id, g);
         if (!result.isRegistered() && onDiagnostic)
@@ -157,12 +161,20 @@ void Desktop::keyEvent(const xcb_generic_event_t& e, bool press)
 {
     auto& k = reinterpret_cast<const xcb_key_press_event_t&>(e);
     if (!press) {
-        m_keysDown.erase(k.detail);
+        if (m_grabbingKey == k.detail) {
+            // The grab is over: releases of keys still down go to the focused window, not here.
+            m_keysDown.clear();
+            m_grabbingKey.reset();
+        } else {
+            m_keysDown.erase(k.detail);
+        }
         return;
     }
     // A held key repeats as further presses without releases: act on the first only.
     if (!m_keysDown.insert(k.detail).second)
         return;
+    if (!m_grabbingKey)
+        m_grabbingKey = k.detail;
     std::uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | m_altMask | m_superMask;
     std::uint16_t state = k.state & relevant;
     for (auto& [id, g] : m_grabs) {

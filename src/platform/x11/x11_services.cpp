@@ -237,8 +237,10 @@ AXError X11WindowAccess::setPosition(const Element& window, Point position)
 AXError X11WindowAccess::setSize(const Element& window, Size size)
 {
     Desktop::AfterCall after{m_desktop};
-    auto w = pixels(size.width, 1, coordinateLimit);
-    auto h = pixels(size.height, 1, coordinateLimit);
+    // Below one pixel the window takes its smallest size, as it would for any size under its
+    // minimum; only sizes that are not sizes at all are refused.
+    auto w = pixels(size.width, 0, coordinateLimit);
+    auto h = pixels(size.height, 0, coordinateLimit);
     if (!w || !h)
         return ax::illegalArgument;
     return m_desktop.queueMove(static_cast<xcb_window_t>(window.id), {std::nullopt, std::nullopt, w, h});
@@ -270,6 +272,7 @@ AXError X11WindowAccess::raise(const Element& window)
     if (!d.isClient(w))
         return ax::invalidElement;
     d.flushWrites();
+    d.readSupported();
     if (d.m_restackSupported) {
         d.m_conn->sendRootMessage(w, d.m_conn->atoms().NET_RESTACK_WINDOW, 2 /* pager */, XCB_NONE,
                                   XCB_STACK_MODE_ABOVE);

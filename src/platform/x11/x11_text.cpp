@@ -63,10 +63,10 @@ std::string compoundTextToUtf8(std::string_view in)
                 leftKnown = final == 'B'; // ASCII
             else if (sequence == "-")
                 rightKnown = final == 'A'; // Latin-1 right half
-            else if (!sequence.empty() && (sequence[0] == '(' || sequence[0] == '$'))
-                leftKnown = false;
+            else if (sequence == "$(" || (!sequence.empty() && sequence[0] == '('))
+                leftKnown = false; // another set, multi-byte or not, in the left half
             else if (!sequence.empty())
-                rightKnown = false;
+                rightKnown = false; // "$)" and the rest designate the right half
             i = j + 1;
             continue;
         }
