@@ -1,5 +1,7 @@
 #include "engine/key_combo.h"
 
+#include "platform/utf8.h"
+
 #include <array>
 #include <charconv>
 #include <nlohmann/json.hpp>
@@ -57,23 +59,6 @@ constexpr std::array<std::string_view, 127> kKeyNames = [] {
     n[126] = "\u2191";
     return n;
 }();
-
-// UTF-8 of one code point of the Basic Multilingual Plane.
-std::string utf8(char32_t c)
-{
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
 
 // Number of code points in valid UTF-8 text.
 std::size_t codePoints(std::string_view s)
@@ -159,7 +144,7 @@ std::string KeyCombo::keyName(std::uint16_t keyCode)
 std::string KeyCombo::keyEquivalent() const
 {
     if (auto c = specialEquivalent(keyCode))
-        return utf8(*c);
+        return utf8::encode(*c);
     std::string name = keyName(keyCode);
     if (codePoints(name) != 1)
         return {};

@@ -92,6 +92,11 @@ public:
     Subscription observeWindowCreated(Pid pid, std::function<void(const Element&)> created) override;
 
 private:
+    // The shape of every window read: -25204 while the connection is gone, the element's window
+    // handed to `look`, and -25202 when `look` finds no such window any more.
+    template <typename T, typename Look>
+    Read<T> readWindow(const Element& window, bool afterWrites, Look look);
+
     Desktop& m_desktop;
 };
 

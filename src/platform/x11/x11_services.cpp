@@ -122,106 +122,108 @@ std::optional<Pid> X11WindowAccess::pid(const Element& window)
     return m_desktop.pidOf(static_cast<xcb_window_t>(window.id));
 }
 
+template <typename T, typename Look>
+Read<T> X11WindowAccess::readWindow(const Element& window, bool afterWrites, Look look)
+{
+    Desktop::AfterCall after{m_desktop};
+    if (!m_desktop.m_conn->alive())
+        return {ax::cannotComplete, std::nullopt};
+    // Geometry and state must reflect the writes queued before, or verification reads the past.
+    if (afterWrites)
+        m_desktop.flushWrites();
+    std::optional<T> value = look(static_cast<xcb_window_t>(window.id));
+    if (!value)
+        return {ax::invalidElement, std::nullopt};
+    return {ax::success, std::move(value)};
+}
+
 Read<std::string> X11WindowAccess::title(const Element& window)
 {
     Desktop& d = m_desktop;
-    Desktop::AfterCall after{d};
-    auto w = static_cast<xcb_window_t>(window.id);
-    if (!d.m_conn->alive())
-        return {ax::cannotComplete, std::nullopt};
-    if (!d.windowExists(w))
-        return {ax::invalidElement, std::nullopt};
-    return {ax::success, d.title(w).value_or(std::string())};
+    return readWindow<std::string>(window, false, [&](xcb_window_t w) -> std::optional<std::string> {
+        if (!d.windowExists(w))
+            return std::nullopt;
+        return d.title(w).value_or(std::string());
+    });
 }
 
 Read<Point> X11WindowAccess::position(const Element& window)
 {
     Desktop& d = m_desktop;
-    Desktop::AfterCall after{d};
-    if (!d.m_conn->alive())
-        return {ax::cannotComplete, std::nullopt};
-    d.flushWrites();
-    auto frame = d.rootFrame(static_cast<xcb_window_t>(window.id));
-    if (!frame)
-        return {ax::invalidElement, std::nullopt};
-    Point o = d.origin();
-    return {ax::success, Point{frame->x - o.x, frame->y - o.y}};
+    return readWindow<Point>(window, true, [&](xcb_window_t w) -> std::optional<Point> {
+        auto frame = d.rootFrame(w);
+        if (!frame)
+            return std::nullopt;
+        Point o = d.origin();
+        return Point{frame->x - o.x, frame->y - o.y};
+    });
 }
 
 Read<Size> X11WindowAccess::size(const Element& window)
 {
     Desktop& d = m_desktop;
-    Desktop::AfterCall after{d};
-    if (!d.m_conn->alive())
-        return {ax::cannotComplete, std::nullopt};
-    d.flushWrites();
-    auto frame = d.rootFrame(static_cast<xcb_window_t>(window.id));
-    if (!frame)
-        return {ax::invalidElement, std::nullopt};
-    return {ax::success, frame->size()};
+    return readWindow<Size>(window, true, [&](xcb_window_t w) -> std::optional<Size> {
+        auto frame = d.rootFrame(w);
+        if (!frame)
+            return std::nullopt;
+        return frame->size();
+    });
 }
 
 Read<bool> X11WindowAccess::fullScreen(const Element& window)
 {
     Desktop& d = m_desktop;
-    Desktop::AfterCall after{d};
-    if (!d.m_conn->alive())
-        return {ax::cannotComplete, std::nullopt};
-    d.flushWrites();
-    auto st = d.states(static_cast<xcb_window_t>(window.id));
-    if (!st)
-        return {ax::invalidElement, std::nullopt};
-    return {ax::success, contains(*st, d.m_conn->atoms().NET_WM_STATE_FULLSCREEN)};
+    return readWindow<bool>(window, true, [&](xcb_window_t w) -> std::optional<bool> {
+        auto st = d.states(w);
+        if (!st)
+            return std::nullopt;
+        return contains(*st, d.m_conn->atoms().NET_WM_STATE_FULLSCREEN);
+    });
 }
 
 Read<bool> X11WindowAccess::minimized(const Element& window)
 {
     Desktop& d = m_desktop;
-    Desktop::AfterCall after{d};
-    if (!d.m_conn->alive())
-        return {ax::cannotComplete, std::nullopt};
-    d.flushWrites();
-    auto st = d.states(static_cast<xcb_window_t>(window.id));
-    if (!st)
-        return {ax::invalidElement, std::nullopt};
-    return {ax::success, contains(*st, d.m_conn->atoms().NET_WM_STATE_HIDDEN)};
+    return readWindow<bool>(window, true, [&](xcb_window_t w) -> std::optional<bool> {
+        auto st = d.states(w);
+        if (!st)
+            return std::nullopt;
+        return contains(*st, d.m_conn->atoms().NET_WM_STATE_HIDDEN);
+    });
 }
 
 Read<std::string> X11WindowAccess::role(const Element& window)
 {
     Desktop& d = m_desktop;
-    Desktop::AfterCall after{d};
-    if (!d.m_conn->alive())
-        return {ax::cannotComplete, std::nullopt};
-    if (!d.windowExists(static_cast<xcb_window_t>(window.id)))
-        return {ax::invalidElement, std::nullopt};
-    return {ax::success, std::string("AXWindow")};
+    return readWindow<std::string>(window, false, [&](xcb_window_t w) -> std::optional<std::string> {
+        if (!d.windowExists(w))
+            return std::nullopt;
+        return std::string("AXWindow");
+    });
 }
 
 Read<std::string> X11WindowAccess::subrole(const Element& window)
 {
     Desktop& d = m_desktop;
-    Desktop::AfterCall after{d};
-    auto w = static_cast<xcb_window_t>(window.id);
-    if (!d.m_conn->alive())
-        return {ax::cannotComplete, std::nullopt};
-    if (!d.windowExists(w))
-        return {ax::invalidElement, std::nullopt};
-    const Atoms& a = d.m_conn->atoms();
-    auto type = d.windowType(w);
-    if (!type)
-        return {ax::success, std::string(d.hasTransientFor(w) ? "AXDialog" : "AXStandardWindow")};
-    if (*type == a.NET_WM_WINDOW_TYPE_NORMAL)
-        return {ax::success, std::string("AXStandardWindow")};
-    if (*type == a.NET_WM_WINDOW_TYPE_DIALOG)
-        return {ax::success, std::string("AXDialog")};
-    if (*type == a.NET_WM_WINDOW_TYPE_UTILITY || *type == a.NET_WM_WINDOW_TYPE_TOOLBAR ||
-        *type == a.NET_WM_WINDOW_TYPE_MENU)
-        return {ax::success, std::string("AXFloatingWindow")};
-    if (*type == a.NET_WM_WINDOW_TYPE_SPLASH || *type == a.NET_WM_WINDOW_TYPE_NOTIFICATION ||
-        *type == a.NET_WM_WINDOW_TYPE_DOCK || *type == a.NET_WM_WINDOW_TYPE_DESKTOP)
-        return {ax::success, std::string("AXSystemDialog")};
-    return {ax::success, std::string("AXUnknown")};
+    return readWindow<std::string>(window, false, [&](xcb_window_t w) -> std::optional<std::string> {
+        if (!d.windowExists(w))
+            return std::nullopt;
+        const Atoms& a = d.m_conn->atoms();
+        auto type = d.windowType(w);
+        if (!type)
+            return d.hasTransientFor(w) ? "AXDialog" : "AXStandardWindow";
+        if (*type == a.NET_WM_WINDOW_TYPE_NORMAL)
+            return "AXStandardWindow";
+        if (*type == a.NET_WM_WINDOW_TYPE_DIALOG)
+            return "AXDialog";
+        if (*type == a.NET_WM_WINDOW_TYPE_UTILITY || *type == a.NET_WM_WINDOW_TYPE_TOOLBAR ||
+            *type == a.NET_WM_WINDOW_TYPE_MENU)
+            return "AXFloatingWindow";
+        if (*type == a.NET_WM_WINDOW_TYPE_SPLASH || *type == a.NET_WM_WINDOW_TYPE_NOTIFICATION ||
+            *type == a.NET_WM_WINDOW_TYPE_DOCK || *type == a.NET_WM_WINDOW_TYPE_DESKTOP)
+            return "AXSystemDialog";
+        return "AXUnknown";
+    });
 }
 
 AXError X11WindowAccess::setPosition(const Element& window, Point position)

@@ -1,22 +1,10 @@
 #include "platform/x11/x11_text.h"
 
+#include "platform/utf8.h"
+
 namespace panefit::x11 {
 
 namespace {
-
-void appendCodePoint(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 constexpr std::uint32_t replacement = 0xFFFD;
 
@@ -27,7 +15,7 @@ std::string latin1ToUtf8(std::string_view latin1)
     std::string out;
     out.reserve(latin1.size());
     for (char c : latin1)
-        appendCodePoint(out, static_cast<unsigned char>(c));
+        utf8::append(out, static_cast<unsigned char>(c));
     return out;
 }
 
@@ -73,9 +61,9 @@ std::string compoundTextToUtf8(std::string_view in)
         if (c == '\t' || c == '\n') {
             out += static_cast<char>(c);
         } else if (c >= 0x20 && c < 0x80) {
-            appendCodePoint(out, leftKnown ? c : replacement);
+            utf8::append(out, leftKnown ? c : replacement);
         } else if (c >= 0xA0) {
-            appendCodePoint(out, rightKnown ? c : replacement);
+            utf8::append(out, rightKnown ? c : replacement);
         }
         // Other control bytes carry no text.
         ++i;
