@@ -30,8 +30,11 @@ bool isValidUtf8(std::string_view s)
 
 // Lowercase by the locale's rules (Turkish dotted and dotless i), then fold what lowercasing
 // leaves apart (ß and ss), then compose, so canonically equivalent titles match.
-icu::UnicodeString folded(std::string_view s, const icu::Locale& locale, bool turkic)
+icu::UnicodeString folded(std::string_view s, const std::string& localeID)
 {
+    const icu::Locale locale(localeID.c_str());
+    const std::string language = locale.getLanguage();
+    const bool turkic = language == "tr" || language == "az";
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
     u.toLower(locale);
     u.foldCase(turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT);
@@ -67,10 +70,17 @@ bool containsIgnoringCase(std::string_view haystack, std::string_view needle, co
 {
     if (needle.empty())
         return true;
-    icu::Locale loc(locale.c_str());
-    std::string language = loc.getLanguage();
-    bool turkic = language == "tr" || language == "az";
-    return folded(haystack, loc, turkic).indexOf(folded(needle, loc, turkic)) >= 0;
+    return folded(haystack, locale).indexOf(folded(needle, locale)) >= 0;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b, const std::string& locale)
+{
+    if (a == b)
+        return true;
+    // Folding would read every malformed sequence as U+FFFD and make unequal bytes match.
+    if (!isValidUtf8(a) || !isValidUtf8(b))
+        return false;
+    return folded(a, locale) == folded(b, locale);
 }
 
 std::string formatDouble(double value)

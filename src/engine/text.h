@@ -18,6 +18,10 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 // id such as "en_US" or "tr_TR"); an empty needle is contained in everything.
 bool containsIgnoringCase(std::string_view haystack, std::string_view needle, const std::string& locale);
 
+// Whether two texts are equal, ignoring case by the rules of `locale` ("I" and "ı" in Turkish),
+// up to canonical equivalence; a text that is not valid UTF-8 equals only its own bytes.
+bool equalIgnoringCase(std::string_view a, std::string_view b, const std::string& locale);
+
 // A number as the platform prints it in diagnostics and messages, whatever the process locale:
 // the shortest text that reads back as the same double, always with a fraction ("1512.0",
 // "0.5", "-3.25"); "nan", "inf" and "-inf" for the non-finite.
