@@ -11,7 +11,7 @@
 //   links         openLinks() (the handler; handleLink() queues for it),
 //                 applyCommandLineOptions()                           links_stand_in.cpp
 //   settings      makeSettingsWindow()                                settings_window_stand_in.cpp
-//   status item   buildStatusItem(), rebuildMenu()                    status_item_stand_in.cpp
+//   status item   buildStatusItem(), rebuildMenu(), fillStatusMenu()  status_item_stand_in.cpp
 //   tour          showTour()                                          tour_stand_in.cpp
 //   updater       startUpdater(), readFeedQuietly()                   updater_stand_in.cpp
 //   URLs, files   openExternalUrl()                                   desktop_open.cpp
@@ -143,6 +143,7 @@ private:
     void record(const std::string& kind, const std::string& detail);
 
     // Integration points (see the list at the top).
+    void fillStatusMenu();
     void openLinks(const std::vector<std::string>& links);
     void applyCommandLineOptions();
     void startUpdater();
@@ -155,6 +156,7 @@ private:
     // Field order follows what the launch sequence fills.
     QSystemTrayIcon* m_statusItem = nullptr;
     std::unique_ptr<QMenu> m_statusMenu;
+    bool m_menuRebuildQueued = false;
     std::optional<std::string> m_menuUpdateRow;
     std::vector<HotKeyRegistration> m_hotKeys;
     bool m_hotKeysSuspended = false;

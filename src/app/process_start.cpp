@@ -7,6 +7,7 @@
 #include "app/instance_channel.h"
 #include "app/instance_lock.h"
 #include "app/instance_server.h"
+#include "app/legacy_identity.h"
 #include "app/qt_preferences.h"
 #include "app/qt_taskbar_presence.h"
 #include "app/qt_time.h"
@@ -132,6 +133,31 @@ int runPanefit(int argc, char** argv)
     // written.
     FlightRecorder recorder(dataFolder, time);
     QtPreferences preferences(identifier);
+
+    ProcessCommandRunner commands;
+    std::thread migrationJob;
+    legacyIdentity::Environment legacy{
+        preferences,
+        [](const std::string& old) { return std::make_unique<QtPreferences>(old); },
+        commands,
+        // X11 keeps no permission entries to reset.
+        [](const std::string&) { return std::optional<StaleEntryReset>(); },
+        [&migrationJob](std::function<void()> job) { migrationJob = std::thread(std::move(job)); },
+        nullptr,
+        std::nullopt,
+        identifier};
+    legacyIdentity::adopt({std::string(identity::olderIdentity)}, legacy,
+                          [&recorder](const std::string& kind, const std::map<std::string, std::string>& fields) {
+                              recorder.record(kind, legacyIdentity::formatFields(fields));
+                          });
+    struct JoinOnExit {
+        std::thread& job;
+        ~JoinOnExit()
+        {
+            if (job.joinable())
+                job.join();
+        }
+    } joinMigration{migrationJob};
 
     QApplication::setApplicationName(QStringLiteral("Panefit"));
     QApplication::setDesktopFileName(QString::fromStdString(identifier));

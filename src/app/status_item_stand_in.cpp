@@ -43,7 +43,8 @@ void AppDelegate::buildStatusItem()
     if (m_statusItem)
         return;
     m_statusMenu = std::make_unique<QMenu>();
-    rebuildMenu();
+    m_statusMenu->setObjectName(QStringLiteral("statusMenu"));
+    fillStatusMenu();
     m_statusItem = new QSystemTrayIcon(trayGlyph(), this);
     m_statusItem->setToolTip(QStringLiteral("Panefit"));
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -58,8 +59,21 @@ void AppDelegate::buildStatusItem()
 
 void AppDelegate::rebuildMenu()
 {
-    if (!m_statusMenu)
+    // Often called from one of the menu's own actions, which must not lose their menu mid-call:
+    // the rows are replaced on the next turn of the loop.
+    if (!m_statusMenu || m_menuRebuildQueued)
         return;
+    m_menuRebuildQueued = true;
+    std::weak_ptr<int> alive = m_lifetime;
+    m_env.scheduler.schedule(Duration::zero(), [this, alive] {
+        if (alive.lock())
+            fillStatusMenu();
+    });
+}
+
+void AppDelegate::fillStatusMenu()
+{
+    m_menuRebuildQueued = false;
     m_statusMenu->clear();
     m_statusMenu->addAction(QStringLiteral("Settings…"), this, [this] { openSettings(); });
     m_statusMenu->addSeparator();
