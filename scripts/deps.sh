@@ -15,6 +15,7 @@ build=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-xkb-dev libxcb-icccm4-dev libxcb-ewmh-dev
   libglib2.0-dev
+  qt6-base-dev
 )
 desktop=(xvfb openbox x11-xserver-utils x11-utils xterm xdotool)
 fuzz=(clang libclang-rt-14-dev)

@@ -8,27 +8,18 @@ namespace panefit {
 
 CommandLine::CommandLine(int argc, const char* const* argv)
 {
-    for (int i = 0; i < argc; ++i)
+    for (int i = 1; i < argc; ++i)
         m_arguments.emplace_back(argv[i] ? argv[i] : "");
-}
-
-std::vector<std::string> CommandLine::arguments() const
-{
-    if (m_arguments.empty())
-        return {};
-    return {m_arguments.begin() + 1, m_arguments.end()};
 }
 
 bool CommandLine::has(std::string_view flag) const
 {
-    return m_arguments.size() > 1 && std::find(m_arguments.begin() + 1, m_arguments.end(), flag) != m_arguments.end();
+    return std::find(m_arguments.begin(), m_arguments.end(), flag) != m_arguments.end();
 }
 
 std::optional<std::string> CommandLine::value(std::string_view option) const
 {
-    if (m_arguments.size() < 2)
-        return std::nullopt;
-    const auto first = std::find(m_arguments.begin() + 1, m_arguments.end(), option);
+    const auto first = std::find(m_arguments.begin(), m_arguments.end(), option);
     if (first == m_arguments.end() || first + 1 == m_arguments.end())
         return std::nullopt;
     return *(first + 1);

@@ -19,15 +19,15 @@ namespace panefit {
 class CommandLine {
 public:
     CommandLine() = default;
-    // `arguments` as the process got them, the program path first.
+    // The arguments after the program path.
     explicit CommandLine(std::vector<std::string> arguments) : m_arguments(std::move(arguments)) {}
+    // argv as main() got it; the program path, argv[0], is no argument.
     CommandLine(int argc, const char* const* argv);
 
     bool has(std::string_view flag) const;
     std::optional<std::string> value(std::string_view option) const;
 
-    // The arguments after the program path.
-    std::vector<std::string> arguments() const;
+    const std::vector<std::string>& arguments() const { return m_arguments; }
 
     // A signed decimal integer within 32 bits: an optional "+" or "-", then ASCII digits only,
     // the whole text; nothing for anything else ("", "+", " 7", "7 ", "0x10", "2147483648").

@@ -41,7 +41,7 @@ protected:
         };
     }
 
-    // Builds the model over `layouts` and applies `arguments` (the program path is added).
+    // Builds the model over `layouts` and applies `arguments`.
     void run(std::vector<std::string> arguments, const std::vector<WindowLayout>& layouts = {},
              std::optional<CommandLineOptions::Actions> actions = std::nullopt)
     {
@@ -49,7 +49,6 @@ protected:
         makeModel();
         forget();
         options = std::make_unique<CommandLineOptions>(*model, time, actions ? *actions : recordingActions(), ids());
-        arguments.insert(arguments.begin(), "panefit");
         options->apply(CommandLine(std::move(arguments)));
     }
 
@@ -186,7 +185,7 @@ TEST_F(CommandLineOptionsTest, PreviewStealAsksToMoveTheLeftHalfShortcut)
     model->setSettings(s);
     model->setPendingSteal(std::nullopt);
     model->setPendingPane(std::nullopt);
-    options->apply(CommandLine({"panefit", "--preview-steal"}));
+    options->apply(CommandLine({"--preview-steal"}));
     EXPECT_FALSE(model->pendingSteal());
     EXPECT_FALSE(model->pendingPane());
 }
@@ -254,7 +253,7 @@ TEST_F(CommandLineOptionsTest, QuitCompetitorsAsksEachRunningOneInOrder)
     model->setCompetitors({{known[0], RunningApp{.pid = 41, .bundleID = {}, .name = "First"}},
                            {known[1], RunningApp{.pid = 42, .bundleID = {}, .name = "Second"}}});
     forget();
-    CommandLineOptions(*model, time, recordingActions()).apply(CommandLine({"panefit", "--quit-competitors"}));
+    CommandLineOptions(*model, time, recordingActions()).apply(CommandLine({"--quit-competitors"}));
 
     EXPECT_EQ(events("competitor"), (Strings{"asked First to quit", "asked Second to quit"}));
 }

@@ -12,11 +12,7 @@
 namespace panefit {
 namespace {
 
-CommandLine args(std::vector<std::string> rest)
-{
-    rest.insert(rest.begin(), "/usr/bin/panefit");
-    return CommandLine(std::move(rest));
-}
+CommandLine args(std::vector<std::string> arguments) { return CommandLine(std::move(arguments)); }
 
 TEST(CommandLine, ValuedOptions)
 {
@@ -52,18 +48,16 @@ TEST(CommandLine, Flags)
     EXPECT_FALSE(args({"--capture=1"}).has("--capture"));
     EXPECT_FALSE(args({"--CAPTURE"}).has("--capture"));
     EXPECT_FALSE(args({"--capture-all"}).has("--capture"));
-    // The program path is no argument, whatever it is called.
-    EXPECT_FALSE(CommandLine({"--capture"}).has("--capture"));
-    EXPECT_FALSE(CommandLine({"--pane", "about"}).value("--pane"));
     EXPECT_FALSE(CommandLine().has("--capture"));
 }
 
-TEST(CommandLine, ArgvCopyKeepsEveryArgument)
+TEST(CommandLine, ArgvCopyKeepsEveryArgumentButTheProgramPath)
 {
-    const char* argv[] = {"panefit", "--style", "fusion", "panefit://place/leftHalf"};
+    const char* argv[] = {"--pane", "--style", "fusion", "panefit://place/leftHalf"};
     const CommandLine line(4, argv);
     EXPECT_EQ(line.arguments(), (std::vector<std::string>{"--style", "fusion", "panefit://place/leftHalf"}));
     EXPECT_EQ(line.value("--style"), "fusion");
+    EXPECT_FALSE(line.value("--pane"));
 }
 
 TEST(CommandLine, Integers)

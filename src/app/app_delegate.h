@@ -1,0 +1,193 @@
+#pragma once
+
+// The one long-lived object of the shell. main() creates it before the event loop runs; when the
+// loop has started, applicationDidFinishLaunching() builds everything else in a fixed order (the
+// model, the window manager, hot keys, the status item, the watchers) and the delegate owns all
+// of it for the life of the process. Requests from outside (links, a second start, timers) that
+// arrive before that sequence has finished wait for it.
+//
+// Integration points, each one function in a file of its own, for the issues that build them:
+//   hot keys      registerHotKeys(), setHotKeysSuspended(), perform()  hot_keys_stand_in.cpp
+//   links         openLinks() (the handler; handleLink() queues for it),
+//                 applyCommandLineOptions()                           links_glue.cpp
+//   settings      makeSettingsWindow()                                settings_window_stand_in.cpp
+//   status item   buildStatusItem(), rebuildMenu(), fillStatusMenu()  status_item_stand_in.cpp
+//   tour          showTour()                                          tour_stand_in.cpp
+//   updater       startUpdater(), readFeedQuietly()                   updater_stand_in.cpp
+//   URLs, files   openExternalUrl()                                   desktop_open.cpp
+// Everything else here is the shell proper.
+//
+// Main thread only.
+
+#include "app/app_environment.h"
+#include "app/command_line_options.h"
+#include "app/link_handler.h"
+#include "app/repeating_timer.h"
+#include "core/activity_log.h"
+#include "engine/accessibility.h"
+#include "engine/placement.h"
+#include "engine/screens.h"
+#include "engine/window_manager.h"
+#include "engine/window_watcher.h"
+#include "model/app_model.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QMenu;
+class QMenuBar;
+class QSystemTrayIcon;
+
+namespace panefit {
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppDelegate(AppEnvironment env, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // ===== Launch and reopening =====
+
+    // The launch sequence; called once, from the event loop's first turn.
+    void applicationDidFinishLaunching();
+    bool hasFinishedLaunching() const { return m_launched; }
+    // The user started Panefit again: the settings window comes up. Waits for the launch.
+    // Answers false, as the desktop needs nothing else done.
+    bool applicationShouldHandleReopen();
+
+    // ===== Links =====
+
+    // A link from the command line or a second start. Before the launch has finished it waits in
+    // pendingLinks; afterwards it goes to the link handler at once.
+    void handleLink(const std::string& text);
+    const std::vector<std::string>& pendingLinks() const { return m_pendingLinks; }
+
+    // ===== Operations =====
+
+    // Placement road: performs the placement on the focused window and reports the outcome.
+    void perform(Placement placement);
+    void registerHotKeys();
+    // Suspends every hot key while a shortcut is being recorded, and restores them afterwards.
+    void setHotKeysSuspended(bool suspended);
+
+    void screensChanged();
+    void watchTrust();
+    void watchCompetitors();
+    void runningAppsChanged(const std::set<std::string>& now);
+    void notify(const std::string& title, const std::string& body);
+
+    void writeSnapshot();
+    // What writeSnapshot() hands the recorder.
+    nlohmann::json snapshotDictionary();
+
+    void openSettings();
+    void setLaunchAtLogin(bool on);
+    void applyDockVisibility(bool show);
+    void showTour();
+
+    void buildStatusItem();
+    void rebuildMenu();
+
+    // One tick of the housekeeping timer.
+    void housekeeping();
+
+    // ===== State, for the views, the other shell parts and tests =====
+
+    AppModel* model() const { return m_model.get(); }
+    WindowManager* manager() const { return m_manager.get(); }
+    WindowWatcher& watcher() { return *m_watcher; }
+    Accessibility& accessibility() { return m_accessibility; }
+    const AppEnvironment& environment() const { return m_env; }
+    QWidget* settingsWindow() const { return m_settingsWindow.data(); }
+    QSystemTrayIcon* statusItem() const { return m_statusItem; }
+    QMenu* statusMenu() const { return m_statusMenu.get(); }
+    const std::vector<DisplayKey>& lastSignature() const { return m_lastSignature; }
+    const std::set<std::string>& knownRunning() const { return m_knownRunning; }
+    bool isTrustPollRunning() const { return m_trustTimer.isActive(); }
+    bool isDisplayReactionPending() const { return !m_screenChangeTask.isCancelled() && m_screenChangePending; }
+    int tourStartPage() const { return m_tourStartPage; }
+    void setTourStartPage(int page) { m_tourStartPage = page; }
+    // How often the tour was shown (its window comes with the tour's own issue).
+    int tourShowCount() const { return m_tourShowCount; }
+
+    static constexpr Duration housekeepingInterval = std::chrono::seconds(600);
+    static constexpr Duration trustPollInterval = std::chrono::seconds(1);
+    static constexpr Duration displaySettleDelay = std::chrono::seconds(2);
+    static constexpr Duration quietFeedReadDelay = std::chrono::seconds(3);
+    static constexpr int logRetentionDays = 30;
+
+signals:
+    // The launch sequence has finished; requests that waited for it have been handled.
+    void launchFinished();
+    // Every placement's outcome, for the placement road's observers.
+    void placementPerformed(Placement placement, MoveOutcome outcome);
+
+private:
+    bool hasArgument(const std::string& argument) const;
+    void installModelCallbacks();
+    void carryLoginItemOver();
+    void installEngineSinks();
+    std::string launchDetail();
+    void chooseStartPrompt();
+    void observeDisplayChanges();
+    void trustTick();
+    void startDisplayReaction(std::vector<DisplayKey> signature);
+    void applyForDisplays(std::vector<DisplayKey> signature);
+    std::string trustGrantedBody() const;
+    void record(const std::string& kind, const std::string& detail);
+
+    // Integration points (see the list at the top).
+    void fillStatusMenu();
+    void openLinks(const std::vector<std::string>& links);
+    void applyCommandLineOptions();
+    void startUpdater();
+    void readFeedQuietly();
+    void postLaunchCompetitorNotice();
+
+    AppEnvironment m_env;
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+
+    // Field order follows what the launch sequence fills.
+    QSystemTrayIcon* m_statusItem = nullptr;
+    std::unique_ptr<QMenu> m_statusMenu;
+    bool m_menuRebuildQueued = false;
+    std::optional<std::string> m_menuUpdateRow;
+    std::vector<HotKeyRegistration> m_hotKeys;
+    bool m_hotKeysSuspended = false;
+    QPointer<QWidget> m_settingsWindow;
+    std::unique_ptr<QMenuBar> m_appMainMenu;
+    int m_tourShowCount = 0;
+    std::unique_ptr<WindowWatcher> m_watcher;
+    Accessibility m_accessibility;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<WindowManager> m_manager;
+    ActivityLog m_activityLog;
+    RepeatingTimer m_pruneTimer;
+    RepeatingTimer m_trustTimer;
+    ScheduledCall m_screenChangeTask;
+    bool m_screenChangePending = false;
+    bool m_applyRunning = false;
+    std::optional<std::vector<DisplayKey>> m_applyAfterRunning;
+    std::vector<DisplayKey> m_lastSignature;
+    std::vector<Subscription> m_observers;
+    std::vector<Subscription> m_runningObservation;
+    std::set<std::string> m_knownRunning;
+    int m_tourStartPage = 0;
+    bool m_updaterRunning = false;
+    std::vector<std::string> m_pendingLinks;
+    // Built once the model exists; declared after it, so they go first.
+    std::unique_ptr<LinkHandler> m_linkHandler;
+    std::unique_ptr<CommandLineOptions> m_commandLineOptions;
+    bool m_reopenPending = false;
+    bool m_launched = false;
+};
+
+} // namespace panefit

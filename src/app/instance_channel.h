@@ -1,0 +1,46 @@
+#pragma once
+
+// The single-instance channel: a second start hands its request to the running copy over an
+// AF_UNIX socket in the private runtime folder and waits for a one-line acknowledgement. A
+// message is a 4-byte big-endian length and that many bytes: the kind ("reopen" or "links"),
+// then for links each link, all separated by NUL bytes. Messages are capped at 64 KiB.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace panefit {
+
+struct InstanceMessage {
+    // No links: the user opened Panefit again (a reopen).
+    std::vector<std::string> links;
+
+    friend bool operator==(const InstanceMessage&, const InstanceMessage&) = default;
+};
+
+namespace instanceChannel {
+
+inline constexpr std::size_t messageLimit = 64 * 1024;
+inline constexpr std::string_view acknowledgement = "ok\n";
+
+// The framed bytes of a message; nothing when it exceeds the cap.
+std::optional<std::string> encode(const InstanceMessage& message);
+// The message in a payload (the bytes after the length); nothing when it is not one.
+std::optional<InstanceMessage> decode(const std::string& payload);
+
+// The arguments that are links of Panefit's schemes ("panefit:" and "panefit-dev:", the scheme
+// compared without regard to case), in order.
+std::vector<std::string> linksAmong(const std::vector<std::string>& arguments);
+
+enum class ForwardResult { acknowledged, nobodyListening, noAnswer };
+// Sends the message to the copy listening on `socket` and waits up to `limit` for its answer.
+// Blocking; for the second copy, which has nothing else to do.
+ForwardResult forward(const std::filesystem::path& socket, const InstanceMessage& message,
+                      std::chrono::milliseconds limit);
+
+} // namespace instanceChannel
+
+} // namespace panefit

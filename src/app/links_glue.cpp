@@ -1,0 +1,55 @@
+// Links and the command-line options joined to the delegate. The link handler and the options
+// are built once the model exists; both drop their waiting work when the delegate goes away.
+
+#include "app/app_delegate.h"
+
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+
+namespace panefit {
+
+void AppDelegate::openLinks(const std::vector<std::string>& links)
+{
+    if (!m_linkHandler) {
+        m_linkHandler = std::make_unique<LinkHandler>(*m_model, m_env.recorder, m_env.scheduler, m_env.locale,
+                                                      LinkHandler::Actions{
+                                                          .perform = [this](Placement p) { perform(p); },
+                                                          .openSettings = [this] { openSettings(); },
+                                                      });
+    }
+    m_linkHandler->open(links);
+}
+
+void AppDelegate::applyCommandLineOptions()
+{
+    // Left empty until the shell can do them: capturing from the menu, the rendered tray icon
+    // and the updater's previews and checks come with the menu actions, the status icon and the
+    // update engine's glue.
+    CommandLineOptions::Actions actions{
+        .perform = [this](Placement p) { perform(p); },
+        .captureLayout = {},
+        .rebuildMenu = [this] { rebuildMenu(); },
+        .previewUpdateAvailable = {},
+        .previewUpdateWindow = {},
+        .renderStatusIcon = {},
+        .setTourStartPage = [this](int page) { setTourStartPage(page); },
+        // As a click on the tray icon would; nothing when there is none.
+        .popMenu =
+            [this] {
+                if (m_statusItem)
+                    emit m_statusItem->activated(QSystemTrayIcon::Trigger);
+            },
+        .checkForUpdates = {},
+        .testFeed = m_env.testFeedURL.has_value(),
+        .unavailable =
+            [](std::string_view option) {
+                std::fprintf(stderr, "panefit: %.*s is not available in this build yet\n",
+                             static_cast<int>(option.size()), option.data());
+            },
+    };
+    m_commandLineOptions = std::make_unique<CommandLineOptions>(*m_model, m_env.scheduler, std::move(actions));
+    m_commandLineOptions->apply(CommandLine(m_env.arguments));
+}
+
+} // namespace panefit

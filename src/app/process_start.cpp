@@ -1,0 +1,233 @@
+#include "app/process_start.h"
+
+#include "app/app_delegate.h"
+#include "app/app_identity.h"
+#include "app/autostart_login_item.h"
+#include "app/dbus_notifier.h"
+#include "app/instance_channel.h"
+#include "app/instance_lock.h"
+#include "app/instance_server.h"
+#include "app/legacy_identity.h"
+#include "app/qt_preferences.h"
+#include "app/qt_taskbar_presence.h"
+#include "app/qt_time.h"
+#include "core/flight_recorder.h"
+#include "core/settings_store.h"
+#include "platform/x11/desktop.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace panefit {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+int g_signalPipe[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// The updater's relaunch passes the old copy's pid; it must be gone before the lock is tried,
+// or this copy would only forward a reopen to it and exit.
+void waitForPreviousCopy()
+{
+    const char* text = std::getenv("PANEFIT_WAIT_FOR_PID");
+    if (!text || !*text)
+        return;
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(text, &end, 10);
+    unsetenv("PANEFIT_WAIT_FOR_PID"); // not for the programs this copy starts
+    if (errno != 0 || *end != '\0' || pid <= 1 || pid == getpid())
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            return;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+void complain(const std::string& text) { std::fprintf(stderr, "panefit: %s\n", text.c_str()); }
+
+// Holds the locks, or hands the request to the copy that holds them. Returns the exit status of
+// this process when it should end here.
+std::optional<int> becomeTheOnlyCopy(InstanceLock& lock, const InstancePaths& paths,
+                                     const std::vector<std::string>& arguments)
+{
+    const InstanceMessage message{instanceChannel::linksAmong(arguments)};
+    // While the lock is held but nobody listens yet (the copy is just starting, or just ending),
+    // keep trying for a while: either it answers or its lock goes away.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    std::string error;
+    while (true) {
+        const auto result = lock.tryAcquire(paths, &error);
+        if (result == InstanceLock::Result::acquired)
+            return std::nullopt;
+        if (result == InstanceLock::Result::failed) {
+            complain(error);
+            return 1;
+        }
+        if (result == InstanceLock::Result::heldByCopy) {
+            const auto forwarded = instanceChannel::forward(paths.socket, message, 2s);
+            if (forwarded == instanceChannel::ForwardResult::acknowledged)
+                return 0;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            complain(result == InstanceLock::Result::dataFolderInUse
+                         ? "another Panefit (a release or development copy) is using the same data folder"
+                         : "another Panefit is running but did not answer");
+            return 1;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+} // namespace
+
+int runPanefit(int argc, char** argv)
+{
+    // Qt removes its own options from argv wherever they stand; read the command line first.
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::string identifier(identity::applicationID);
+
+    waitForPreviousCopy();
+    std::string error;
+    const auto runtime = runtimeFolder(identifier, &error);
+    if (!runtime) {
+        complain(error);
+        return 1;
+    }
+    const std::filesystem::path dataFolder = SettingsStore::defaultDirectory();
+    const InstancePaths paths = instancePaths(*runtime, identifier, dataFolder);
+    InstanceLock lock;
+    if (const auto status = becomeTheOnlyCopy(lock, paths, arguments))
+        return *status;
+
+    QtTime time;
+    // The recorder is made first and destroyed last, so every line queued on the way out is
+    // written.
+    FlightRecorder recorder(dataFolder, time);
+    QtPreferences preferences(identifier);
+
+    ProcessCommandRunner commands;
+    std::thread migrationJob;
+    legacyIdentity::Environment legacy{
+        preferences,
+        [](const std::string& old) { return std::make_unique<QtPreferences>(old); },
+        commands,
+        // X11 keeps no permission entries to reset.
+        [](const std::string&) { return std::optional<StaleEntryReset>(); },
+        [&migrationJob](std::function<void()> job) { migrationJob = std::thread(std::move(job)); },
+        nullptr,
+        std::nullopt,
+        identifier};
+    legacyIdentity::adopt({std::string(identity::olderIdentity)}, legacy,
+                          [&recorder](const std::string& kind, const std::map<std::string, std::string>& fields) {
+                              recorder.record(kind, legacyIdentity::formatFields(fields));
+                          });
+    struct JoinOnExit {
+        std::thread& job;
+        ~JoinOnExit()
+        {
+            if (job.joinable())
+                job.join();
+        }
+    } joinMigration{migrationJob};
+
+    QApplication::setApplicationName(QStringLiteral("Panefit"));
+    QApplication::setDesktopFileName(QString::fromStdString(identifier));
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    // The autostart entry starts Panefit; a restart by the session would race it.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest,
+                     [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+    QObject::connect(&app, &QGuiApplication::saveStateRequest,
+                     [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        complain(std::string("pipe: ") + std::strerror(errno));
+        return 1;
+    }
+    QSocketNotifier quitNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, [] {
+        char buffer[16];
+        while (::read(g_signalPipe[0], buffer, sizeof(buffer)) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+    struct sigaction action{};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    auto desktop = x11::Desktop::open(time, time, {}, &error);
+    if (!desktop) {
+        complain("cannot use the X display: " + error);
+        return 1;
+    }
+    desktop->onDiagnostic = [&recorder](const std::string& text) { recorder.record("window", text); };
+    QSocketNotifier xEvents(desktop->fileDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&xEvents, &QSocketNotifier::activated, &app, [&desktop] { desktop->processPendingEvents(); });
+
+    const Settings stored = SettingsStore(dataFolder, time).load();
+    QtTaskbarPresence taskbar(stored.showInDock);
+    AutostartLoginItem loginItem(identifier, "panefit");
+    DBusNotifier notifier;
+
+    std::optional<std::string> testFeed;
+    if (const char* feed = std::getenv("PANEFIT_UPDATE_TEST_FEED"); feed && *feed)
+        testFeed = feed;
+
+    auto delegate = std::make_unique<AppDelegate>(AppEnvironment{
+        desktop->services(), desktop->hotKeys(), time, time, time, recorder, preferences, loginItem, notifier, taskbar,
+        dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US"});
+
+    InstanceServer server;
+    if (!server.listen(paths.socket, &error))
+        recorder.record("launch", "no single-instance channel: " + error);
+    server.received = [&delegate](const InstanceMessage& message) {
+        if (message.links.empty())
+            delegate->applicationShouldHandleReopen();
+        for (const std::string& link : message.links)
+            delegate->handleLink(link);
+    };
+    for (const std::string& link : instanceChannel::linksAmong(arguments))
+        delegate->handleLink(link);
+
+    QTimer::singleShot(0, delegate.get(), [&delegate] { delegate->applicationDidFinishLaunching(); });
+    const int status = app.exec();
+
+    delegate.reset();
+    desktop.reset();
+    recorder.waitUntilWritten();
+    return status;
+}
+
+} // namespace panefit

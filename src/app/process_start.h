@@ -1,0 +1,12 @@
+#pragma once
+
+// The start of the process, before and around the event loop: one copy at a time (a second start
+// hands its links, or a reopen, to the running copy and exits), the migration from the older
+// identity, the application object, the real desktop, and an orderly quit on SIGTERM and SIGINT.
+
+namespace panefit {
+
+// The whole program; returns its exit status.
+int runPanefit(int argc, char** argv);
+
+} // namespace panefit

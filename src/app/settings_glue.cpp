@@ -1,0 +1,75 @@
+// The delegate's glue between the model's wishes and the desktop: the settings window, the login
+// item and taskbar presence.
+
+#include "app/app_delegate.h"
+
+#include "app/settings_window_stand_in.h"
+
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWidget>
+
+namespace panefit {
+
+void AppDelegate::openSettings()
+{
+    if (!m_model)
+        return;
+    QWidget* window = m_settingsWindow.data();
+    if (window && !window->isVisible()) {
+        // A closed window is replaced, so every opening starts from a fresh view.
+        window->deleteLater();
+        window = nullptr;
+    }
+    if (!window) {
+        window = makeSettingsWindow(*m_model, m_appMainMenu.get());
+        window->setWindowTitle(QStringLiteral("Panefit Settings"));
+        window->resize(1000, 720);
+        window->setMinimumSize(940, 620);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            window->move(screen->availableGeometry().center() - window->rect().center());
+        m_settingsWindow = window;
+        m_env.taskbar.setShown(m_env.taskbar.isShown());
+    }
+
+    m_model->refreshTrust();
+    m_model->setActivity(m_model->activityLog().recent(300));
+    m_model->refreshCompetitors();
+    // A minimized window counts as visible: bring it back before raising it.
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void AppDelegate::setLaunchAtLogin(bool on)
+{
+    const std::optional<std::string> error = on ? m_env.loginItem.registerItem() : m_env.loginItem.unregisterItem();
+    if (!error) {
+        m_model->setLoginItemNote(std::nullopt);
+        return;
+    }
+    record("loginitem", "failed: " + *error);
+    m_model->setLoginItemNote((on ? "Could not add Panefit to startup applications: "
+                                  : "Could not remove Panefit from startup applications: ") +
+                              *error);
+}
+
+void AppDelegate::applyDockVisibility(bool show)
+{
+    QWidget* active = m_settingsWindow && m_settingsWindow->isActiveWindow() ? m_settingsWindow.data() : nullptr;
+    if (m_env.taskbar.isShown() != show)
+        m_env.taskbar.setShown(show);
+    if (show && !m_appMainMenu)
+        m_appMainMenu = std::make_unique<QMenuBar>();
+    if (active) {
+        active->raise();
+        active->activateWindow();
+    }
+    record("dock", show ? "regular (Dock and app switcher)" : "accessory (neither)");
+}
+
+} // namespace panefit

@@ -1,0 +1,248 @@
+#include "shell_fixture.h"
+
+#include <QWidget>
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace panefit::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+std::set<std::string> filesIn(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    if (std::filesystem::exists(folder)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+class LaunchTest : public ShellFixture {};
+
+TEST_F(LaunchTest, BuildsEverythingInOrderAndRecordsLaunch)
+{
+    standardDesk();
+    writeSettings(finishedOnboarding());
+    AppDelegate& d = makeDelegate();
+    EXPECT_EQ(d.model(), nullptr);
+    EXPECT_EQ(d.manager(), nullptr);
+    EXPECT_EQ(d.statusItem(), nullptr);
+
+    launch();
+
+    ASSERT_NE(d.model(), nullptr);
+    ASSERT_NE(d.manager(), nullptr);
+    EXPECT_NE(d.statusItem(), nullptr);
+    EXPECT_TRUE(d.hasFinishedLaunching());
+    EXPECT_EQ(desktop.messagingTimeout(), 1.0);
+    EXPECT_EQ(hotKeys.registered().size(), appModel().settings().shortcuts.size());
+    // Offscreen there is no tray, which the status item notes.
+    EXPECT_THAT(events(), ElementsAre("tray: no system tray; starting Panefit again opens the settings window",
+                                      "dock: regular (Dock and app switcher)",
+                                      "launch: v1.4.2 trusted=true competitors=[]"));
+    EXPECT_EQ(notifier.permissionRequests, 1);
+    EXPECT_EQ(d.lastSignature(), (std::vector<DisplayKey>{{"Built-in Display", 1512, 982}}));
+    EXPECT_FALSE(d.isTrustPollRunning());
+    EXPECT_EQ(d.tourShowCount(), 0);
+    EXPECT_EQ(d.settingsWindow(), nullptr);
+}
+
+TEST_F(LaunchTest, LaunchLineNamesRunningWindowManagers)
+{
+    standardDesk();
+    writeSettings(finishedOnboarding());
+    desktop.addApplication({.bundleID = "com.knollsoft.Rectangle", .name = "Rectangle"});
+    desktop.addApplication({.bundleID = "com.irradiatedsoftware.SizeUp", .name = "SizeUp"});
+    launch();
+    EXPECT_THAT(events("launch"), ElementsAre("v1.4.2 trusted=true competitors=[\"SizeUp\", \"Rectangle\"]"));
+}
+
+TEST_F(LaunchTest, CleanStartWritesOnlyTheLogAndTheSnapshot)
+{
+    standardDesk();
+    launch();
+    recorder.waitUntilWritten();
+    // No settings file until the user changes something; locks and the socket live elsewhere.
+    EXPECT_EQ(filesIn(dataFolder), (std::set<std::string>{"diagnostics.jsonl", "snapshot.json"}));
+}
+
+TEST_F(LaunchTest, DamagedSettingsAreCopiedAsideOnceAndKept)
+{
+    standardDesk();
+    writeFile("settings.json", "{\"gap\": ");
+    // The process start reads the settings for taskbar presence before the launch: that read
+    // copies nothing, the model's load copies once.
+    EXPECT_FALSE(SettingsStore(dataFolder, time, "UTC").load().showInDock == false);
+    launch();
+    recorder.waitUntilWritten();
+    std::set<std::string> copies;
+    for (const std::string& name : filesIn(dataFolder)) {
+        if (name.starts_with("settings.json.unreadable-"))
+            copies.insert(name);
+    }
+    EXPECT_EQ(copies.size(), 1u);
+    std::ifstream in(dataFolder / "settings.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "{\"gap\": ");
+}
+
+struct PromptCase {
+    const char* name;
+    bool onboardingCompleted;
+    bool trusted;
+    std::vector<std::string> competitors;
+    std::vector<std::string> arguments;
+    bool testFeed;
+    // What the launch showed.
+    bool tour;
+    bool trustRequested;
+    bool settingsWindow;
+    std::vector<std::pair<std::string, std::string>> notifications;
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+class StartPromptTest : public ShellFixture, public ::testing::WithParamInterface<PromptCase> {};
+
+const std::string fight = "Two window managers answering the same keys will fight over one window. Quit ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Branches, StartPromptTest,
+    ::testing::Values(
+        PromptCase{"FirstStartShowsTheTour", false, false, {"com.knollsoft.Rectangle"}, {}, false, true, false, false, {}},
+        PromptCase{"ShowTourOptionWins", true, false, {}, {"--show-tour"}, false, true, false, false, {}},
+        PromptCase{"UntrustedAsksAndOpensSettings", true, false, {"com.knollsoft.Rectangle"}, {}, false, false, true, true, {}},
+        PromptCase{"OneWindowManager", true, true, {"com.knollsoft.Rectangle"}, {}, false, false, false, false,
+                   {{"Rectangle is also running", fight + "it from Panefit's menu."}}},
+        PromptCase{"TwoWindowManagers", true, true, {"com.knollsoft.Rectangle", "com.crowdcafe.windowmagnet"}, {}, false,
+                   false, false, false,
+                   {{"Rectangle and Magnet are also running", fight + "them from Panefit's menu."}}},
+        PromptCase{"NothingToSay", true, true, {}, {}, false, false, false, false, {}},
+        PromptCase{"TestFeedSkipsEveryPrompt", false, false, {"com.knollsoft.Rectangle"}, {}, true, false, false, false, {}},
+        PromptCase{"OpenSettingsOptionEvenWithTestFeed", false, false, {}, {"--open-settings"}, true, false, false, true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(StartPromptTest, ChoosesOnePrompt)
+{
+    const PromptCase& c = GetParam();
+    addLaptop();
+    desktop.setTrusted(c.trusted);
+    Settings s;
+    s.onboardingCompleted = c.onboardingCompleted;
+    writeSettings(s);
+    for (const std::string& id : c.competitors)
+        desktop.addApplication({.bundleID = id, .name = id});
+    arguments = c.arguments;
+    if (c.testFeed)
+        testFeed = "http://127.0.0.1:1/appcast.xml";
+    launch();
+    EXPECT_EQ(delegate->tourShowCount(), c.tour ? 1 : 0);
+    EXPECT_EQ(desktop.trustRequestCount(), c.trustRequested ? 1 : 0);
+    EXPECT_EQ(delegate->settingsWindow() != nullptr && delegate->settingsWindow()->isVisible(), c.settingsWindow);
+    EXPECT_EQ(notifier.posted, c.notifications);
+}
+
+TEST_F(LaunchTest, PendingPaneOpensTheSettingsWindowOnThatPane)
+{
+    standardDesk();
+    writeSettings(finishedOnboarding());
+    makeDelegate();
+    // As the settings pane remembered across an update relaunch would set it, through the model.
+    QObject::connect(delegate.get(), &AppDelegate::launchFinished, [] {});
+    launch();
+    appModel().setPendingPane("about");
+    delegate->openSettings();
+    QWidget* window = delegate->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Panefit Settings");
+    EXPECT_EQ(appModel().pendingPane(), std::nullopt);
+    EXPECT_EQ(window->findChild<QObject*>("settingsPane")->property("text").toString(), "about");
+}
+
+TEST_F(LaunchTest, LinksAndReopenBeforeLaunchWaitForIt)
+{
+    standardDesk();
+    makeDelegate();
+    delegate->handleLink("panefit://place/leftHalf");
+    EXPECT_FALSE(delegate->applicationShouldHandleReopen());
+    EXPECT_THAT(delegate->pendingLinks(), ElementsAre("panefit://place/leftHalf"));
+    EXPECT_EQ(delegate->settingsWindow(), nullptr);
+    EXPECT_THAT(events("link"), IsEmpty());
+
+    launch();
+
+    // Handled once, after the tour step.
+    EXPECT_THAT(delegate->pendingLinks(), IsEmpty());
+    EXPECT_EQ(delegate->tourShowCount(), 1);
+    const auto all = events();
+    const auto launchLine = std::find(all.begin(), all.end(), "launch: v1.4.2 trusted=true competitors=[]");
+    const auto linkLine = std::find(all.begin(), all.end(), "link: panefit://place/leftHalf");
+    ASSERT_NE(linkLine, all.end());
+    EXPECT_LT(launchLine, linkLine);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "link: panefit://place/leftHalf"), 1);
+    ASSERT_NE(delegate->settingsWindow(), nullptr);
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+
+    delegate->handleLink("panefit://settings/about");
+    EXPECT_THAT(events("link"), Contains("panefit://settings/about"));
+}
+
+TEST_F(LaunchTest, HousekeepingEvery600Seconds)
+{
+    standardDesk();
+    writeSettings(finishedOnboarding());
+    launch();
+    // An activity line older than 30 days appears after the launch's own prune.
+    const WallTime old = time.now() - std::chrono::hours(24 * 40);
+    ActivityEntry entry;
+    entry.date = old;
+    entry.action = "leftHalf";
+    appModel().activityLog().append(entry);
+    ASSERT_EQ(appModel().activityLog().recent(10).size(), 1u);
+
+    time.advance(std::chrono::seconds(599));
+    EXPECT_EQ(appModel().activityLog().recent(10).size(), 1u);
+    time.advance(std::chrono::seconds(1));
+    EXPECT_THAT(appModel().activityLog().recent(10), IsEmpty());
+}
+
+TEST_F(LaunchTest, ReopeningAMinimizedSettingsWindowRestoresIt)
+{
+    standardDesk();
+    writeSettings(finishedOnboarding());
+    launch();
+    delegate->openSettings();
+    QWidget* window = delegate->settingsWindow();
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    EXPECT_FALSE(delegate->applicationShouldHandleReopen());
+    EXPECT_EQ(delegate->settingsWindow(), window);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(LaunchTest, AClosedSettingsWindowIsBuiltAfresh)
+{
+    standardDesk();
+    writeSettings(finishedOnboarding());
+    launch();
+    delegate->openSettings();
+    QPointer<QWidget> first = delegate->settingsWindow();
+    first->close();
+    delegate->openSettings();
+    EXPECT_NE(delegate->settingsWindow(), first.data());
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+}
+
+} // namespace
+} // namespace panefit::testing
