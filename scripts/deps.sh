@@ -17,7 +17,7 @@ build=(
   libglib2.0-dev
   qt6-base-dev
 )
-desktop=(xvfb openbox x11-xserver-utils x11-utils xterm xdotool)
+desktop=(xvfb openbox x11-xserver-utils x11-utils xterm xdotool xdg-utils desktop-file-utils)
 fuzz=(clang libclang-rt-14-dev)
 
 packages=("${build[@]}")

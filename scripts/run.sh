@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)"
+scripts/register-desktop-entry.sh build
 
 echo "Built: the window engine, the stores, the application model and the X11 backend."
 echo "scripts/test.sh runs them, on the simulated desktop and end to end on private X servers."
