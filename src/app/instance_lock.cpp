@@ -85,7 +85,11 @@ InstancePaths instancePaths(const std::filesystem::path& runtime, const std::str
     std::error_code ec;
     std::filesystem::path canonical = std::filesystem::weakly_canonical(dataFolder, ec);
     if (ec)
-        canonical = dataFolder.lexically_normal();
+        canonical = dataFolder;
+    // The folder may not exist yet: the part that does is resolved, the rest only normalised.
+    canonical = canonical.lexically_normal();
+    if (!canonical.has_filename() && canonical.has_parent_path())
+        canonical = canonical.parent_path();
     return InstancePaths{runtime / (identifier + ".lock"),
                          runtime / ("panefit-data-" + hashText(canonical.string()) + ".lock"),
                          runtime / (identifier + ".socket")};

@@ -7,6 +7,7 @@
 #include "app/preferences.h"
 #include "app/taskbar_presence.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -72,7 +73,15 @@ public:
     int permissionRequests = 0;
     std::vector<std::pair<std::string, std::string>> posted; // title, body
 
-    void requestPermission() override { ++permissionRequests; }
+    // Runs inside requestPermission(), which the launch calls midway: a hook into the launch.
+    std::function<void()> onPermissionRequest;
+
+    void requestPermission() override
+    {
+        ++permissionRequests;
+        if (onPermissionRequest)
+            onPermissionRequest();
+    }
     void post(const std::string& title, const std::string& body) override { posted.emplace_back(title, body); }
 };
 

@@ -1,0 +1,94 @@
+#include "app/dbus_notifier.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace panefit::testing {
+namespace {
+
+// A notification service that takes every call and never answers.
+class SilentService final : public QDBusVirtualObject {
+public:
+    QStringList calls;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        calls << message.member();
+        return true; // handled; no reply is ever sent
+    }
+};
+
+// A private session bus for this test process alone.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+        if (!out)
+            return;
+        char line[512];
+        if (std::fgets(line, sizeof(line), out))
+            address = std::string(line, std::strcspn(line, "\n"));
+        if (std::fgets(line, sizeof(line), out))
+            pid = std::atoi(line);
+        ::pclose(out);
+    }
+    ~PrivateBus()
+    {
+        if (pid > 0)
+            ::kill(pid, SIGTERM);
+    }
+    std::string address;
+    int pid = 0;
+};
+
+TEST(DBusNotifierTest, AServiceThatNeverAnswersDelaysNothing)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "dbus-daemon did not start";
+    // Before the first use of the session bus in this process.
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
+
+    QDBusConnection serviceSide = QDBusConnection::connectToBus(QString::fromStdString(bus.address), "silent");
+    ASSERT_TRUE(serviceSide.isConnected());
+    SilentService service;
+    ASSERT_TRUE(serviceSide.registerService("org.freedesktop.Notifications"));
+    ASSERT_TRUE(serviceSide.registerVirtualObject("/org/freedesktop/Notifications", &service));
+
+    DBusNotifier notifier;
+    QElapsedTimer clock;
+    clock.start();
+    notifier.requestPermission();
+    notifier.post("Panefit can move windows now", "Every placement is in Panefit's menu.");
+    // A waiting call would hold here for the bus's 25 s reply timeout.
+    EXPECT_LT(clock.elapsed(), 5000);
+
+    QDeadlineTimer deadline(10000);
+    while (service.calls.size() < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(service.calls, (QStringList{"GetCapabilities", "Notify"}));
+    serviceSide.unregisterObject("/org/freedesktop/Notifications");
+    QDBusConnection::disconnectFromBus("silent");
+}
+
+TEST(DBusNotifierTest, NoSessionBusPostsNothingAndDoesNotFail)
+{
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    DBusNotifier notifier;
+    notifier.requestPermission();
+    notifier.post("title", "body");
+    SUCCEED();
+}
+
+} // namespace
+} // namespace panefit::testing
