@@ -3,6 +3,8 @@
 
 #include "app/app_delegate.h"
 
+#include "ui/tray/status_icon.h"
+
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -23,16 +25,15 @@ void AppDelegate::openLinks(const std::vector<std::string>& links)
 
 void AppDelegate::applyCommandLineOptions()
 {
-    // Left empty until the shell can do them: capturing from the menu, the rendered tray icon
-    // and the updater's previews and checks come with the menu actions, the status icon and the
+    // Left empty until the shell can do them: the updater's previews and checks come with the
     // update engine's glue.
     CommandLineOptions::Actions actions{
         .perform = [this](Placement p) { perform(p); },
-        .captureLayout = {},
+        .captureLayout = [this] { captureLayout(); },
         .rebuildMenu = [this] { rebuildMenu(); },
         .previewUpdateAvailable = {},
         .previewUpdateWindow = {},
-        .renderStatusIcon = {},
+        .renderStatusIcon = [](const std::string& folder) { statusIcon::render(QString::fromStdString(folder)); },
         .setTourStartPage = [this](int page) { setTourStartPage(page); },
         // As a click on the tray icon would; nothing when there is none.
         .popMenu =

@@ -23,7 +23,7 @@ void AppDelegate::openSettings()
         window = nullptr;
     }
     if (!window) {
-        window = makeSettingsWindow(*m_model, m_appMainMenu.get());
+        window = makeSettingsWindow(*m_model, nullptr);
         window->setWindowTitle(QStringLiteral("Panefit Settings"));
         window->resize(1000, 720);
         window->setMinimumSize(940, 620);
@@ -31,6 +31,7 @@ void AppDelegate::openSettings()
             window->move(screen->availableGeometry().center() - window->rect().center());
         m_settingsWindow = window;
         m_env.taskbar.setShown(m_env.taskbar.isShown());
+        attachMainMenu();
     }
 
     m_model->refreshTrust();
@@ -63,8 +64,7 @@ void AppDelegate::applyDockVisibility(bool show)
     QWidget* active = m_settingsWindow && m_settingsWindow->isActiveWindow() ? m_settingsWindow.data() : nullptr;
     if (m_env.taskbar.isShown() != show)
         m_env.taskbar.setShown(show);
-    if (show && !m_appMainMenu)
-        m_appMainMenu = std::make_unique<QMenuBar>();
+    attachMainMenu();
     if (active) {
         active->raise();
         active->activateWindow();
