@@ -20,7 +20,7 @@ namespace panefit {
 
 namespace {
 
-QColor glyphColour() { return QApplication::palette().color(QPalette::WindowText); }
+QColor glyphColour() { return statusIcon::trayColour; }
 
 } // namespace
 

@@ -2,9 +2,7 @@
 // with Panefit running and as its first start, many links forwarded at once, and a delayed
 // placement from the command line.
 
-#include "e2e/x_session.h"
-#include "panefit_process.h"
-#include "support/temp_home.h"
+#include "panefit_session_test.h"
 
 #include <gmock/gmock.h>
 
@@ -20,28 +18,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class LinksEndToEnd : public ::testing::Test {
+class LinksEndToEnd : public PanefitSessionTest {
 protected:
-    testing::TempHome home;
-    std::filesystem::path runtime = home.path() / "run";
-    std::filesystem::path dataFolder = home.dataHome() / "Panefit";
-    std::unique_ptr<XSession> session;
-    std::unique_ptr<Probe> probe;
-    std::unique_ptr<PanefitProcesses> panefit;
     xcb_window_t client = 0;
 
     void SetUp() override
     {
-        std::filesystem::create_directories(runtime);
-        ::chmod(runtime.c_str(), 0700);
-        session = std::make_unique<XSession>(home.path() / "x", 1920, 1200,
-                                             std::vector<MonitorSpec>{{"Main", 0, 0, 1920, 1200, true}});
-        ASSERT_EQ(session->error(), "");
-        probe = std::make_unique<Probe>(session->display());
-        ASSERT_TRUE(probe->ok());
-        panefit = std::make_unique<PanefitProcesses>(home.path() / "logs");
-        std::filesystem::create_directories(dataFolder);
-        std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})";
+        ASSERT_NO_FATAL_FAILURE(startSession(1920, 1200, {{"Main", 0, 0, 1920, 1200, true}}));
+        finishTour();
 
         session->spawn({E2E_TEST_CLIENT, "--class", "LinkTarget", "--title", "Target", "--geometry", "500x400+300+200"},
                        "target");
@@ -50,12 +34,6 @@ protected:
         client = *window;
         ASSERT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == client; }, 10s));
         start = frame();
-    }
-    void TearDown() override
-    {
-        panefit.reset(); // before the X server goes
-        probe.reset();
-        session.reset();
     }
 
     // Every Panefit here and every program that starts one: the private home and runtime

@@ -45,14 +45,14 @@ QImage glyph(qreal scale, const QColor& colour)
     return image;
 }
 
-QImage badged(const QImage& source, qreal scale, const QColor& colour)
+namespace {
+
+// The dot and its cleared ring on the image as it is.
+QImage withDot(const QImage& source, qreal scale)
 {
     QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-    p.fillRect(image.rect(), colour);
-
     p.scale(scale, scale);
     const qreal width = image.width() / scale;
     const qreal d = dotDiameter(width);
@@ -67,14 +67,39 @@ QImage badged(const QImage& source, qreal scale, const QColor& colour)
     return image;
 }
 
+} // namespace
+
+QImage badged(const QImage& source, qreal scale, const QColor& colour)
+{
+    QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(image.rect(), colour);
+    }
+    return withDot(image, scale);
+}
+
 QIcon trayIcon(const QColor& colour, bool attention)
 {
+    // Panels come light and dark and tell nobody which: the glyph in `colour`, held by a thin
+    // contour of the opposite lightness, reads on both.
+    const QColor contour = colour.lightness() > 127 ? QColor(0, 0, 0, 150) : QColor(255, 255, 255, 150);
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64}) {
         const qreal scale = size / glyphSize.width();
-        QImage image = glyph(scale, colour);
+        const QImage ink = glyph(scale, colour);
+        const QImage shade = glyph(scale, contour);
+        QImage image(ink.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+                p.drawImage(offset, shade);
+            p.drawImage(0, 0, ink);
+        }
         if (attention)
-            image = badged(image, scale, colour);
+            image = withDot(image, scale);
         icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;

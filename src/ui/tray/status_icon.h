@@ -24,7 +24,9 @@ QImage glyph(qreal scale, const QColor& colour);
 // right corner, and the dot in the system orange. `scale` is the image's pixels per unit.
 QImage badged(const QImage& glyph, qreal scale, const QColor& colour);
 
-// The tray's icon in `colour`, at the sizes trays ask for, plain or with the dot.
+// The tray's icon in `colour` with a thin contour, at the sizes trays ask for, plain or with the
+// dot. Panefit uses trayColour: light ink, as most panels are dark.
+inline const QColor trayColour{0xF2, 0xF2, 0xF2};
 QIcon trayIcon(const QColor& colour, bool attention);
 
 // Writes "status-icon-light.png" and "status-icon-dark.png" into `folder`: the glyph with the dot
