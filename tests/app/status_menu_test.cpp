@@ -326,6 +326,26 @@ TEST_F(StatusMenuTest, QuitItAsksOnlyAProcessThatStillIsThatApplication)
     EXPECT_EQ(terminations(), 1);
 }
 
+TEST_F(StatusMenuTest, ControlLostWhileClosedShowsAtTheNextOpeningAndStartsTheTrustPoll)
+{
+    launchStandard();
+    ASSERT_FALSE(delegate->isTrustPollRunning());
+    desktop.setTrusted(false);
+    QMenu& m = open();
+    EXPECT_EQ(head().front(), "! Control of Other Windows Is Off: Open Settings <hand.raised>");
+    EXPECT_TRUE(delegate->isTrustPollRunning());
+    EXPECT_TRUE(delegate->statusAttention());
+    m.hide();
+
+    // Granted again: the poll notices, and the next opening has nothing to say.
+    desktop.setTrusted(true);
+    time.advance(AppDelegate::trustPollInterval);
+    EXPECT_FALSE(delegate->isTrustPollRunning());
+    open().hide();
+    EXPECT_EQ(head().front(), "About Panefit <info.circle> (v1.4.2)");
+    EXPECT_FALSE(delegate->statusAttention());
+}
+
 TEST_F(StatusMenuTest, TheIconHidesWithItsSettingButTheMenuStaysCurrent)
 {
     launchStandard();

@@ -71,6 +71,13 @@ void MenuRows::add(QAction* action, MenuRow row)
         accessible += QStringLiteral(". ") + *row.subtitle;
     action->setText(plainActionText(accessible));
     action->setIcon({});
+    // What a screen reader says for the trailing part (menus show no tool tips).
+    if (row.spokenTrailing)
+        action->setToolTip(*row.spokenTrailing);
+    else if (row.trailing.kind == MenuTrailing::Kind::keys)
+        action->setToolTip(spoken(row.trailing.keys));
+    else if (row.trailing.kind == MenuTrailing::Kind::text)
+        action->setToolTip(row.trailing.text);
     m_rows.insert(action, std::move(row));
 }
 
@@ -345,6 +352,9 @@ QString MenuRows::spoken(const std::vector<QString>& labels)
         {QStringLiteral("`"), QStringLiteral("Grave")},       {QStringLiteral("["), QStringLiteral("Left Bracket")},
         {QStringLiteral("]"), QStringLiteral("Right Bracket")}, {QStringLiteral("-"), QStringLiteral("Minus")},
         {QStringLiteral("="), QStringLiteral("Equals")},      {QStringLiteral("\\"), QStringLiteral("Backslash")},
+        // The modifier names the caps show on Linux.
+        {QStringLiteral("Ctrl"), QStringLiteral("Control")},  {QStringLiteral("Alt"), QStringLiteral("Alt")},
+        {QStringLiteral("Shift"), QStringLiteral("Shift")},   {QStringLiteral("Super"), QStringLiteral("Super")},
     };
     QStringList words;
     for (const QString& label : labels)

@@ -70,7 +70,8 @@ public:
     const Style& style() const { return m_style; }
 
     // Registers the row an action shows; replaces an earlier one. The action's own text becomes
-    // its accessible title: the row's title, ". " and the second line when there is one.
+    // its accessible title: the row's title, ". " and the second line when there is one; its tool
+    // tip the spoken form of the trailing part.
     void add(QAction* action, MenuRow row);
     // The row of an action; nothing for an action without one.
     const MenuRow* row(const QAction* action) const;
