@@ -1,8 +1,14 @@
 #include "core/file_io.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -68,25 +74,111 @@ std::string temporaryName(const std::filesystem::path& target)
 
 } // namespace
 
+namespace {
+
+// Opens a regular file for reading; on failure `result` says why (or that nothing is there).
+std::optional<int> openForReading(const std::filesystem::path& path, FileRead& result, struct stat& st)
+{
+    // Non-blocking, so a pipe put where a document belongs cannot stall the read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return std::nullopt;
+        result.status = FileRead::Status::failed;
+        result.error = errnoText(error);
+        return std::nullopt;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.status = FileRead::Status::failed;
+        result.error = S_ISDIR(st.st_mode) ? errnoText(EISDIR) : std::string("not a regular file");
+        return std::nullopt;
+    }
+    return fd;
+}
+
+// Reads [offset, offset + length) fully; false on an error (errno set).
+bool readAt(int fd, char* into, std::size_t length, off_t offset)
+{
+    while (length > 0) {
+        ssize_t n = ::pread(fd, into, length, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            // The file was cut short under us: what was there is all there is.
+            std::fill(into, into + length, '\n');
+            return true;
+        }
+        into += n;
+        length -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+} // namespace
+
+FileRead readLastLines(const std::filesystem::path& path, std::size_t lines)
+{
+    FileRead result;
+    struct stat st {};
+    auto opened = openForReading(path, result, st);
+    if (!opened)
+        return result;
+    Descriptor fd(*opened);
+    result.status = FileRead::Status::ok;
+    if (lines == 0)
+        return result;
+
+    // Walk back block by block to the start of the line `lines` from the end.
+    const off_t size = st.st_size;
+    off_t start = 0;
+    std::size_t found = 0;
+    bool inLine = false;
+    char buffer[65536];
+    for (off_t blockEnd = size; blockEnd > 0 && found < lines;) {
+        const off_t blockStart = blockEnd > off_t{sizeof buffer} ? blockEnd - off_t{sizeof buffer} : 0;
+        const auto length = static_cast<std::size_t>(blockEnd - blockStart);
+        if (!readAt(fd.get(), buffer, length, blockStart)) {
+            result.status = FileRead::Status::failed;
+            result.error = errnoText(errno);
+            return result;
+        }
+        for (std::size_t i = length; i > 0; --i) {
+            if (buffer[i - 1] != '\n') {
+                inLine = true;
+                continue;
+            }
+            if (inLine && ++found == lines) {
+                start = blockStart + static_cast<off_t>(i);
+                break;
+            }
+            inLine = false;
+        }
+        blockEnd = blockStart;
+    }
+
+    result.bytes.resize(static_cast<std::size_t>(size - start));
+    if (!readAt(fd.get(), result.bytes.data(), result.bytes.size(), start)) {
+        result.status = FileRead::Status::failed;
+        result.error = errnoText(errno);
+        result.bytes.clear();
+    }
+    return result;
+}
+
 FileRead readAll(const std::filesystem::path& path)
 {
     FileRead result;
-    // Non-blocking, so a pipe put where a document belongs cannot stall the read.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) {
-        int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            return result;
-        result.status = FileRead::Status::failed;
-        result.error = errnoText(error);
-        return result;
-    }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        result.status = FileRead::Status::failed;
-        result.error = S_ISDIR(st.st_mode) ? errnoText(EISDIR) : std::string("not a regular file");
+    auto opened = openForReading(path, result, st);
+    if (!opened)
         return result;
-    }
+    Descriptor fd(*opened);
     if (st.st_size > 0)
         result.bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];

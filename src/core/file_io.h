@@ -39,6 +39,11 @@ namespace fileIO {
 
 FileRead readAll(const std::filesystem::path& path);
 
+// The last `lines` lines of a log (lines between "\n" bytes; empty ones do not count), read
+// backwards from the end in blocks, so the cost follows what is asked for, not the file's length.
+// The bytes start at the first of those lines and run to the end of the file as it was opened.
+FileRead readLastLines(const std::filesystem::path& path, std::size_t lines);
+
 // Creates the folder and any missing parents; an existing folder is fine.
 std::optional<FileError> createFolders(const std::filesystem::path& folder);
 
