@@ -51,8 +51,11 @@ LinkedMarkup linkedMarkup(const QString& markdown, const QColor& linkColor, cons
                 if (out.links.isEmpty() || out.links.back() != href)
                     out.links << href;
             } else {
+                // Shown as the words it is made of, in the surrounding colour.
                 format.setAnchor(false);
                 format.setAnchorHref(QString());
+                format.clearForeground();
+                format.setFontUnderline(false);
             }
             cursor.setCharFormat(format);
         }
