@@ -1,6 +1,7 @@
 #include "ui/settings/sheet_overlay.h"
 
 #include "ui/kit/paint.h"
+#include "ui/kit/scheme.h"
 #include "ui/kit/tokens.h"
 
 #include <QKeyEvent>
@@ -63,8 +64,11 @@ bool SheetOverlay::eventFilter(QObject* watched, QEvent* event)
 
 void SheetOverlay::paintEvent(QPaintEvent*)
 {
+    //   scrim over the window; the card's 1-px edge just outside it
     QPainter p(this);
     p.fillRect(rect(), ui::withOpacity(ui::Board::ink(), 0.38));
+    if (m_card)
+        ui::strokeInside(p, QRectF(m_card->geometry().adjusted(-1, -1, 1, 1)), 0, ui::paletteOf(this).edge);
 }
 
 void SheetOverlay::keyPressEvent(QKeyEvent* event)

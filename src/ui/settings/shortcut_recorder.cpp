@@ -5,11 +5,11 @@
 #include "ui/kit/kit_label.h"
 #include "ui/kit/paint.h"
 #include "ui/kit/scheme.h"
+#include "ui/kit/symbols.h"
 #include "ui/settings/key_capture.h"
 #include "ui/settings/recorder_keys.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@ constexpr int verticalPadding = 5;
 constexpr int clearSize = 22;
 constexpr int clearInset = 5;
 
-// "xmark.circle.fill": a filled circle with a cross cut out of it, 13 px across.
+// The "xmark.circle.fill" symbol at 13 px in `faint`, in a 22 x 22 square that takes the click.
 class ClearButton final : public QAbstractButton {
 public:
     explicit ClearButton(QWidget* parent) : QAbstractButton(parent)
@@ -39,22 +39,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle(QPointF(width() / 2.0 - 6.5, height() / 2.0 - 6.5), QSizeF(13, 13));
-        QPainterPath shape;
-        shape.addEllipse(circle);
-        QPainterPath cross;
-        const QPointF c = circle.center();
-        for (int sign : {1, -1}) {
-            QPainterPath bar;
-            bar.moveTo(c + QPointF(-3, -3 * sign));
-            bar.lineTo(c + QPointF(3, 3 * sign));
-            QPainterPathStroker stroker;
-            stroker.setWidth(1.6);
-            stroker.setCapStyle(Qt::RoundCap);
-            cross = cross.united(stroker.createStroke(bar));
-        }
-        p.fillPath(shape.subtracted(cross), ui::paletteOf(this).faint);
+        const QPixmap symbol = ui::tintedSymbol("xmark.circle.fill", 13, ui::paletteOf(this).faint, devicePixelRatioF());
+        p.drawPixmap(QPointF((width() - 13) / 2.0, (height() - 13) / 2.0), symbol);
     }
 };
 
