@@ -90,7 +90,7 @@ PageGuide::PageGuide(SettingsPane pane, std::function<void(SettingsPane)> naviga
     foot->addWidget(m_done);
     column->addLayout(foot);
 
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
 }
 
 QStringList PageGuide::instructionTexts() const
@@ -105,7 +105,7 @@ QStringList PageGuide::instructionTexts() const
 
 int PageGuide::heightForWidth(int w) const { return layout()->totalHeightForWidth(w); }
 
-QSize PageGuide::sizeHint() const { return {width, heightForWidth(width)}; }
+QSize PageGuide::sizeHint() const { return {fixedWidth, heightForWidth(fixedWidth)}; }
 
 void PageGuide::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), ui::paletteOf(this).ground); }
 

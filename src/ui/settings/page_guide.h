@@ -38,7 +38,7 @@ public:
     ui::BoardButton* doneButton() const { return m_done; }
     QStringList instructionTexts() const;
 
-    static constexpr int width = 550;
+    static constexpr int fixedWidth = 550;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override;

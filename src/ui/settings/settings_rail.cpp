@@ -85,7 +85,7 @@ void RailRow::setSelected(bool selected)
 QSize RailRow::sizeHint() const
 {
     const QFontMetrics fm(railFonts::proportional(14, QFont::DemiBold));
-    return {SettingsRail::width, 8 + std::max(fm.height(), 15) + 8};
+    return {SettingsRail::fixedWidth, 8 + std::max(fm.height(), 15) + 8};
 }
 
 void RailRow::paintEvent(QPaintEvent*)
@@ -115,7 +115,7 @@ SettingsRail::SettingsRail(AppModel& model, const std::string& version, QWidget*
     : QWidget(parent), m_model(model)
 {
     setObjectName(ui::objectName(view, "rail"));
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -63,7 +63,7 @@ public:
     QString statusText() const;
     bool statusReady() const { return m_ready; }
 
-    static constexpr int width = 214;
+    static constexpr int fixedWidth = 214;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -80,7 +80,7 @@ StealSheet::StealSheet(AppModel& model, const ShortcutSteal& steal, QWidget* par
 
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
     connect(m_move, &QAbstractButton::clicked, this, [this] { moveIt(); });
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
 }
 
 void StealSheet::cancel() { m_model.cancelSteal(); }
@@ -104,7 +104,7 @@ QString StealSheet::questionText() const { return m_question->text(); }
 
 int StealSheet::heightForWidth(int w) const { return layout()->totalHeightForWidth(w); }
 
-QSize StealSheet::sizeHint() const { return {width, heightForWidth(width)}; }
+QSize StealSheet::sizeHint() const { return {fixedWidth, heightForWidth(fixedWidth)}; }
 
 void StealSheet::resizeEvent(QResizeEvent*)
 {

@@ -43,7 +43,7 @@ public:
     ui::BoardButton* cancelButton() const { return m_cancel; }
     ui::BoardButton* moveButton() const { return m_move; }
 
-    static constexpr int width = 460;
+    static constexpr int fixedWidth = 460;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override;
