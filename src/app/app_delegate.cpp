@@ -1,6 +1,5 @@
 #include "app/app_delegate.h"
 
-#include "app/settings_window_stand_in.h"
 #include "core/settings_store.h"
 
 #include <QMenu>

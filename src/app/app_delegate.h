@@ -10,7 +10,7 @@
 //   hot keys      registerHotKeys(), setHotKeysSuspended(), perform()  hot_keys_stand_in.cpp
 //   links         openLinks() (the handler; handleLink() queues for it),
 //                 applyCommandLineOptions()                           links_glue.cpp
-//   settings      makeSettingsWindow()                                settings_window_stand_in.cpp
+//   settings      openSettings() builds ui/settings/SettingsWindow      settings_glue.cpp
 //   status item   buildStatusItem(), rebuildMenu(), fillStatusMenu()  status_item_stand_in.cpp
 //   tour          showTour()                                          tour_stand_in.cpp
 //   updater       startUpdater(), readFeedQuietly()                   updater_stand_in.cpp

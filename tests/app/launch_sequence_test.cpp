@@ -1,4 +1,5 @@
 #include "shell_fixture.h"
+#include "ui/settings/settings_window.h"
 
 #include <QWidget>
 
@@ -166,7 +167,9 @@ TEST_F(LaunchTest, PendingPaneOpensTheSettingsWindowOnThatPane)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Panefit Settings");
     EXPECT_EQ(appModel().pendingPane(), std::nullopt);
-    EXPECT_EQ(window->findChild<QObject*>("settingsPane")->property("text").toString(), "about");
+    auto* settings = qobject_cast<SettingsWindow*>(window);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->pane(), SettingsPane::about);
 }
 
 TEST_F(LaunchTest, LinksAndReopenBeforeLaunchWaitForIt)

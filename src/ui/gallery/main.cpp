@@ -8,6 +8,7 @@
 #include "ui/gallery/gallery_pages.h"
 #include "ui/kit/animation.h"
 #include "ui/kit/scheme.h"
+#include "ui/settings/gallery/settings_gallery_pages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -149,7 +150,10 @@ int main(int argc, char** argv)
     nlohmann::json index = nlohmann::json::array();
     int rendered = 0;
 
-    for (const GalleryPage& page : galleryPages()) {
+    std::vector<GalleryPage> pages = galleryPages();
+    for (GalleryPage& page : panefit::settingsGalleryPages())
+        pages.push_back(std::move(page));
+    for (const GalleryPage& page : pages) {
         if (!only.match(page.name).hasMatch())
             continue;
         for (Scheme scheme : options.schemes) {
