@@ -145,6 +145,7 @@ void AppDelegate::installModelCallbacks()
         if (alive.lock())
             showTour();
     };
+    installAppearance();
 }
 
 void AppDelegate::carryLoginItemOver()

@@ -34,6 +34,7 @@
 #include "engine/window_watcher.h"
 #include "model/app_model.h"
 #include "model/settings_pane.h"
+#include "ui/appearance.h"
 #include "ui/tray/menu_command.h"
 #include "ui/tray/row_menu.h"
 #include "ui/tray/status_menu.h"
@@ -126,6 +127,10 @@ public:
 
     // ===== State, for the views, the other shell parts and tests =====
 
+    // Where "follow the desktop" asks for light or dark; without one (tests) the look is left to
+    // whoever sets it. Set before the launch; it must outlive the delegate.
+    void setDesktopColorScheme(ui::DesktopColorScheme* scheme) { m_desktopScheme = scheme; }
+
     AppModel* model() const { return m_model.get(); }
     WindowManager* manager() const { return m_manager.get(); }
     WindowWatcher& watcher() { return *m_watcher; }
@@ -188,6 +193,8 @@ private:
     // otherwise.
     void attachMainMenu();
     void openPane(SettingsPane pane);
+    // Light or dark for every window and menu, as the model asks.
+    void installAppearance();
     void openLinks(const std::vector<std::string>& links);
     void applyCommandLineOptions();
     void startUpdater();
@@ -198,6 +205,8 @@ private:
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 
     // Field order follows what the launch sequence fills.
+    ui::DesktopColorScheme* m_desktopScheme = nullptr;
+    std::unique_ptr<ui::AppearanceService> m_appearance;
     QSystemTrayIcon* m_statusItem = nullptr;
     // Outlives the menus it draws.
     std::unique_ptr<RowMenuStyle> m_rowMenuStyle;

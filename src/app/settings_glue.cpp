@@ -76,3 +76,18 @@ void AppDelegate::applyDockVisibility(bool show)
 }
 
 } // namespace panefit
+
+namespace panefit {
+
+void AppDelegate::installAppearance()
+{
+    if (m_appearance || !m_desktopScheme)
+        return;
+    m_appearance = std::make_unique<ui::AppearanceService>(*m_desktopScheme);
+    ui::AppearanceService* service = m_appearance.get();
+    m_model->appearanceTarget = [service](Appearance appearance) { service->setAppearance(appearance); };
+    // The tray menu takes its colours when it is filled.
+    connect(service, &ui::AppearanceService::changed, this, [this] { rebuildMenu(); });
+}
+
+} // namespace panefit

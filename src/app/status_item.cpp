@@ -5,6 +5,9 @@
 
 #include "app/app_delegate.h"
 
+#include "ui/kit/menu_header.h"
+#include "ui/kit/placement_icon.h"
+#include "ui/kit/symbols.h"
 #include "ui/tray/main_menu.h"
 #include "ui/tray/status_icon.h"
 #include "ui/tray/status_menu.h"
@@ -92,6 +95,8 @@ void AppDelegate::fillStatusMenu()
         if (alive.lock())
             menuCommand(command, action);
     };
+    parts.makeHeader = [] { return new ui::MenuHeader; };
+    parts.placementImage = [](Placement p) { return ui::placementIcon(p, 16, qApp->devicePixelRatio()); };
     m_menuRows = std::make_shared<MenuRows>();
     m_statusMenu->setPalette(QApplication::palette());
     const bool attention = statusMenu::fill(*m_statusMenu, m_menuRows, *m_model, facts, parts);
@@ -122,6 +127,18 @@ void AppDelegate::buildMainMenu(QMenuBar& bar, const std::vector<DisplayKey>& si
     parts.onCommand = [this, alive = std::weak_ptr<int>(m_lifetime)](MenuCommand command, QAction* action) {
         if (alive.lock())
             menuCommand(command, action);
+    };
+    // Icons for the menu's own surface: Qt does not tint them by text colour.
+    const QColor ink = QApplication::palette().color(QPalette::WindowText);
+    const qreal dpr = qApp->devicePixelRatio();
+    parts.placementIcon = [ink, dpr](Placement p) {
+        return QIcon(QPixmap::fromImage(ui::tinted(ui::placementIcon(p, 16, dpr), ink)));
+    };
+    parts.groupIcon = [ink, dpr](PlacementGroup g) {
+        return QIcon(QPixmap::fromImage(ui::tinted(ui::groupIcon(g, dpr), ink)));
+    };
+    parts.symbolIcon = [ink, dpr](const QString& name) {
+        return QIcon(ui::tintedSymbol(name.toStdString(), 16, ink, dpr));
     };
     mainMenu::build(bar, *m_model, signature, parts);
 }

@@ -57,15 +57,15 @@ TEST_F(MainMenuTest, StructureWithTheLinuxChoices)
     EXPECT_THAT(menuNamed("Edit"), ElementsAre("Undo {Ctrl+Z}", "Redo {Ctrl+Shift+Z}", "---", "Cut {Ctrl+X}",
                                                "Copy {Ctrl+C}", "Paste {Ctrl+V}", "Delete", "Select All {Ctrl+A}"));
     EXPECT_THAT(menuNamed("Placements"),
-                ElementsAre("Halves >", "  Left Half", "  Right Half", "  Top Half", "  Bottom Half", "Quarters >",
-                            "  Top Left Quarter", "  Top Right Quarter", "  Bottom Left Quarter",
-                            "  Bottom Right Quarter", "Thirds >", "  Left Third", "  Center Third", "  Right Third",
-                            "  Left Two Thirds", "  Right Two Thirds", "Sixths >", "  Top Left Sixth",
-                            "  Top Center Sixth", "  Top Right Sixth", "  Bottom Left Sixth", "  Bottom Center Sixth",
-                            "  Bottom Right Sixth", "Screen >", "  Maximize", "  Almost Maximize", "  Center", "  ---",
-                            "  Larger", "  Smaller", "Displays >", "  Next Display", "  Previous Display", "---",
-                            "Snap Back", "Original Orientation"));
-    EXPECT_THAT(menuNamed("Layouts"), ElementsAre("Capture Current Windows"));
+                ElementsAre("Halves <icon> >", "  Left Half <icon>", "  Right Half <icon>", "  Top Half <icon>", "  Bottom Half <icon>", "Quarters <icon> >",
+                            "  Top Left Quarter <icon>", "  Top Right Quarter <icon>", "  Bottom Left Quarter <icon>",
+                            "  Bottom Right Quarter <icon>", "Thirds <icon> >", "  Left Third <icon>", "  Center Third <icon>", "  Right Third <icon>",
+                            "  Left Two Thirds <icon>", "  Right Two Thirds <icon>", "Sixths <icon> >", "  Top Left Sixth <icon>",
+                            "  Top Center Sixth <icon>", "  Top Right Sixth <icon>", "  Bottom Left Sixth <icon>", "  Bottom Center Sixth <icon>",
+                            "  Bottom Right Sixth <icon>", "Screen <icon> >", "  Maximize <icon>", "  Almost Maximize <icon>", "  Center <icon>", "  ---",
+                            "  Larger <icon>", "  Smaller <icon>", "Displays <icon> >", "  Next Display <icon>", "  Previous Display <icon>", "---",
+                            "Snap Back <icon>", "Original Orientation <icon>"));
+    EXPECT_THAT(menuNamed("Layouts"), ElementsAre("Capture Current Windows <icon>"));
     EXPECT_THAT(menuNamed("Window"), ElementsAre("Close Window {Ctrl+W}", "Minimize {Ctrl+M}", "Zoom", "---",
                                                  "Bring All to Front"));
     EXPECT_THAT(menuNamed("Help"), ElementsAre("Panefit Tour", "Panefit Help {Ctrl+?}"));
@@ -98,7 +98,7 @@ TEST_F(MainMenuTest, LayoutsFollowTheModelAndTheirCommandsCarryTheirPayload)
     layout.name = "Focus";
     appModel().update(layout, std::nullopt);
     time.runUntilIdle();
-    EXPECT_THAT(menuNamed("Layouts"), ElementsAre("Focus", "---", "Capture Current Windows"));
+    EXPECT_THAT(menuNamed("Layouts"), ElementsAre("Focus <icon>", "---", "Capture Current Windows <icon>"));
 
     QAction* placement = nullptr;
     for (QAction* a : delegate->mainMenuBar()->actions())
@@ -106,6 +106,7 @@ TEST_F(MainMenuTest, LayoutsFollowTheModelAndTheirCommandsCarryTheirPayload)
             placement = a->menu()->actions().back();
     ASSERT_NE(placement, nullptr);
     EXPECT_EQ(placement->data().toString(), "original");
+    EXPECT_FALSE(placement->icon().isNull());
 }
 
 TEST_F(MainMenuTest, UndoGoesToAFocusedFieldBeforeTheLayoutHistory)

@@ -108,31 +108,25 @@ TEST(MenuRows, TheTabStopFollowsTheWidestRowWithATrailingPartOrTheMinimum)
     EXPECT_EQ(caps->toolTip(), QStringLiteral("Control Left Arrow"));
 }
 
-TEST(MenuKeys, CapsAndSequencesOfStoredCombinations)
+TEST(MenuKeys, SequencesOfStoredCombinations)
 {
     struct Case {
         const char* name;
         KeyCombo combo;
-        std::vector<QString> caps;
         QKeySequence keys;
     };
     const Case cases[] = {
         {"arrow, every modifier", KeyCombo(123, KeyCombo::control | KeyCombo::option | KeyCombo::shift | KeyCombo::command),
-         labels({"Ctrl", "Alt", "Shift", "Super", "←"}),
          QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier | Qt::Key_Left)},
-        {"letter", KeyCombo(0, KeyCombo::control), labels({"Ctrl", "A"}), QKeySequence(Qt::ControlModifier | Qt::Key_A)},
-        {"comma", KeyCombo(43, KeyCombo::control), labels({"Ctrl", ","}), QKeySequence(Qt::ControlModifier | Qt::Key_Comma)},
-        {"return", KeyCombo(36, KeyCombo::option), labels({"Alt", "↩"}), QKeySequence(Qt::AltModifier | Qt::Key_Return)},
-        {"function key", KeyCombo(96, KeyCombo::control), labels({"Ctrl", "F5"}), QKeySequence(Qt::ControlModifier | Qt::Key_F5)},
-        {"keypad digit", KeyCombo(83, KeyCombo::control), labels({"Ctrl", QString::fromStdString(KeyCombo::keyName(83)).toUtf8().constData()}),
-         QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_1)},
-        {"no key on a PC keyboard", KeyCombo(52, KeyCombo::control), labels({"Ctrl", QString::fromStdString(KeyCombo::keyName(52)).toUtf8().constData()}),
-         QKeySequence()},
+        {"letter", KeyCombo(0, KeyCombo::control), QKeySequence(Qt::ControlModifier | Qt::Key_A)},
+        {"comma", KeyCombo(43, KeyCombo::control), QKeySequence(Qt::ControlModifier | Qt::Key_Comma)},
+        {"return", KeyCombo(36, KeyCombo::option), QKeySequence(Qt::AltModifier | Qt::Key_Return)},
+        {"function key", KeyCombo(96, KeyCombo::control), QKeySequence(Qt::ControlModifier | Qt::Key_F5)},
+        {"keypad digit", KeyCombo(83, KeyCombo::control), QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_1)},
+        {"no key on a PC keyboard", KeyCombo(52, KeyCombo::control), QKeySequence()},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(menuKeys::capLabels(c.combo), c.caps) << c.name;
+    for (const Case& c : cases)
         EXPECT_EQ(menuKeys::sequence(c.combo), c.keys) << c.name;
-    }
 }
 
 } // namespace

@@ -20,40 +20,40 @@ using ::testing::IsEmpty;
 // Everything below the header that does not depend on layouts, with the SizeUp shortcuts.
 const std::vector<std::string> kPlacementRows = {
     "Halves <rectangle.lefthalf.filled> >",
-    "  Left Half [Ctrl Alt Super ←] {Meta+Ctrl+Alt+Left}",
-    "  Right Half [Ctrl Alt Super →] {Meta+Ctrl+Alt+Right}",
-    "  Top Half [Ctrl Alt Super ↑] {Meta+Ctrl+Alt+Up}",
-    "  Bottom Half [Ctrl Alt Super ↓] {Meta+Ctrl+Alt+Down}",
+    "  Left Half <image> [Ctrl Alt Super ←] {Meta+Ctrl+Alt+Left}",
+    "  Right Half <image> [Ctrl Alt Super →] {Meta+Ctrl+Alt+Right}",
+    "  Top Half <image> [Ctrl Alt Super ↑] {Meta+Ctrl+Alt+Up}",
+    "  Bottom Half <image> [Ctrl Alt Super ↓] {Meta+Ctrl+Alt+Down}",
     "Quarters <square.grid.2x2> >",
-    "  Top Left Quarter [Ctrl Alt Shift ←] {Ctrl+Alt+Shift+Left}",
-    "  Top Right Quarter [Ctrl Alt Shift ↑] {Ctrl+Alt+Shift+Up}",
-    "  Bottom Left Quarter [Ctrl Alt Shift ↓] {Ctrl+Alt+Shift+Down}",
-    "  Bottom Right Quarter [Ctrl Alt Shift →] {Ctrl+Alt+Shift+Right}",
+    "  Top Left Quarter <image> [Ctrl Alt Shift ←] {Ctrl+Alt+Shift+Left}",
+    "  Top Right Quarter <image> [Ctrl Alt Shift ↑] {Ctrl+Alt+Shift+Up}",
+    "  Bottom Left Quarter <image> [Ctrl Alt Shift ↓] {Ctrl+Alt+Shift+Down}",
+    "  Bottom Right Quarter <image> [Ctrl Alt Shift →] {Ctrl+Alt+Shift+Right}",
     "Thirds <rectangle.split.3x1> >",
-    "  Left Third [Ctrl Alt D] {Ctrl+Alt+D}",
-    "  Center Third [Ctrl Alt F] {Ctrl+Alt+F}",
-    "  Right Third [Ctrl Alt G] {Ctrl+Alt+G}",
-    "  Left Two Thirds [Ctrl Alt E] {Ctrl+Alt+E}",
-    "  Right Two Thirds [Ctrl Alt T] {Ctrl+Alt+T}",
+    "  Left Third <image> [Ctrl Alt D] {Ctrl+Alt+D}",
+    "  Center Third <image> [Ctrl Alt F] {Ctrl+Alt+F}",
+    "  Right Third <image> [Ctrl Alt G] {Ctrl+Alt+G}",
+    "  Left Two Thirds <image> [Ctrl Alt E] {Ctrl+Alt+E}",
+    "  Right Two Thirds <image> [Ctrl Alt T] {Ctrl+Alt+T}",
     "Sixths <square.grid.3x2> >",
-    "  Top Left Sixth",
-    "  Top Center Sixth",
-    "  Top Right Sixth",
-    "  Bottom Left Sixth",
-    "  Bottom Center Sixth",
-    "  Bottom Right Sixth",
+    "  Top Left Sixth <image>",
+    "  Top Center Sixth <image>",
+    "  Top Right Sixth <image>",
+    "  Bottom Left Sixth <image>",
+    "  Bottom Center Sixth <image>",
+    "  Bottom Right Sixth <image>",
     "Screen <macwindow> >",
-    "  Maximize [Ctrl Alt Super M] {Meta+Ctrl+Alt+M}",
-    "  Almost Maximize",
-    "  Center [Ctrl Alt Super C] {Meta+Ctrl+Alt+C}",
+    "  Maximize <image> [Ctrl Alt Super M] {Meta+Ctrl+Alt+M}",
+    "  Almost Maximize <image>",
+    "  Center <image> [Ctrl Alt Super C] {Meta+Ctrl+Alt+C}",
     "  ---",
-    "  Larger [Ctrl Alt =] {Ctrl+Alt+=}",
-    "  Smaller [Ctrl Alt -] {Ctrl+Alt+-}",
+    "  Larger <image> [Ctrl Alt =] {Ctrl+Alt+=}",
+    "  Smaller <image> [Ctrl Alt -] {Ctrl+Alt+-}",
     "Displays <display.2> >",
-    "  Next Display [Ctrl Alt →] {Ctrl+Alt+Right}",
-    "  Previous Display [Ctrl Alt ←] {Ctrl+Alt+Left}",
-    "Snap Back [Ctrl Alt Super /] {Meta+Ctrl+Alt+/}",
-    "Original Orientation [Ctrl Alt Super O] {Meta+Ctrl+Alt+O}",
+    "  Next Display <image> [Ctrl Alt →] {Ctrl+Alt+Right}",
+    "  Previous Display <image> [Ctrl Alt ←] {Ctrl+Alt+Left}",
+    "Snap Back <image> [Ctrl Alt Super /] {Meta+Ctrl+Alt+/}",
+    "Original Orientation <image> [Ctrl Alt Super O] {Meta+Ctrl+Alt+O}",
     "---",
     "Panefit Tour <sparkles>",
     "Redoza Red <waveform.path.ecg>",
@@ -122,7 +122,7 @@ protected:
 TEST_F(StatusMenuTest, DefaultMapWithoutLayouts)
 {
     launchStandard();
-    EXPECT_THAT(menu(), ElementsAreArray(joined({"About Panefit <info.circle> (v1.4.2)", "---",
+    EXPECT_THAT(menu(), ElementsAreArray(joined({"[header]", "---", "About Panefit <info.circle> (v1.4.2)", "---",
                                                  "Settings… <gearshape> [Ctrl ,] {Ctrl+,}",
                                                  "Capture Current Windows <camera.viewfinder>"},
                                                 kPlacementRows)));
@@ -135,7 +135,7 @@ TEST_F(StatusMenuTest, LayoutsMoveCaptureIntoTheirSubmenuAndShowWhetherTheirDisp
     const std::vector<DisplayKey> here = screens::signature(services().displays);
     appModel().setLayouts({layoutFor("Writing & Mail", here, KeyCombo(18, KeyCombo::control | KeyCombo::option)),
                            layoutFor("Desk", {{"DELL U2720Q", 1920, 1080}})});
-    EXPECT_THAT(head(), ElementsAre("About Panefit <info.circle> (v1.4.2)", "---",
+    EXPECT_THAT(head(), ElementsAre("[header]", "---", "About Panefit <info.circle> (v1.4.2)", "---",
                                     "Settings… <gearshape> [Ctrl ,] {Ctrl+,}", "Layouts <rectangle.split.3x1> >",
                                     "  Writing & Mail <display> [Ctrl Alt 1] {Ctrl+Alt+1}",
                                     "  Desk <display.trianglebadge.exclamationmark>", "  ---",
@@ -168,7 +168,7 @@ TEST_F(StatusMenuTest, AttentionRowsComeFirstInOrangeAndPutTheDotOnTheIcon)
                                     "! 3 Shortcuts Are Not Working… <keyboard>",
                                     "! Rectangle Is Also Running: Quit It <exclamationmark.triangle>",
                                     "! Magnet Is Also Running: Quit It <exclamationmark.triangle>", "---",
-                                    "About Panefit <info.circle> (v1.4.2)", "---",
+                                    "[header]", "---", "About Panefit <info.circle> (v1.4.2)", "---",
                                     "Settings… <gearshape> [Ctrl ,] {Ctrl+,}",
                                     "Capture Current Windows <camera.viewfinder>"));
     EXPECT_TRUE(delegate->statusAttention());
@@ -180,13 +180,13 @@ TEST_F(StatusMenuTest, AttentionRowsComeFirstInOrangeAndPutTheDotOnTheIcon)
             desktop.quitApplication(app.pid);
     open();
     EXPECT_THAT(head(), ElementsAre("! 1 Shortcut Is Not Working… <keyboard>", "---",
-                                    "About Panefit <info.circle> (v1.4.2)", "---",
+                                    "[header]", "---", "About Panefit <info.circle> (v1.4.2)", "---",
                                     "Settings… <gearshape> [Ctrl ,] {Ctrl+,}",
                                     "Capture Current Windows <camera.viewfinder>"));
 
     appModel().setUnregistered({});
     delegate->rebuildMenu();
-    EXPECT_EQ(head().front(), "About Panefit <info.circle> (v1.4.2)");
+    EXPECT_EQ(head().front(), "[header]");
     EXPECT_FALSE(delegate->statusAttention());
 }
 
@@ -197,12 +197,12 @@ TEST_F(StatusMenuTest, AnOfferedUpdateShowsOnlyWhereThisCopyCanUpdate)
     status.availability = UpdateAvailability::available("2.0");
     appModel().setUpdateStatus(status);
     delegate->rebuildMenu();
-    EXPECT_EQ(head().front(), "About Panefit <info.circle> (v1.4.2)");
+    EXPECT_EQ(head().front(), "[header]");
 
     status.canUpdate = true;
     appModel().setUpdateStatus(status);
     delegate->rebuildMenu();
-    EXPECT_THAT(head(), ElementsAre("v2.0 Available / Click to learn more… <arrow.down.circle.fill>", "---",
+    EXPECT_THAT(head(), ElementsAre("[header]", "---", "v2.0 Available / Click to learn more… <arrow.down.circle.fill>", "---",
                                     "About Panefit <info.circle> (v1.4.2)", "---",
                                     "Settings… <gearshape> [Ctrl ,] {Ctrl+,}",
                                     "Capture Current Windows <camera.viewfinder>"));
@@ -342,7 +342,7 @@ TEST_F(StatusMenuTest, ControlLostWhileClosedShowsAtTheNextOpeningAndStartsTheTr
     time.advance(AppDelegate::trustPollInterval);
     EXPECT_FALSE(delegate->isTrustPollRunning());
     open().hide();
-    EXPECT_EQ(head().front(), "About Panefit <info.circle> (v1.4.2)");
+    EXPECT_EQ(head().front(), "[header]");
     EXPECT_FALSE(delegate->statusAttention());
 }
 

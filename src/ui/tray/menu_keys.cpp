@@ -45,21 +45,6 @@ std::pair<int, bool> qtKey(std::uint32_t keysym)
 
 } // namespace
 
-std::vector<QString> capLabels(const KeyCombo& combo)
-{
-    std::vector<QString> labels;
-    if (combo.modifiers & KeyCombo::control)
-        labels.push_back(QStringLiteral("Ctrl"));
-    if (combo.modifiers & KeyCombo::option)
-        labels.push_back(QStringLiteral("Alt"));
-    if (combo.modifiers & KeyCombo::shift)
-        labels.push_back(QStringLiteral("Shift"));
-    if (combo.modifiers & KeyCombo::command)
-        labels.push_back(QStringLiteral("Super"));
-    labels.push_back(QString::fromStdString(KeyCombo::keyName(combo.keyCode)));
-    return labels;
-}
-
 QKeySequence sequence(const KeyCombo& combo)
 {
     const std::optional<std::uint32_t> keysym = keySymbols::keysym(combo.keyCode);

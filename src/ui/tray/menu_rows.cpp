@@ -1,5 +1,8 @@
 #include "ui/tray/menu_rows.h"
 
+#include "ui/kit/key_caps.h"
+#include "ui/kit/symbols.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFontDatabase>
@@ -54,12 +57,20 @@ MenuRows::Style MenuRows::applicationStyle()
     Style s;
     const QFont base = QApplication::font("QMenu");
     s.titleFont = base;
-    s.glyphFont = sized(base, 14, QFont::Medium);
-    s.nameFont = sized(base, 12, QFont::DemiBold);
+    // The kit's cap faces: glyphs proportional at 14 px, key names monospaced at 12 px.
+    s.glyphFont = ui::keyCapFont(QString::fromUtf8("←"), 11);
+    s.nameFont = ui::keyCapFont(QStringLiteral("Ctrl"), 11);
     s.trailingFont = sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), pixelSize(base) - 1, QFont::Normal);
     for (const char* glyph : {"⌃", "⌥", "⇧", "⌘", "⇪", "⇥", "↩", "⏎", "⌫", "⌦", "⎋", "←", "→", "↑", "↓", "⋯"})
         s.glyphs.insert(QString::fromUtf8(glyph));
     return s;
+}
+
+MenuRows::SymbolSource MenuRows::kitSymbols()
+{
+    return [](const QString& name, const QSize& pixels) {
+        return ui::symbolImage(name.toStdString(), pixels.width());
+    };
 }
 
 MenuRows::MenuRows(Style style, SymbolSource symbols) : m_style(std::move(style)), m_symbols(std::move(symbols)) {}

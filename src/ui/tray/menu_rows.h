@@ -65,7 +65,10 @@ public:
     // no such symbol (the slot is then left empty and the title still starts after it).
     using SymbolSource = std::function<QImage(const QString& name, const QSize& pixels)>;
 
-    explicit MenuRows(Style style = applicationStyle(), SymbolSource symbols = {});
+    // Panefit's own symbol set.
+    static SymbolSource kitSymbols();
+
+    explicit MenuRows(Style style = applicationStyle(), SymbolSource symbols = kitSymbols());
 
     const Style& style() const { return m_style; }
 

@@ -1,5 +1,7 @@
 #include "ui/tray/status_menu.h"
 
+#include "ui/kit/key_caps.h"
+#include "ui/kit/placement_icon.h"
 #include "ui/tray/menu_keys.h"
 
 #include <QAction>
@@ -38,21 +40,6 @@ MenuRow symbolRow(QString title, QString symbol, MenuTrailing trailing = {})
     return r;
 }
 
-QString groupSymbol(PlacementGroup group)
-{
-    switch (group) {
-    case PlacementGroup::halves: return QStringLiteral("rectangle.lefthalf.filled");
-    case PlacementGroup::quarters: return QStringLiteral("square.grid.2x2");
-    case PlacementGroup::thirds: return QStringLiteral("rectangle.split.3x1");
-    case PlacementGroup::sixths: return QStringLiteral("square.grid.3x2");
-    case PlacementGroup::screen: return QStringLiteral("macwindow");
-    case PlacementGroup::size: return QStringLiteral("arrow.up.left.and.arrow.down.right");
-    case PlacementGroup::displays: return QStringLiteral("display.2");
-    case PlacementGroup::history: return QStringLiteral("arrow.uturn.backward");
-    }
-    return {};
-}
-
 // An item without a command of its own that opens a submenu.
 RowMenu* submenuRow(RowMenu& menu, MenuRows& rows, MenuRow r)
 {
@@ -83,7 +70,10 @@ void empty(RowMenu& menu)
 
 MenuTrailing capsOf(const std::optional<KeyCombo>& combo)
 {
-    return combo ? MenuTrailing::caps(menuKeys::capLabels(*combo)) : MenuTrailing::none();
+    if (!combo)
+        return MenuTrailing::none();
+    const QStringList parts = ui::displayParts(*combo);
+    return MenuTrailing::caps({parts.begin(), parts.end()});
 }
 
 } // namespace
@@ -213,7 +203,7 @@ bool fill(RowMenu& menu, std::shared_ptr<MenuRows> rowsPointer, const AppModel& 
                                  PlacementGroup::sixths, PlacementGroup::screen, PlacementGroup::displays}) {
         MenuRow r;
         r.title = qs(placementGroup::rawValue(group));
-        r.symbol = groupSymbol(group);
+        r.symbol = qs(ui::groupSymbolName(group));
         RowMenu* sub = submenuRow(menu, rows, std::move(r));
         for (Placement p : placement::inGroup(group))
             placementItem(*sub, rows, p, model, parts);
