@@ -157,6 +157,17 @@ TEST_F(TrayTest, AClickOnTheIconInAnXEmbedTrayPopsPanefitsMenu)
     EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s)) << "no menu after a context click";
 }
 
+TEST_F(TrayTest, ATrayThatStartsAfterPanefitStillGetsTheIcon)
+{
+    const pid_t pid = startPanefit();
+    EXPECT_TRUE(waitForDiagnostic(dataFolder, "tray: no system tray", 5s));
+    session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
+                    "--SetDockType", "true"},
+                   "trayer");
+    EXPECT_TRUE(probe->waitUntil([&] { return shown().embedded.has_value(); }, 10s))
+        << "the icon never went into the late tray" << panefit->output(pid);
+}
+
 TEST_F(TrayTest, AStatusNotifierHostsContextMenuPopsPanefitsMenuAndNoMenuIsExported)
 {
     startBus();
