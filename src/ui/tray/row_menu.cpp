@@ -133,10 +133,8 @@ void RowMenu::keyPressEvent(QKeyEvent* event)
     if (QAction* action = rowShortcut(event)) {
         event->accept();
         // Close every open level first, as a click on the row would, then perform it.
-        RowMenu* top = root();
         for (RowMenu* menu = this; menu; menu = menu->m_parentMenu)
             menu->hide();
-        top->hide();
         action->trigger();
         return;
     }
