@@ -30,6 +30,9 @@ protected:
     virtual std::vector<MonitorSpec> monitors() const { return twoMonitors(); }
     // False: the backend connects before the window manager runs (the test starts it).
     virtual bool windowManagerFirst() const { return true; }
+    // The window manager of the session (one of XSession::windowManagers()); empty: none at all.
+    // A test whose manager is not installed here is skipped.
+    virtual std::string windowManager() const { return "openbox"; }
 
     // Starts an e2e_test_client with `--class klass` and the extra arguments, and waits for its window.
     xcb_window_t client(const std::string& klass, const std::vector<std::string>& arguments = {},
