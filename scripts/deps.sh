@@ -19,6 +19,17 @@ build=(
 )
 desktop=(xvfb openbox x11-xserver-utils x11-utils xterm xdotool locales dbus xdg-utils desktop-file-utils)
 fuzz=(clang libclang-rt-14-dev)
+# The end-to-end placements run under each of these window managers, with these clients.
+desktop+=(xfwm4)                        # Xfce's window manager
+desktop+=(icewm)                        # with its own taskbar, which the manager does not list
+desktop+=(fluxbox)                      # with its toolbar, shown only in the work area
+desktop+=(marco)                        # MATE's window manager
+desktop+=(mate-settings-daemon-common)  # settings schemas marco reads at start
+desktop+=(mutter)                       # GNOME's window manager, on X11
+desktop+=(kwin-x11)                     # KDE's window manager, on X11
+desktop+=(gnome-calculator)             # a GTK 3 client with client-side decorations and shadows
+desktop+=(featherpad)                   # a Qt client
+desktop+=(dbus-daemon)                  # dbus-run-session: a private bus for those two
 
 packages=("${build[@]}")
 case "$what" in

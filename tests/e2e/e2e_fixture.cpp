@@ -16,6 +16,8 @@ std::vector<MonitorSpec> primaryOnTheRight()
     return {{"Left", 0, 0, 1920, 1080, false}, {"Right", 1920, 0, 1920, 1200, true}};
 }
 
+std::vector<MonitorSpec> oneMonitor() { return {{"Right", 0, 0, 1920, 1200, true}}; }
+
 std::string X11Test::clientProgram() { return E2E_TEST_CLIENT; }
 
 void X11Test::SetUp()
@@ -25,7 +27,8 @@ void X11Test::SetUp()
         GTEST_SKIP() << manager << " is not installed";
     }
     m_home = std::make_unique<testing::TempHome>();
-    m_session = std::make_unique<XSession>(m_home->path() / "x", 3840, 1200, monitors(), false);
+    m_session = std::make_unique<XSession>(m_home->path() / "x", int(rootSize().width), int(rootSize().height),
+                                           monitors(), false);
     ASSERT_EQ(m_session->error(), "");
     if (!manager.empty() && windowManagerFirst()) {
         ASSERT_EQ(m_session->startWindowManager(manager), "");

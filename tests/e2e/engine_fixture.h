@@ -18,7 +18,7 @@
 namespace panefit::e2e {
 
 // The window managers the suites under several managers run under.
-inline std::vector<std::string> testedManagers() { return {"openbox"}; }
+inline std::vector<std::string> testedManagers() { return XSession::windowManagers(); }
 
 class EngineFixture : public X11Test {
 protected:

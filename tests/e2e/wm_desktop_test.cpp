@@ -7,12 +7,22 @@
 #include "engine/geometry.h"
 #include "engine/placement.h"
 
+#include <cmath>
+
 namespace panefit::e2e {
 namespace {
 
 class UnderEachManager : public EngineFixture, public ::testing::WithParamInterface<std::string> {
 protected:
-    std::vector<MonitorSpec> monitors() const override { return primaryOnTheRight(); }
+    // A manager that cannot see the second monitor of this server gets one.
+    std::vector<MonitorSpec> monitors() const override
+    {
+        return XSession::seesSetMonitors(GetParam()) ? primaryOnTheRight() : oneMonitor();
+    }
+    Size rootSize() const override
+    {
+        return XSession::seesSetMonitors(GetParam()) ? X11Test::rootSize() : Size{1920, 1200};
+    }
     std::string windowManager() const override { return GetParam(); }
 };
 
@@ -27,18 +37,33 @@ std::string maximizedFrameOn(Probe& probe, xcb_window_t w)
 TEST_P(UnderEachManager, VisibleFramesAreWhereTheManagerMaximizesWindows)
 {
     // A manager without a panel of its own gets a dock at the top of the primary monitor.
+    const MonitorSpec primary = monitors().size() == 1 ? monitors()[0] : monitors()[1];
     if (GetParam() != "icewm" && GetParam() != "fluxbox")
-        client("PanefitDock", {"--type", "dock", "--strut-top", "32", "--geometry", "1920x32+1920+0"});
-    ASSERT_EQ(screens().size(), 2u);
+        client("PanefitDock", {"--type", "dock", "--strut-top", "32", "--geometry",
+                               "1920x32+" + std::to_string(primary.x) + "+0"});
+    const std::size_t count = monitors().size();
+    ASSERT_EQ(screens().size(), count);
     const ScreenInfo all[] = {screenNamed("Right"), screenNamed("Left")};
-    // The manager's own answer: a window maximized on each monitor fills what is left of it.
-    const std::pair<const char*, const char*> starts[] = {{"PanefitMaxRight", "400x300+2400+300"},
-                                                          {"PanefitMaxLeft", "400x300+300+300"}};
-    for (std::size_t d = 0; d < 2; ++d) {
-        xcb_window_t w = client(starts[d].first, {"--geometry", starts[d].second, "--state", "maximized"});
+    // The manager's own answer: a window maximized on each monitor fills what is left of it. Some
+    // managers keep a maximized window's borders (decorations) just outside that area.
+    const std::pair<const char*, int> starts[] = {{"PanefitMaxRight", primary.x + 400}, {"PanefitMaxLeft", 300}};
+    for (std::size_t d = 0; d < count; ++d) {
+        xcb_window_t w = client(starts[d].first, {"--geometry", "400x300+" + std::to_string(starts[d].second) + "+300",
+                                                  "--state", "maximized"});
         ASSERT_NE(w, 0u);
         const Rect visible = all[d].visibleFrame;
-        bool filled = m_probe->waitUntil([&] { return serverFrame(w) == visible; }, std::chrono::seconds(5));
+        auto border = m_probe->frameExtents(w);
+        auto within = [&] {
+            Rect got = serverFrame(w);
+            return std::abs(got.minX() - visible.minX()) <= border[0] &&
+                   std::abs(got.maxX() - visible.maxX()) <= border[1] &&
+                   std::abs(got.minY() - visible.minY()) <= border[2] &&
+                   std::abs(got.maxY() - visible.maxY()) <= border[3] && got.width >= visible.width - 2;
+        };
+        bool filled = m_probe->waitUntil([&] {
+            border = m_probe->frameExtents(w);
+            return within();
+        }, std::chrono::seconds(5));
         EXPECT_TRUE(filled) << all[d].name << ": visible frame " << visible << ", maximized to "
                             << maximizedFrameOn(*m_probe, w) << " in root pixels";
     }

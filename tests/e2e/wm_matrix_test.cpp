@@ -6,10 +6,12 @@
 
 #include "e2e/engine_fixture.h"
 
+#include "engine/ax_window.h"
 #include "engine/geometry.h"
 #include "engine/placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <tuple>
 
@@ -43,7 +45,12 @@ using Cell = std::tuple<std::string, std::string>; // window manager, client kin
 
 class PlacementMatrix : public EngineFixture, public ::testing::WithParamInterface<Cell> {
 protected:
-    std::vector<MonitorSpec> monitors() const override { return primaryOnTheRight(); }
+    // xfwm4 sees only the first of two monitors made on this server and keeps windows on it, so
+    // it gets one; mutter and kwin see one monitor across both but place windows as asked.
+    std::vector<MonitorSpec> monitors() const override
+    {
+        return windowManager() == "xfwm4" ? oneMonitor() : primaryOnTheRight();
+    }
     std::string windowManager() const override { return std::get<0>(GetParam()); }
 
     void SetUp() override
@@ -115,16 +122,35 @@ TEST_P(PlacementMatrix, PlacementsLandOnTheirTargets)
         std::chrono::seconds(5)));
     m_watcher->start(); // records the first-seen frame
     focus(w);
-    const Rect firstSeen = serverFrame(w);
-    ASSERT_EQ(screens().size(), 2u);
-    // The primary monitor first, where the window starts.
-    const ScreenInfo all[] = {screenNamed("Right"), screenNamed("Left")};
+    // As the watcher saw it: a manager may still be placing the window then.
+    auto pid = m_desktop->windows().pid(Element{w});
+    ASSERT_TRUE(pid);
+    auto seen = m_watcher->original(AXWindow(m_desktop->windows(), Element{w}, *pid));
+    ASSERT_TRUE(seen);
+    const Rect firstSeen = *seen;
+    const std::size_t count = monitors().size();
+    ASSERT_EQ(screens().size(), count);
+    // The display the window starts on first (managers differ in where they put a new window).
+    auto holder = screens::screenContaining(screens(), serverFrame(w));
+    ASSERT_TRUE(holder);
+    const ScreenInfo all[] = {*holder, screenNamed(holder->name == "Right" ? "Left" : "Right")};
+    // marco keeps a client's invisible shadow on the monitor, so a window that draws one ends up
+    // to a shadow's width inside a target at a monitor's edge; its outcome says so.
+    const bool shadowKeptOnScreen = windowManager() == "marco" && std::get<1>(GetParam()) == "Gtk";
 
     auto expectAt = [&](const Rect& got, const Rect& target, const std::string& what) {
+        if (shadowKeptOnScreen) {
+            auto shadow = m_probe->shadowExtents(w);
+            EXPECT_LE(std::abs(got.minX() - target.minX()), shadow[0] + shadow[1]) << what;
+            EXPECT_LE(std::abs(got.minY() - target.minY()), shadow[2] + shadow[3]) << what;
+            EXPECT_LE(std::abs(got.width - target.width), shadow[0] + shadow[1]) << what;
+            EXPECT_LE(std::abs(got.height - target.height), shadow[2] + shadow[3]) << what;
+            return;
+        }
         expectPlaced(got, target, cell, minimum, what);
     };
 
-    for (int d : {0, 1}) {
+    for (std::size_t d = 0; d < count; ++d) {
         const std::string on = " on " + all[d].name;
         if (d == 1) {
             MoveOutcome moved = timed(Placement::nextDisplay);
@@ -146,8 +172,9 @@ TEST_P(PlacementMatrix, PlacementsLandOnTheirTargets)
         MoveOutcome centred = timed(Placement::center);
         ASSERT_EQ(centred.kind, MoveOutcome::Kind::moved);
         EXPECT_EQ(centred.record->to, serverFrame(w));
-        EXPECT_NEAR(serverFrame(w).midX(), visible.midX(), 1 + cell.width) << on;
-        EXPECT_NEAR(serverFrame(w).midY(), visible.midY(), 1 + cell.height) << on;
+        const auto shadow = shadowKeptOnScreen ? m_probe->shadowExtents(w) : std::array<double, 4>{};
+        EXPECT_NEAR(serverFrame(w).midX(), visible.midX(), 1 + cell.width + shadow[0] + shadow[1]) << on;
+        EXPECT_NEAR(serverFrame(w).midY(), visible.midY(), 1 + cell.height + shadow[2] + shadow[3]) << on;
 
         MoveOutcome smaller = timed(Placement::smaller);
         ASSERT_EQ(smaller.kind, MoveOutcome::Kind::moved);
@@ -162,6 +189,10 @@ TEST_P(PlacementMatrix, PlacementsLandOnTheirTargets)
         MoveOutcome back = timed(Placement::snapBack);
         ASSERT_EQ(back.kind, MoveOutcome::Kind::moved);
         EXPECT_EQ(serverFrame(w), larger.record->from) << "snap back" << on;
+    }
+
+    if (count == 1) {
+        EXPECT_EQ(timed(Placement::nextDisplay).kind, MoveOutcome::Kind::singleDisplay);
     }
 
     // Back to the first-seen frame, unless the window has since grown a larger minimum (a GTK

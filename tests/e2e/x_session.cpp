@@ -32,13 +32,15 @@ struct Reply {
     explicit operator bool() const { return p != nullptr; }
 };
 
-std::vector<std::string> environmentWith(const std::string& display)
+std::vector<std::string> environmentWith(const std::string& display, const std::string& home = {})
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && (home.empty() || std::strncmp(*e, "HOME=", 5) != 0))
             env.emplace_back(*e);
     env.push_back("DISPLAY=" + display);
+    if (!home.empty())
+        env.push_back("HOME=" + home);
     return env;
 }
 
@@ -138,11 +140,13 @@ struct WindowManagerCommand {
     std::vector<std::string> argv; // {config} stands for the configuration file's path
     const char* config;            // written to the work folder; nullptr: none
     bool panel;                    // brings its own panel, which the session waits for
+    const char* overlay = nullptr; // a second file, {config}.overlay
 };
 
 // Each manager as it comes, compositing where it does by default (so clients that draw their own
 // shadows draw them); openbox, icewm and fluxbox with a configuration of our own (no key or mouse
-// bindings for openbox, one desktop, the panel on). Those with a panel of their own keep it.
+// bindings for openbox, one desktop, the panel on, the focus staying where it was given rather
+// than following the pointer). Those with a panel of their own keep it.
 const WindowManagerCommand windowManagerCommands[] = {
     {"openbox",
      {"openbox", "--sm-disable", "--config-file", "{config}"},
@@ -161,8 +165,12 @@ const WindowManagerCommand windowManagerCommands[] = {
      {"icewm", "--config={config}"},
      "ShowTaskBar=1\nTaskBarAtTop=0\nWorkspaceNames=\" 1 \"\nTaskBarShowWorkspaces=0\nShowWelcome=0\n",
      true},
-    {"fluxbox", {"fluxbox", "-rc", "{config}"}, "session.screen0.toolbar.visible: true\nsession.screen0.workspaces: 1\n",
-     true},
+    // No wallpaper: setting one runs a helper that outlives the session when it fails.
+    {"fluxbox", {"fluxbox", "-rc", "{config}"},
+     "session.screen0.toolbar.visible: true\nsession.screen0.workspaces: 1\nsession.styleOverlay: {config}.overlay\n"
+     "session.screen0.focusModel: ClickFocus\n"
+     "session.configVersion: 13\n", // current: no update that rewrites this file
+     true, "background: none\n"},
     {"marco", {"marco", "--composite", "--no-keybindings", "--replace", "--sm-disable"}, nullptr, false},
     {"mutter", {"mutter", "--x11", "--replace", "--sm-disable"}, nullptr, false},
     {"kwin_x11", {"kwin_x11", "--replace"}, nullptr, false},
@@ -208,21 +216,36 @@ bool XSession::installed(const std::string& windowManager)
     return c && onPath(c->argv[0]);
 }
 
+bool XSession::seesSetMonitors(const std::string& windowManager)
+{
+    return windowManager != "xfwm4" && windowManager != "mutter" && windowManager != "kwin_x11";
+}
+
 std::string XSession::startWindowManager(const std::string& name)
 {
     const WindowManagerCommand* command = findWindowManager(name);
     if (!command)
         return "no such window manager: " + name;
-    std::filesystem::path config = std::filesystem::absolute(m_dir / (name + ".conf"));
+    // The manager gets a home of its own in the work folder: what it sets up there at its first
+    // start (fluxbox replaces its configuration then) stays out of the user's.
+    std::filesystem::path home = std::filesystem::absolute(m_dir / ("home-" + name));
+    std::filesystem::create_directories(home / ".fluxbox");
+    std::filesystem::path config = home / (name + ".conf");
+    auto expand = [&](std::string text) {
+        for (auto at = text.find("{config}"); at != std::string::npos; at = text.find("{config}", at))
+            text.replace(at, 8, config.string());
+        return text;
+    };
     if (command->config)
-        std::ofstream(config) << command->config;
+        std::ofstream(config) << expand(command->config);
+    if (command->overlay)
+        std::ofstream(config.string() + ".overlay") << command->overlay;
     std::vector<std::string> argv;
-    for (std::string a : command->argv) {
-        if (auto at = a.find("{config}"); at != std::string::npos)
-            a.replace(at, 8, config.string());
-        argv.push_back(a);
-    }
-    pid_t wm = spawn(argv, name);
+    for (const std::string& a : command->argv)
+        argv.push_back(expand(a));
+    pid_t wm = spawnWith(argv, environmentWith(m_display, home.string()), (m_dir / (name + ".log")).string());
+    if (wm > 0)
+        m_children.push_back(wm);
     if (wm < 0)
         return name + " could not be started";
     Probe probe(m_display);
@@ -268,9 +291,19 @@ void endChild(pid_t pid)
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) != 0)
         return; // gone already, or not (any more) our child
-    if (getpgid(pid) == pid)
+    const bool group = getpgid(pid) == pid;
+    if (group)
         kill(-pid, SIGTERM); // its process group: a terminal's shell goes with it
     kill(pid, SIGTERM);
+    // A program that hangs in its own TERM handler (fluxbox can) is killed after a while.
+    for (int i = 0; i < 300; ++i) {
+        if (waitpid(pid, &status, WNOHANG) != 0)
+            return;
+        usleep(10000);
+    }
+    if (group)
+        kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
 }
 
@@ -388,25 +421,29 @@ std::optional<ServerRect> Probe::clientRect(xcb_window_t w)
     return ServerRect{t->dst_x, t->dst_y, g->width, g->height};
 }
 
+std::array<double, 4> Probe::extents(xcb_window_t w, const char* name)
+{
+    std::array<double, 4> v{};
+    Reply<xcb_get_property_reply_t> e(
+        xcb_get_property_reply(m_conn, xcb_get_property(m_conn, 0, w, atom(name), XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (e && xcb_get_property_value_length(e.p) == 16) {
+        auto* p = static_cast<const std::uint32_t*>(xcb_get_property_value(e.p));
+        for (std::size_t i = 0; i < 4; ++i)
+            v[i] = p[i];
+    }
+    return v;
+}
+
+std::array<double, 4> Probe::frameExtents(xcb_window_t w) { return extents(w, "_NET_FRAME_EXTENTS"); }
+
 std::optional<ServerRect> Probe::frame(xcb_window_t w)
 {
     auto client = clientRect(w);
     if (!client)
         return std::nullopt;
-    auto extents = [&](const char* name) {
-        std::array<int, 4> v{};
-        Reply<xcb_get_property_reply_t> e(xcb_get_property_reply(
-            m_conn, xcb_get_property(m_conn, 0, w, atom(name), XCB_ATOM_CARDINAL, 0, 4), nullptr));
-        if (e && xcb_get_property_value_length(e.p) == 16) {
-            auto* p = static_cast<const std::uint32_t*>(xcb_get_property_value(e.p));
-            for (std::size_t i = 0; i < 4; ++i)
-                v[i] = int(p[i]);
-        }
-        return v;
-    };
     // Decorations outside the client, less the shadow a client draws inside its own window.
-    auto d = extents("_NET_FRAME_EXTENTS"), s = extents("_GTK_FRAME_EXTENTS");
-    int l = d[0] - s[0], r = d[1] - s[1], t = d[2] - s[2], b = d[3] - s[3];
+    auto d = extents(w, "_NET_FRAME_EXTENTS"), s = extents(w, "_GTK_FRAME_EXTENTS");
+    int l = int(d[0] - s[0]), r = int(d[1] - s[1]), t = int(d[2] - s[2]), b = int(d[3] - s[3]);
     return ServerRect{client->x - l, client->y - t, client->width + l + r, client->height + t + b};
 }
 

@@ -11,6 +11,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -54,6 +55,10 @@ public:
     // The window managers the session can start, and whether one is installed here.
     static std::vector<std::string> windowManagers();
     static bool installed(const std::string& windowManager);
+    // Whether the manager sees the monitors made with setmonitor. Xvfb has one RandR output, and
+    // xfwm4, mutter and kwin take their monitors from outputs: they see one monitor where the
+    // session made two (xfwm4 the first, the others the whole root).
+    static bool seesSetMonitors(const std::string& windowManager);
     // The manager running, empty before one was started.
     const std::string& windowManager() const { return m_windowManager; }
 
@@ -90,6 +95,8 @@ public:
     // The visible frame (client plus _NET_FRAME_EXTENTS, less _GTK_FRAME_EXTENTS) in root pixels,
     // as the server has it now.
     std::optional<ServerRect> frame(xcb_window_t w);
+    // _NET_FRAME_EXTENTS (left, right, top, bottom); zeros when unset.
+    std::array<double, 4> frameExtents(xcb_window_t w);
     // The client area alone, in root pixels.
     std::optional<ServerRect> clientRect(xcb_window_t w);
     std::optional<xcb_window_t> activeWindow();
@@ -127,8 +134,12 @@ public:
     std::optional<xcb_window_t> waitForWindow(const std::string& klass,
                                               std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+    // _GTK_FRAME_EXTENTS: the invisible shadow a client draws inside its window.
+    std::array<double, 4> shadowExtents(xcb_window_t w) { return extents(w, "_GTK_FRAME_EXTENTS"); }
+
 private:
     std::vector<std::uint32_t> normalHints(xcb_window_t w);
+    std::array<double, 4> extents(xcb_window_t w, const char* name);
 
     xcb_connection_t* m_conn = nullptr;
     xcb_window_t m_root = 0;

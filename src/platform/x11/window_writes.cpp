@@ -204,9 +204,14 @@ void Desktop::settle()
                     if (m_expected.count(w) && !m_matched.count(w))
                         open.push_back(w);
                 loadGeometry(open);
-                for (xcb_window_t w : open)
-                    if (m_info[w].geometryKnown && m_info[w].client == m_expected[w])
+                for (xcb_window_t w : open) {
+                    if (!m_info[w].geometryKnown)
+                        continue;
+                    if (m_info[w].client == m_expected[w])
                         m_matched.insert(w);
+                    else
+                        barrierOnce(); // moved, but not where asked: the manager had its say
+                }
             }
         }
         if (!done()) {
