@@ -1,6 +1,6 @@
 // What a user feels on a real X server: from a hot key (an XTest key press) to a verified move
 // through Panefit's engine, against a bare _NET_MOVERESIZE_WINDOW with a wait for the configure
-// notice and against one xdotool process per move; and the time to place a 12-window layout on
+// notice that shows the window there, and against one xdotool process per move; and the time to place a 12-window layout on
 // two monitors against the sum of 12 bare moves. One private Xvfb per window manager, each run
 // in turn, then a table of all of them.
 //
@@ -266,9 +266,17 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         bool bareLeft = outer->x != int(leftHalf.x);
         for (int i = 0; i < moves + 10; ++i) {
             auto start = SteadyClock::now();
-            moveResize(probe, *window, bareLeft ? leftHalf : rightHalf, l, r, t, b);
+            const Rect& target = bareLeft ? leftHalf : rightHalf;
+            moveResize(probe, *window, target, l, r, t, b);
             bareLeft = !bareLeft;
-            if (!waitConfigure(probe.raw(), *window)) {
+            // Until the window is there: some managers first answer with a notice of where it
+            // still is and move it on their next frame.
+            const e2e::ServerRect asked{int(target.x) + l, int(target.y) + t, int(target.width) - l - r,
+                                        int(target.height) - t - b};
+            bool there = false;
+            while (!there && waitConfigure(probe.raw(), *window))
+                there = probe.clientRect(*window) == asked;
+            if (!there) {
                 failed = true;
                 break;
             }
@@ -353,7 +361,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         print("Panefit: hot key -> verified move", pf, panefit.size());
         print("  of which the key press reaching Panefit", percentiles(delivery), delivery.size());
         print("Panefit: the engine's move alone", percentiles(engineOnly), engineOnly.size());
-        print("bare _NET_MOVERESIZE_WINDOW + configure", bf, bare.size());
+        print("bare _NET_MOVERESIZE_WINDOW until there", bf, bare.size());
         print("one xdotool process per move", xf, xdotool.size());
         if (bf.p50 > 0) {
             std::printf("\nPanefit / bare:    p50 %.2fx   p95 %.2fx   (target p50 <= 1.5x, p95 <= 2x)\n",
