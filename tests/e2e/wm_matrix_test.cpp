@@ -120,6 +120,14 @@ TEST_P(PlacementMatrix, PlacementsLandOnTheirTargets)
     EXPECT_TRUE(m_probe->waitUntil(
         [&] { return serverFrame(w).width >= minimum.width && serverFrame(w).height >= minimum.height; },
         std::chrono::seconds(5)));
+    // Under a compositing manager the GTK client draws an invisible shadow inside its window,
+    // which frames read and written must leave out.
+    const bool compositing = windowManager() == "xfwm4" || windowManager() == "marco" ||
+                             windowManager() == "mutter" || windowManager() == "kwin_x11";
+    if (compositing && std::get<1>(GetParam()) == "Gtk") {
+        EXPECT_TRUE(m_probe->waitUntil([&] { return m_probe->shadowExtents(w)[0] > 0; }, std::chrono::seconds(5)))
+            << "no _GTK_FRAME_EXTENTS";
+    }
     m_watcher->start(); // records the first-seen frame
     focus(w);
     // As the watcher saw it: a manager may still be placing the window then.

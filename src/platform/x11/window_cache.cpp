@@ -296,8 +296,16 @@ std::vector<xcb_window_t> Desktop::stackingList()
 
 bool Desktop::isClient(xcb_window_t w)
 {
-    auto list = clientList();
-    return std::find(list.begin(), list.end(), w) != list.end();
+    auto listed = [&] {
+        auto list = clientList();
+        return std::find(list.begin(), list.end(), w) != list.end();
+    };
+    if (listed())
+        return true;
+    // The caller may know of the window from elsewhere (another connection, an element handed
+    // over) before the manager's notice of the new list has reached us: ask the server once.
+    m_clientListCache.reset();
+    return listed();
 }
 
 bool Desktop::windowExists(xcb_window_t w)
