@@ -26,11 +26,25 @@ desktop+=(fonts-inter)              # the kit's proportional text
 desktop+=(fonts-roboto-unhinted)    # Roboto Condensed Bold: page titles
 desktop+=(fonts-jetbrains-mono)     # monospaced text, kickers, key names
 desktop+=(fonts-dejavu-core)        # key glyphs Inter lacks (enter)
+# The end-to-end placements run under each of these window managers, with these clients
+# (tests only: a user running Panefit needs none of them).
+wms=()
+wms+=(xfwm4)                        # Xfce's window manager
+wms+=(icewm)                        # with its own taskbar, which the manager does not list
+wms+=(fluxbox)                      # with its toolbar, shown only in the work area
+wms+=(marco)                        # MATE's window manager
+wms+=(mate-settings-daemon-common)  # settings schemas marco reads at start
+wms+=(mutter)                       # GNOME's window manager, on X11
+wms+=(kwin-x11)                     # KDE's window manager, on X11
+wms+=(gnome-calculator)             # a GTK 3 client with client-side decorations and shadows
+wms+=(featherpad)                   # a Qt client
+wms+=(dbus-daemon)                  # dbus-run-session: a private bus for those two
 
 packages=("${build[@]}")
 case "$what" in
   build) ;;
-  test|run) packages+=("${desktop[@]}") ;;
+  test) packages+=("${desktop[@]}" "${wms[@]}") ;;
+  run) packages+=("${desktop[@]}") ;;
   fuzz) packages+=("${fuzz[@]}") ;;
   *) echo "usage: $0 [build|test|run|fuzz]" >&2; exit 2 ;;
 esac
