@@ -1,5 +1,5 @@
 // What a user feels on a real X server: from a hot key (an XTest key press) to a verified move
-// through Panefit's engine, against a bare _NET_MOVERESIZE_WINDOW with a wait for the configure
+// through Panefit's engine, and through the running panefit program, against a bare _NET_MOVERESIZE_WINDOW with a wait for the configure
 // notice and against one xdotool process per move; and the time to place a 12-window layout on
 // two monitors against the sum of 12 bare moves. One private Xvfb with openbox, one run.
 //
@@ -58,6 +58,30 @@ bool waitConfigure(xcb_connection_t* c, xcb_window_t w)
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
             bool hit = (e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY &&
                        reinterpret_cast<xcb_configure_notify_event_t*>(e)->window == w;
+            std::free(e);
+            if (hit)
+                return true;
+        }
+        auto left = deadline - SteadyClock::now();
+        if (left <= SteadyClock::duration::zero())
+            return false;
+        pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(left).count())));
+    }
+}
+
+// Waits for a ConfigureNotify of `w` on `c` that gives it a width other than `from`; false after
+// `limit`.
+bool waitWidthChange(xcb_connection_t* c, xcb_window_t w, int from, std::chrono::milliseconds limit)
+{
+    auto deadline = SteadyClock::now() + limit;
+    for (;;) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            bool hit = false;
+            if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+                auto* notify = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+                hit = notify->window == w && notify->width != from;
+            }
             std::free(e);
             if (hit)
                 return true;
@@ -290,6 +314,66 @@ int main(int argc, char** argv)
             layoutMoves.push_back(ms(lastPlaced - start));
         }
 
+        // 5. The hot key through the panefit program itself, started on this session with the
+        // SizeUp keys: Ctrl+Alt+Super+Left (left half) and Ctrl+Alt+Super+M (maximize) in turn,
+        // from the XTest press to the configure notice that gives the window its new width.
+        std::vector<double> program;
+        desktop->hotKeys().unregisterHotKey(hotKey.id);
+        {
+            std::filesystem::create_directories(home / "data" / "Panefit");
+            std::filesystem::create_directories(home / "run");
+            std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
+            std::ofstream(home / "data" / "Panefit" / "settings.json") << R"({"onboardingCompleted": true})";
+            setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+            setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home / "no-bus").string()).c_str(), 1);
+            unsetenv("QT_QPA_PLATFORM");
+            session.spawn({PANEFIT_EXECUTABLE}, "panefit");
+            const auto diagnostics = home / "data" / "Panefit" / "diagnostics.jsonl";
+            const bool launched = probe.waitUntil(
+                [&] {
+                    std::ifstream in(diagnostics);
+                    std::string line;
+                    while (std::getline(in, line))
+                        if (line.find(R"("kind":"launch","detail":"v)") != std::string::npos)
+                            return true;
+                    return false;
+                },
+                std::chrono::seconds(20));
+            desktop->windows().setFocused(Element{*window}, true);
+            const bool focused = probe.waitUntil([&] { return probe.activeWindow() == *window; }, std::chrono::seconds(5));
+            if (!launched || !focused) {
+                std::fprintf(stderr, "x11_latency_bench: panefit did not start on the session\n");
+                failed = true;
+            }
+            const std::uint32_t superL = 0xffeb, m = 0x6d;
+            probe.key(controlL, true);
+            probe.key(altL, true);
+            probe.key(superL, true);
+            for (int i = 0; i < moves + 10 && !failed; ++i) {
+                while (xcb_generic_event_t* e = xcb_poll_for_event(probe.raw()))
+                    std::free(e);
+                const auto now = probe.clientRect(*window);
+                const std::uint32_t key = i % 2 ? left : m; // the window starts on a half
+                auto start = SteadyClock::now();
+                probe.key(key, true);
+                if (!now || !waitWidthChange(probe.raw(), *window, now->width, std::chrono::seconds(5))) {
+                    std::fprintf(stderr, "x11_latency_bench: no move through panefit\n");
+                    failed = true;
+                    break;
+                }
+                if (i >= 10)
+                    program.push_back(ms(SteadyClock::now() - start));
+                probe.key(key, false);
+                // Panefit finishes its write and read-back before the next press.
+                probe.pingWindowManager(std::chrono::seconds(1));
+            }
+            probe.key(superL, false);
+            probe.key(altL, false);
+            probe.key(controlL, false);
+        }
+
         auto pf = percentiles(panefit), bf = percentiles(bare), xf = percentiles(xdotool);
         std::printf("x11_latency_bench on a private Xvfb with openbox, %d moves\n\n", moves);
         print("Panefit: hot key -> verified move", pf, panefit.size());
@@ -297,9 +381,13 @@ int main(int argc, char** argv)
         print("Panefit: the engine's move alone", percentiles(engineOnly), engineOnly.size());
         print("bare _NET_MOVERESIZE_WINDOW + configure", bf, bare.size());
         print("one xdotool process per move", xf, xdotool.size());
+        auto gf = percentiles(program);
+        print("panefit program: hot key -> window resized", gf, program.size());
         if (bf.p50 > 0) {
             std::printf("\nPanefit / bare:    p50 %.2fx   p95 %.2fx   (target p50 <= 1.5x, p95 <= 2x)\n",
                         pf.p50 / bf.p50, pf.p95 / bf.p95);
+            std::printf("panefit program / bare: p50 %.2fx   p95 %.2fx   (target p50 <= 1.5x, p95 <= 2x)\n",
+                        gf.p50 / bf.p50, gf.p95 / bf.p95);
             std::printf("xdotool / bare:    p50 %.2fx   p95 %.2fx\n", xf.p50 / bf.p50, xf.p95 / bf.p95);
             std::printf("xdotool / Panefit: p50 %.2fx   p95 %.2fx\n", xf.p50 / pf.p50, xf.p95 / pf.p95);
         }
