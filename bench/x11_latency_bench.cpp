@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,14 +51,18 @@ void print(const char* what, const Figures& f, std::size_t n)
     std::printf("%-44s p50 %8.3f ms   p95 %8.3f ms   (n = %zu)\n", what, f.p50, f.p95, n);
 }
 
-// Waits for a ConfigureNotify of `w` on `c`, at most one second.
-bool waitConfigure(xcb_connection_t* c, xcb_window_t w)
+// Waits for a ConfigureNotify of `w` on `c` that `wanted` accepts; false after `limit`.
+bool waitConfigure(xcb_connection_t* c, xcb_window_t w, std::chrono::milliseconds limit,
+                   const std::function<bool(const xcb_configure_notify_event_t&)>& wanted)
 {
-    auto deadline = SteadyClock::now() + std::chrono::seconds(1);
+    auto deadline = SteadyClock::now() + limit;
     for (;;) {
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-            bool hit = (e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY &&
-                       reinterpret_cast<xcb_configure_notify_event_t*>(e)->window == w;
+            bool hit = false;
+            if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+                auto* notify = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+                hit = notify->window == w && wanted(*notify);
+            }
             std::free(e);
             if (hit)
                 return true;
@@ -70,28 +75,10 @@ bool waitConfigure(xcb_connection_t* c, xcb_window_t w)
     }
 }
 
-// Waits for a ConfigureNotify of `w` on `c` that gives it a width other than `from`; false after
-// `limit`.
-bool waitWidthChange(xcb_connection_t* c, xcb_window_t w, int from, std::chrono::milliseconds limit)
+// Any ConfigureNotify of `w`, at most one second.
+bool waitConfigure(xcb_connection_t* c, xcb_window_t w)
 {
-    auto deadline = SteadyClock::now() + limit;
-    for (;;) {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-            bool hit = false;
-            if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
-                auto* notify = reinterpret_cast<xcb_configure_notify_event_t*>(e);
-                hit = notify->window == w && notify->width != from;
-            }
-            std::free(e);
-            if (hit)
-                return true;
-        }
-        auto left = deadline - SteadyClock::now();
-        if (left <= SteadyClock::duration::zero())
-            return false;
-        pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(left).count())));
-    }
+    return waitConfigure(c, w, std::chrono::seconds(1), [](const xcb_configure_notify_event_t&) { return true; });
 }
 
 void moveResize(e2e::Probe& probe, xcb_window_t w, const Rect& outer, int l, int r, int t, int b)
@@ -358,7 +345,8 @@ int main(int argc, char** argv)
                 const std::uint32_t key = i % 2 ? left : m; // the window starts on a half
                 auto start = SteadyClock::now();
                 probe.key(key, true);
-                if (!now || !waitWidthChange(probe.raw(), *window, now->width, std::chrono::seconds(5))) {
+                const auto resized = [&](const xcb_configure_notify_event_t& e) { return e.width != now->width; };
+                if (!now || !waitConfigure(probe.raw(), *window, std::chrono::seconds(5), resized)) {
                     std::fprintf(stderr, "x11_latency_bench: no move through panefit\n");
                     failed = true;
                     break;
