@@ -318,16 +318,15 @@ int main(int argc, char** argv)
             unsetenv("QT_QPA_PLATFORM");
             session.spawn({PANEFIT_EXECUTABLE}, "panefit");
             const auto diagnostics = home / "data" / "Panefit" / "diagnostics.jsonl";
-            const bool launched = probe.waitUntil(
-                [&] {
-                    std::ifstream in(diagnostics);
-                    std::string line;
-                    while (std::getline(in, line))
-                        if (line.find(R"("kind":"launch","detail":"v)") != std::string::npos)
-                            return true;
-                    return false;
-                },
-                std::chrono::seconds(20));
+            auto lines = [&](const std::string& kind) {
+                std::ifstream in(diagnostics);
+                std::string line;
+                int n = 0;
+                while (std::getline(in, line))
+                    n += line.find(R"("kind":")" + kind + "\"") != std::string::npos;
+                return n;
+            };
+            const bool launched = probe.waitUntil([&] { return lines("launch") > 0; }, std::chrono::seconds(20));
             desktop->windows().setFocused(Element{*window}, true);
             const bool focused = probe.waitUntil([&] { return probe.activeWindow() == *window; }, std::chrono::seconds(5));
             if (!launched || !focused) {
@@ -354,7 +353,13 @@ int main(int argc, char** argv)
                 if (i >= 10)
                     program.push_back(ms(SteadyClock::now() - start));
                 probe.key(key, false);
-                // Panefit finishes its write and read-back before the next press.
+                // Panefit finishes the move (its read-back, activity entry and log line) before
+                // the next press, so no press waits behind the last one.
+                if (!probe.waitUntil([&] { return lines("move") > i; }, std::chrono::seconds(5))) {
+                    std::fprintf(stderr, "x11_latency_bench: panefit logged no move\n");
+                    failed = true;
+                    break;
+                }
                 probe.pingWindowManager(std::chrono::seconds(1));
             }
             probe.key(superL, false);
