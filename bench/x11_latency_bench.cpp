@@ -249,7 +249,75 @@ int main(int argc, char** argv)
                 xdotool.push_back(ms(SteadyClock::now() - start));
         }
 
-        // 4. A 12-window layout on two monitors; every application already runs.
+        // 4. The hot key through the panefit program itself, started on this session with the
+        // SizeUp keys: Ctrl+Alt+Super+Left (left half) and Ctrl+Alt+Super+M (maximize) in turn,
+        // from the XTest press to the configure notice that gives the window its new width. Run
+        // while the test window is the only client, as in 1.
+        std::vector<double> program;
+        desktop->hotKeys().unregisterHotKey(hotKey.id);
+        {
+            std::filesystem::create_directories(home / "data" / "Panefit");
+            std::filesystem::create_directories(home / "run");
+            std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
+            std::ofstream(home / "data" / "Panefit" / "settings.json") << R"({"onboardingCompleted": true})";
+            setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+            setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home / "no-bus").string()).c_str(), 1);
+            unsetenv("QT_QPA_PLATFORM");
+            const pid_t panefitPid = session.spawn({PANEFIT_EXECUTABLE}, "panefit");
+            const auto diagnostics = home / "data" / "Panefit" / "diagnostics.jsonl";
+            auto lines = [&](const std::string& kind) {
+                std::ifstream in(diagnostics);
+                std::string line;
+                int n = 0;
+                while (std::getline(in, line))
+                    n += line.find(R"("kind":")" + kind + "\"") != std::string::npos;
+                return n;
+            };
+            const bool launched = probe.waitUntil([&] { return lines("launch") > 0; }, std::chrono::seconds(20));
+            desktop->windows().setFocused(Element{*window}, true);
+            const bool focused = probe.waitUntil([&] { return probe.activeWindow() == *window; }, std::chrono::seconds(5));
+            if (!launched || !focused) {
+                std::fprintf(stderr, "x11_latency_bench: panefit did not start on the session\n");
+                failed = true;
+            }
+            const std::uint32_t superL = 0xffeb, m = 0x6d;
+            probe.key(controlL, true);
+            probe.key(altL, true);
+            probe.key(superL, true);
+            for (int i = 0; i < moves + 10 && !failed; ++i) {
+                while (xcb_generic_event_t* e = xcb_poll_for_event(probe.raw()))
+                    std::free(e);
+                const auto now = probe.clientRect(*window);
+                const std::uint32_t key = i % 2 ? left : m; // the window starts on a half
+                auto start = SteadyClock::now();
+                probe.key(key, true);
+                const auto resized = [&](const xcb_configure_notify_event_t& e) { return e.width != now->width; };
+                if (!now || !waitConfigure(probe.raw(), *window, std::chrono::seconds(5), resized)) {
+                    std::fprintf(stderr, "x11_latency_bench: no move through panefit\n");
+                    failed = true;
+                    break;
+                }
+                if (i >= 10)
+                    program.push_back(ms(SteadyClock::now() - start));
+                probe.key(key, false);
+                // Panefit finishes the move (its read-back, activity entry and log line) before
+                // the next press, so no press waits behind the last one.
+                if (!probe.waitUntil([&] { return lines("move") > i; }, std::chrono::seconds(5))) {
+                    std::fprintf(stderr, "x11_latency_bench: panefit logged no move\n");
+                    failed = true;
+                    break;
+                }
+                probe.pingWindowManager(std::chrono::seconds(1));
+            }
+            probe.key(superL, false);
+            probe.key(altL, false);
+            probe.key(controlL, false);
+            session.stop(panefitPid); // the layout part measures the engine alone
+        }
+
+        // 5. A 12-window layout on two monitors; every application already runs.
         std::vector<std::string> ids;
         for (int a = 0; a < 6; ++a) {
             std::string klass = "BenchApp" + std::to_string(a);
@@ -299,72 +367,6 @@ int main(int argc, char** argv)
             }
             layoutTotal.push_back(ms(end - start));
             layoutMoves.push_back(ms(lastPlaced - start));
-        }
-
-        // 5. The hot key through the panefit program itself, started on this session with the
-        // SizeUp keys: Ctrl+Alt+Super+Left (left half) and Ctrl+Alt+Super+M (maximize) in turn,
-        // from the XTest press to the configure notice that gives the window its new width.
-        std::vector<double> program;
-        desktop->hotKeys().unregisterHotKey(hotKey.id);
-        {
-            std::filesystem::create_directories(home / "data" / "Panefit");
-            std::filesystem::create_directories(home / "run");
-            std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::replace);
-            std::ofstream(home / "data" / "Panefit" / "settings.json") << R"({"onboardingCompleted": true})";
-            setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-            setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home / "no-bus").string()).c_str(), 1);
-            unsetenv("QT_QPA_PLATFORM");
-            session.spawn({PANEFIT_EXECUTABLE}, "panefit");
-            const auto diagnostics = home / "data" / "Panefit" / "diagnostics.jsonl";
-            auto lines = [&](const std::string& kind) {
-                std::ifstream in(diagnostics);
-                std::string line;
-                int n = 0;
-                while (std::getline(in, line))
-                    n += line.find(R"("kind":")" + kind + "\"") != std::string::npos;
-                return n;
-            };
-            const bool launched = probe.waitUntil([&] { return lines("launch") > 0; }, std::chrono::seconds(20));
-            desktop->windows().setFocused(Element{*window}, true);
-            const bool focused = probe.waitUntil([&] { return probe.activeWindow() == *window; }, std::chrono::seconds(5));
-            if (!launched || !focused) {
-                std::fprintf(stderr, "x11_latency_bench: panefit did not start on the session\n");
-                failed = true;
-            }
-            const std::uint32_t superL = 0xffeb, m = 0x6d;
-            probe.key(controlL, true);
-            probe.key(altL, true);
-            probe.key(superL, true);
-            for (int i = 0; i < moves + 10 && !failed; ++i) {
-                while (xcb_generic_event_t* e = xcb_poll_for_event(probe.raw()))
-                    std::free(e);
-                const auto now = probe.clientRect(*window);
-                const std::uint32_t key = i % 2 ? left : m; // the window starts on a half
-                auto start = SteadyClock::now();
-                probe.key(key, true);
-                const auto resized = [&](const xcb_configure_notify_event_t& e) { return e.width != now->width; };
-                if (!now || !waitConfigure(probe.raw(), *window, std::chrono::seconds(5), resized)) {
-                    std::fprintf(stderr, "x11_latency_bench: no move through panefit\n");
-                    failed = true;
-                    break;
-                }
-                if (i >= 10)
-                    program.push_back(ms(SteadyClock::now() - start));
-                probe.key(key, false);
-                // Panefit finishes the move (its read-back, activity entry and log line) before
-                // the next press, so no press waits behind the last one.
-                if (!probe.waitUntil([&] { return lines("move") > i; }, std::chrono::seconds(5))) {
-                    std::fprintf(stderr, "x11_latency_bench: panefit logged no move\n");
-                    failed = true;
-                    break;
-                }
-                probe.pingWindowManager(std::chrono::seconds(1));
-            }
-            probe.key(superL, false);
-            probe.key(altL, false);
-            probe.key(controlL, false);
         }
 
         auto pf = percentiles(panefit), bf = percentiles(bare), xf = percentiles(xdotool);
