@@ -333,8 +333,12 @@ private:
         bool active = false;
     };
     HotKeyRegistration grab(std::uint32_t id, Grab& g);
-    void ungrab(const Grab& g);
+    // Releases the grab with each of `locks` (by default the lock variants of the keyboard now).
+    void ungrab(const Grab& g, const std::vector<std::uint16_t>* locks = nullptr);
     std::vector<std::uint16_t> lockVariants() const;
+    // The keycode and modifier mask of a stored combination on the keyboard as it is now; nothing
+    // when the keyboard lacks the key or a modifier.
+    std::optional<std::pair<xcb_keycode_t, std::uint16_t>> keysFor(std::uint16_t keyCode, std::uint64_t modifiers);
 
     std::unique_ptr<Connection> m_conn;
     Scheduler& m_scheduler;
