@@ -16,6 +16,8 @@ build=(
   libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-xkb-dev libxcb-icccm4-dev libxcb-ewmh-dev
   libglib2.0-dev
   qt6-base-dev
+  libssl-dev      # the updater: Ed25519 signatures of update archives
+  libarchive-dev  # the updater: unpacking update archives
 )
 desktop=(xvfb openbox x11-xserver-utils x11-utils xterm xdotool locales dbus xdg-utils desktop-file-utils)
 fuzz=(clang libclang-rt-14-dev)
