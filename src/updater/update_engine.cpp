@@ -111,7 +111,8 @@ std::optional<UpdateError> UpdateEngine::startUpdater()
     m_started = true;
     // The version that runs now has started: what an earlier update kept for a way back goes.
     m_config.install.pruneExcept(m_config.runningBuild);
-    if (!m_settings.automaticChecks()) {
+    // Without a feed there is nothing to check, and nothing to ask the person about.
+    if (hasFeed() && !m_settings.automaticChecks()) {
         std::weak_ptr<int> alive = m_lifetime;
         m_driver.showUpdatePermissionRequest([this, alive](bool on) {
             if (alive.lock())
@@ -132,6 +133,8 @@ void UpdateEngine::setAutomaticallyChecksForUpdates(bool on)
     armSchedule(false);
 }
 
+bool UpdateEngine::hasFeed() const { return !m_config.feedURL.empty() || m_delegate.feedURLString(); }
+
 bool UpdateEngine::canCheckForUpdates() const { return m_started && !m_session; }
 
 std::filesystem::path UpdateEngine::stagingFolder() const { return m_session ? m_session->staging : fs::path(); }
@@ -143,7 +146,7 @@ bool UpdateEngine::alive(std::uint64_t id) const { return m_session && m_session
 void UpdateEngine::armSchedule(bool atStart)
 {
     m_nextScheduledCheck.cancel();
-    if (!m_started || !automaticallyChecksForUpdates())
+    if (!m_started || !hasFeed() || !automaticallyChecksForUpdates())
         return;
     const WallTime now = m_clock.now();
     const std::optional<WallTime> last = m_settings.lastCheck();

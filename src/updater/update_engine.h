@@ -83,6 +83,8 @@ public:
 
     // Started, and no run under way.
     bool canCheckForUpdates() const;
+    // A feed is configured, or a test feed is set.
+    bool hasFeed() const;
     bool sessionInProgress() const { return m_session != nullptr; }
     const InstallLocation& installLocation() const { return m_config.install; }
 

@@ -3,6 +3,7 @@
 #include "updater/version_comparator.h"
 
 #include <cstdlib>
+#include <fstream>
 
 namespace panefit {
 
@@ -70,6 +71,21 @@ bool UpdaterDelegate::testInstallsItself()
 {
     const char* value = std::getenv("PANEFIT_UPDATE_TEST_INSTALL");
     return testFeedURL().has_value() && value && std::string_view(value) == "1";
+}
+
+std::string UpdaterDelegate::systemVersion()
+{
+    std::ifstream in("/etc/os-release");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VERSION_ID=", 0) != 0)
+            continue;
+        std::string value = line.substr(11);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        return value;
+    }
+    return {};
 }
 
 std::optional<AppcastItem> UpdaterDelegate::bestValidUpdate(const Appcast& appcast) const

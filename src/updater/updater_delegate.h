@@ -60,6 +60,8 @@ public:
     static std::optional<std::string> testFeedURL();
     // A test feed is set and "PANEFIT_UPDATE_TEST_INSTALL" is exactly "1".
     static bool testInstallsItself();
+    // The system's release ("12" on Debian 12, VERSION_ID of /etc/os-release); empty when unknown.
+    static std::string systemVersion();
 
     // ===== The engine's calls =====
 

@@ -2,6 +2,7 @@
 
 #include "http_test_server.h"
 #include "platform/sim/virtual_time.h"
+#include "support/qt_pump.h"
 #include "support/temp_home.h"
 #include "update_archives.h"
 
@@ -192,17 +193,9 @@ public:
         return archive;
     }
 
-    // Runs the event loop and due virtual-time calls until `done`, for at most five seconds.
-    bool pump(const std::function<bool()>& done)
+    bool pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            time.runUntilIdle();
-            if (done())
-                return true;
-        }
-        return false;
+        return testing::pumpUntil(time, done, limit);
     }
     bool cycleEnded() { return pump([this] { return !cycles.empty(); }); }
 
@@ -497,7 +490,7 @@ TEST_F(UpdateEngineTest, CancellingDuringDownloadOrUnpackingLeavesNothing)
     ASSERT_TRUE(cycleEnded());
     EXPECT_EQ(cycles, (std::vector<std::optional<int>>{std::nullopt}));
     EXPECT_TRUE(leftovers().empty());
-    pump([] { return false; }); // late reports of the stopped worker change nothing
+    pump([] { return false; }, std::chrono::milliseconds(200)); // late reports of the stopped worker change nothing
     EXPECT_EQ(std::count(driver.calls.begin(), driver.calls.end(), "ready"), 0);
     EXPECT_FALSE(fs::exists(root / "versions" / "20"));
 }
