@@ -50,6 +50,8 @@ void AppDelegate::startUpdater()
                 QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
                 environment.insert(QStringLiteral("PANEFIT_WAIT_FOR_PID"),
                                    QString::number(QCoreApplication::applicationPid()));
+                // The harness pressed Install for this update; the new copy must not install again.
+                environment.remove(QStringLiteral("PANEFIT_UPDATE_TEST_INSTALL"));
                 QProcess process;
                 process.setProgram(QString::fromStdString(executable.string()));
                 process.setProcessEnvironment(environment);

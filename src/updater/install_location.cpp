@@ -57,10 +57,10 @@ InstallLocation InstallLocation::of(const fs::path& executable)
     const fs::path root = versions.parent_path();
     if (executable.filename() == "panefit" && bin.filename() == "bin" && versions.filename() == "versions" &&
         !version.filename().empty() && hasManifest(root))
-        return {Kind::perUser, root};
+        return {Kind::perUser, root, version.filename().string()};
     if (startsWith(executable, "/usr") || startsWith(executable, "/opt"))
-        return {Kind::package, {}};
-    return {Kind::buildTree, {}};
+        return {Kind::package, {}, {}};
+    return {Kind::buildTree, {}, {}};
 }
 
 InstallLocation InstallLocation::running()

@@ -24,6 +24,8 @@ struct InstallLocation {
     Kind kind = Kind::buildTree;
     // The root of a per-user copy; empty otherwise.
     std::filesystem::path root;
+    // The versions/ folder the program runs from, in a per-user copy; empty otherwise.
+    std::string versionFolder;
 
     bool selfManaged() const { return kind == Kind::perUser; }
 

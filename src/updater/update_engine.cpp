@@ -110,7 +110,8 @@ std::optional<UpdateError> UpdateEngine::startUpdater()
         return std::nullopt;
     m_started = true;
     // The version that runs now has started: what an earlier update kept for a way back goes.
-    m_config.install.pruneExcept(m_config.runningBuild);
+    m_config.install.pruneExcept(m_config.install.versionFolder.empty() ? m_config.runningBuild
+                                                                          : m_config.install.versionFolder);
     // Without a feed there is nothing to check, and nothing to ask the person about.
     if (hasFeed() && !m_settings.automaticChecks()) {
         std::weak_ptr<int> alive = m_lifetime;
