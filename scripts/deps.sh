@@ -20,6 +20,11 @@ build=(
   libarchive-dev  # the updater: unpacking update archives
 )
 desktop=(xvfb openbox x11-xserver-utils x11-utils xterm xdotool locales dbus xdg-utils desktop-file-utils)
+desktop+=(
+  python3    # the update test's local web server
+  openssl    # scripts/make-update.sh signs update archives
+  xz-utils   # scripts/make-update.sh packs update archives
+)
 fuzz=(clang libclang-rt-14-dev)
 
 packages=("${build[@]}")

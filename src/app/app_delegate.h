@@ -106,6 +106,8 @@ public:
     // replace the compiled-in one (the build's feed and key, this copy's install location, a
     // relaunch through a new process and a quit).
     void setUpdaterConfig(UpdateEngineConfig config) { m_updaterConfig = std::move(config); }
+    // Replaces the compiled-in key of the default configuration; before the launch.
+    void setUpdatePublicKey(std::string key) { m_updatePublicKey = std::move(key); }
     UpdateEngine* updater() const { return m_updater.get(); }
     UpdaterDelegate& updaterDelegate() { return *m_updaterDelegate; }
     UpdateDriverStandIn& updateDriver() { return *m_updateDriver; }
@@ -207,6 +209,7 @@ private:
     std::unique_ptr<UpdateDriverStandIn> m_updateDriver;
     std::unique_ptr<UpdaterDelegate> m_updaterDelegate;
     std::optional<UpdateEngineConfig> m_updaterConfig;
+    std::string m_updatePublicKey;
     std::unique_ptr<UpdateEngine> m_updater;
     ScheduledCall m_quietRead;
     std::vector<std::string> m_pendingLinks;

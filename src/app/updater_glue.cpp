@@ -41,7 +41,7 @@ void AppDelegate::startUpdater()
             config = *m_updaterConfig;
         } else {
             config.feedURL = configuredFeed;
-            config.publicKey = configuredKey;
+            config.publicKey = m_updatePublicKey.empty() ? std::string(configuredKey) : m_updatePublicKey;
             config.install = InstallLocation::running();
             FlightRecorder& recorder = m_env.recorder;
             config.relaunch = [&recorder](const std::filesystem::path& executable, std::string* error) {
