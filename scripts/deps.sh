@@ -4,6 +4,7 @@
 #   scripts/deps.sh test    the build's packages plus what the tests run on (Xvfb, openbox, X clients)
 #   scripts/deps.sh run     the build's packages plus a virtual demo desktop for machines without X
 #   scripts/deps.sh fuzz    the build's packages plus clang and its libFuzzer runtime (scripts/fuzz.sh)
+#   scripts/deps.sh package the build's packages plus what scripts/test-package.sh needs
 # Idempotent: on a machine that has everything it only checks.
 set -euo pipefail
 
@@ -26,13 +27,19 @@ desktop+=(
   xz-utils   # scripts/make-update.sh packs update archives
 )
 fuzz=(clang libclang-rt-14-dev)
+package=(
+  debootstrap  # scripts/test-package.sh: a clean Debian 12 to install the package in
+  dpkg-dev     # cpack: the package's library dependencies (dpkg-shlibdeps)
+  xvfb         # scripts/test-package.sh: the installed program's X server
+)
 
 packages=("${build[@]}")
 case "$what" in
   build) ;;
   test|run) packages+=("${desktop[@]}") ;;
   fuzz) packages+=("${fuzz[@]}") ;;
-  *) echo "usage: $0 [build|test|run|fuzz]" >&2; exit 2 ;;
+  package) packages+=("${package[@]}") ;;
+  *) echo "usage: $0 [build|test|run|fuzz|package]" >&2; exit 2 ;;
 esac
 
 missing=()
