@@ -1,4 +1,5 @@
 #include "app/shell_fixture.h"
+#include "app/qt_preferences.h"
 #include "support/qt_pump.h"
 
 #include <fstream>
@@ -102,6 +103,33 @@ TEST_F(UpdaterGlueTest, PreviewOfAnAvailableVersionSkipsTheQuietRead)
     EXPECT_EQ(appModel().updateStatus().availability, UpdateAvailability::available("9.9"));
     time.advance(std::chrono::seconds(10));
     EXPECT_FALSE(appModel().updateStatus().checking);
+}
+
+} // namespace
+} // namespace panefit::testing
+
+namespace panefit::testing {
+namespace {
+
+// The engine's settings outlive the process in the INI file, which keeps no types.
+TEST(PreferenceUpdaterSettingsTest, SurviveAReloadOfTheIniFile)
+{
+    TempHome home;
+    const WallTime checked{std::chrono::seconds(1797069600)};
+    {
+        QtPreferences prefs("com.marrowkit.panefit");
+        PreferenceUpdaterSettings settings(prefs);
+        EXPECT_EQ(settings.automaticChecks(), std::nullopt);
+        EXPECT_EQ(settings.lastCheck(), std::nullopt);
+        settings.setAutomaticChecks(false);
+        settings.setLastCheck(checked + std::chrono::milliseconds(400));
+    }
+    QtPreferences again("com.marrowkit.panefit");
+    PreferenceUpdaterSettings settings(again);
+    EXPECT_EQ(settings.automaticChecks(), false);
+    EXPECT_EQ(settings.lastCheck(), checked);
+    again.setValue("lastUpdateCheckDate", std::string("soon"));
+    EXPECT_EQ(settings.lastCheck(), std::nullopt);
 }
 
 } // namespace
