@@ -19,6 +19,11 @@ build=(
 )
 desktop=(xvfb openbox x11-xserver-utils x11-utils xterm xdotool locales dbus xdg-utils desktop-file-utils)
 fuzz=(clang libclang-rt-14-dev)
+build+=(qt6-svg-dev)                # the interface kit's symbols are SVG
+desktop+=(fonts-inter)              # the kit's proportional text
+desktop+=(fonts-roboto-unhinted)    # Roboto Condensed Bold: page titles
+desktop+=(fonts-jetbrains-mono)     # monospaced text, kickers, key names
+desktop+=(fonts-dejavu-core)        # key glyphs Inter lacks (enter)
 
 packages=("${build[@]}")
 case "$what" in

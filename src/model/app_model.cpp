@@ -642,7 +642,7 @@ void AppModel::assign(std::optional<KeyCombo> combo, const ShortcutOwner& owner)
             return;
         }
     }
-    setShortcut(combo, owner, false);
+    setShortcut(combo, owner, std::nullopt);
 }
 
 bool AppModel::holds(const ShortcutOwner& owner, const KeyCombo& combo) const
@@ -655,12 +655,22 @@ bool AppModel::holds(const ShortcutOwner& owner, const KeyCombo& combo) const
     return l && l->shortcut == combo;
 }
 
+bool AppModel::holdsInFile(const ShortcutOwner& owner, const KeyCombo& combo) const
+{
+    if (owner.isPlacement())
+        return holds(owner, combo);
+    auto held = m_savedVersions.find(owner.layoutID());
+    if (held != m_savedVersions.end())
+        return held->second.shortcut == combo;
+    return holds(owner, combo);
+}
+
 bool AppModel::exists(const ShortcutOwner& owner) const
 {
     return owner.isPlacement() || layout(owner.layoutID()).has_value();
 }
 
-void AppModel::setShortcut(std::optional<KeyCombo> combo, const ShortcutOwner& owner, bool intoSavedVersion)
+void AppModel::setShortcut(std::optional<KeyCombo> combo, const ShortcutOwner& owner, std::optional<KeyCombo> moved)
 {
     Batch batch(m_notifier);
     if (owner.isPlacement()) {
@@ -675,12 +685,15 @@ void AppModel::setShortcut(std::optional<KeyCombo> combo, const ShortcutOwner& o
     auto l = layout(owner.layoutID());
     if (!l)
         return;
-    if (intoSavedVersion) {
-        // The combination leaves or joins the settings file at once, so the layouts file must
-        // learn of it at once too: otherwise a restart would find it in both files or in none.
+    if (moved) {
+        // The combination leaves or joins a file at once, so the layouts file must learn of it at
+        // once too: otherwise a restart would find it in both files or in none. Only the moved
+        // combination goes: a layout edited to a new shortcut keeps its saved one when the new
+        // one is taken away, so Revert still finds it.
         holdSaved(l->id);
         WindowLayout& saved = m_savedVersions.at(l->id);
-        if (saved.shortcut != combo) {
+        const bool changes = combo ? saved.shortcut != combo : saved.shortcut == moved;
+        if (changes) {
             saved.shortcut = combo;
             m_notifier.changed(ModelField::savedVersions);
         }
@@ -703,8 +716,10 @@ void AppModel::confirmSteal()
         return;
     }
     record("shortcut", "moved " + comboText(steal.combo) + " from " + title(steal.from) + " to " + title(steal.to));
-    setShortcut(std::nullopt, steal.from, true);
-    setShortcut(steal.combo, steal.to, true);
+    // A combination that only an unsaved edit held was in no file, so no file changes for it.
+    const bool inFile = holdsInFile(steal.from, steal.combo);
+    setShortcut(std::nullopt, steal.from, steal.combo);
+    setShortcut(steal.combo, steal.to, inFile ? std::optional(steal.combo) : std::nullopt);
 }
 
 void AppModel::cancelSteal() { setPendingSteal(std::nullopt); }

@@ -308,9 +308,14 @@ private:
 
     bool holds(const ShortcutOwner& owner, const KeyCombo& combo) const;
     bool exists(const ShortcutOwner& owner) const;
-    // Writes the combination into the owner without any check. `intoSavedVersion` also writes it
-    // into a layout's saved version, so the file learns of it at once.
-    void setShortcut(std::optional<KeyCombo> combo, const ShortcutOwner& owner, bool intoSavedVersion);
+    // Whether the owner's stored files hold the combination now: a placement's settings entry, or
+    // a layout's saved version (the layout itself when it has no unsaved edits).
+    bool holdsInFile(const ShortcutOwner& owner, const KeyCombo& combo) const;
+    // Writes the combination into the owner without any check. With `moved` (a combination going
+    // from one file to another), a layout's saved version follows at once, so a restart finds the
+    // combination exactly once: it takes the new combination, or, when clearing, lets go of its
+    // shortcut only when that is the moved combination (a saved shortcut that never moved stays).
+    void setShortcut(std::optional<KeyCombo> combo, const ShortcutOwner& owner, std::optional<KeyCombo> moved);
     void recordingChanged(bool wasRecording);
 
     void finishApply(const WindowLayout& layout, std::vector<PaneResult> results);
