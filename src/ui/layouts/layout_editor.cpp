@@ -93,7 +93,7 @@ W* named(W* widget, std::string_view key)
 
 } // namespace
 
-LayoutEditor::LayoutEditor(LayoutsEnvironment& env, ModelBridge& bridge, const Uuid& layoutID, QWidget* parent)
+LayoutEditor::LayoutEditor(const LayoutsEnvironment& env, ModelBridge& bridge, const Uuid& layoutID, QWidget* parent)
     : QWidget(parent), m_env(env), m_state(env.model, layoutID)
 {
     setObjectName(ui::objectName(view, "root"));

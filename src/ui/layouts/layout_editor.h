@@ -15,6 +15,7 @@
 #include "engine/uuid.h"
 #include "model/layout_editor_state.h"
 #include "model/model_field.h"
+#include "ui/layouts/layouts_environment.h"
 
 #include <QWidget>
 
@@ -40,12 +41,11 @@ class ScrollFade;
 class SettingRow;
 class Sheet;
 class UndoButtons;
-struct LayoutsEnvironment;
 
 class LayoutEditor final : public QWidget {
     Q_OBJECT
 public:
-    LayoutEditor(LayoutsEnvironment& env, ModelBridge& bridge, const Uuid& layoutID, QWidget* parent = nullptr);
+    LayoutEditor(const LayoutsEnvironment& env, ModelBridge& bridge, const Uuid& layoutID, QWidget* parent = nullptr);
     ~LayoutEditor() override;
 
     // Shows another layout (the selected pane is cleared) and refreshes.
@@ -80,7 +80,7 @@ private:
     void changed(ModelField field);
     void takeRename();
 
-    LayoutsEnvironment& m_env;
+    LayoutsEnvironment m_env;
     LayoutEditorState m_state;
     bool m_shown = false;
 

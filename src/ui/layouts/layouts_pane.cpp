@@ -56,7 +56,7 @@ protected:
 
 } // namespace
 
-LayoutsPane::LayoutsPane(LayoutsEnvironment& env, QWidget* parent)
+LayoutsPane::LayoutsPane(const LayoutsEnvironment& env, QWidget* parent)
     : QWidget(parent), m_env(env), m_bridge(new ModelBridge(env.model, this)), m_state(env.model)
 {
     setObjectName(ui::objectName(view, "root"));

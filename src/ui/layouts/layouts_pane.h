@@ -17,6 +17,7 @@
 
 #include "model/layouts_pane_state.h"
 #include "model/model_field.h"
+#include "ui/layouts/layouts_environment.h"
 
 #include <QWidget>
 
@@ -33,13 +34,12 @@ class LayoutEditor;
 class LayoutListRow;
 class ModelBridge;
 class SymbolButton;
-struct LayoutsEnvironment;
 
 class LayoutsPane final : public QWidget {
     Q_OBJECT
 public:
     // Takes the model's pending layout request, else selects the first layout.
-    explicit LayoutsPane(LayoutsEnvironment& env, QWidget* parent = nullptr);
+    explicit LayoutsPane(const LayoutsEnvironment& env, QWidget* parent = nullptr);
     ~LayoutsPane() override;
 
     const LayoutsPaneState& state() const { return m_state; }
@@ -68,7 +68,7 @@ private:
     template <typename F>
     void act(F&& action);
 
-    LayoutsEnvironment& m_env;
+    LayoutsEnvironment m_env;
     ModelBridge* m_bridge;
     LayoutsPaneState m_state;
 
