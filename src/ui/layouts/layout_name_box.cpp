@@ -4,7 +4,7 @@
 #include "ui/kit/scheme.h"
 #include "ui/kit/symbols.h"
 
-#include <QEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -17,41 +17,22 @@ constexpr int pencilGap = 8;
 constexpr double pencilSize = 13;
 constexpr int namePixels = 20;
 constexpr double focusedLine = 2;
+} // namespace
 
-QFont nameFont()
+LayoutNameBox::LayoutNameBox(QWidget* parent) : BoardField(QStringLiteral("Name"), TypeStep::title, Qt::AlignLeft, std::nullopt, parent)
 {
     // The page titles' condensed bold face, at the name's size.
     QFont font = Board::font(TypeStep::title);
     font.setPixelSize(namePixels);
-    return font;
-}
-} // namespace
-
-LayoutNameBox::LayoutNameBox(QWidget* parent) : QWidget(parent), m_entry(new QLineEdit(this))
-{
-    m_entry->setFrame(false);
-    m_entry->setPlaceholderText(QStringLiteral("Name"));
-    m_entry->setFont(nameFont());
-    m_entry->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_entry->installEventFilter(this);
-    setFocusProxy(m_entry);
+    entry()->setFont(font);
+    layout()->setContentsMargins(padX, padY, padX + pencilGap + static_cast<int>(pencilSize), padY);
     setToolTip(QStringLiteral("Rename this layout"));
-    setCursor(Qt::IBeamCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(m_entry, &QLineEdit::textEdited, this, &LayoutNameBox::textEdited);
-    refreshEntryPalette();
-}
-
-void LayoutNameBox::setName(const QString& name)
-{
-    if (m_entry->text() != name)
-        m_entry->setText(name);
 }
 
 QSize LayoutNameBox::sizeHint() const
 {
-    const QSize entry = m_entry->sizeHint();
-    return QSize(entry.width() + 2 * padX + pencilGap + static_cast<int>(pencilSize), entry.height() + 2 * padY);
+    const QSize text = entry()->sizeHint();
+    return QSize(text.width() + 2 * padX + pencilGap + static_cast<int>(pencilSize), text.height() + 2 * padY);
 }
 
 QSize LayoutNameBox::minimumSizeHint() const { return QSize(2 * padX + pencilGap + 40, sizeHint().height()); }
@@ -63,51 +44,11 @@ void LayoutNameBox::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plate = rect();
     fillShape(painter, plate, metrics::controlRadius, p.raised);
-    const bool focused = m_entry->hasFocus();
+    const bool focused = entry()->hasFocus();
     strokeInside(painter, plate, metrics::controlRadius, focused ? p.accentType : p.control,
                  focused ? focusedLine : metrics::line);
     const QPointF at(width() - padX - pencilSize, (height() - pencilSize) / 2);
     painter.drawPixmap(at, tintedSymbol("pencil", pencilSize, focused ? p.accentType : p.muted, devicePixelRatioF()));
-}
-
-void LayoutNameBox::mousePressEvent(QMouseEvent* event)
-{
-    m_entry->setFocus(Qt::MouseFocusReason);
-    QWidget::mousePressEvent(event);
-}
-
-void LayoutNameBox::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        refreshEntryPalette();
-}
-
-bool LayoutNameBox::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_entry && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        update();
-    return QWidget::eventFilter(watched, event);
-}
-
-void LayoutNameBox::refreshEntryPalette()
-{
-    const Board::Palette& p = paletteOf(this);
-    QPalette q = m_entry->palette();
-    const QColor wanted[] = {Qt::transparent, p.fore, p.faint, p.accent, p.onAccent};
-    const QPalette::ColorRole roles[] = {QPalette::Base, QPalette::Text, QPalette::PlaceholderText,
-                                         QPalette::Highlight, QPalette::HighlightedText};
-    for (int i = 0; i < 5; ++i)
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-            q.setColor(group, roles[i], wanted[i]);
-    if (q != m_entry->palette())
-        m_entry->setPalette(q);
-}
-
-void LayoutNameBox::resizeEvent(QResizeEvent*)
-{
-    m_entry->setGeometry(padX, padY, std::max(0, width() - 2 * padX - pencilGap - static_cast<int>(pencilSize)),
-                         height() - 2 * padY);
 }
 
 } // namespace panefit::ui
