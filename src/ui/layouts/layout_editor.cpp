@@ -198,6 +198,12 @@ QWidget* LayoutEditor::buildColumn()
     connect(m_autoApply, &QAbstractButton::clicked, this, [this](bool on) { m_state.setApplyOnConnect(on); });
     stack->addWidget(m_layoutCard);
 
+    // The display cards, then the inspector of the selected pane, go between the two cards.
+    m_panesColumn = new QVBoxLayout;
+    m_panesColumn->setContentsMargins(0, 0, 0, 0);
+    m_panesColumn->setSpacing(16);
+    stack->addLayout(m_panesColumn);
+
     m_report = new ApplyReport(content);
     stack->addWidget(m_report);
     stack->addStretch(1);

@@ -70,6 +70,8 @@ public:
     Sheet* layoutCard() const { return m_layoutCard; }
     ApplyReport* report() const { return m_report; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    // Where the display cards and the pane inspector stand, between "This Layout" and the report.
+    QVBoxLayout* panesColumn() const { return m_panesColumn; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -100,6 +102,7 @@ private:
     SettingRow* m_shortcutRow = nullptr;
     ShortcutRecorder* m_recorder = nullptr;
     BoardSwitch* m_autoApply = nullptr;
+    QVBoxLayout* m_panesColumn = nullptr;
     ApplyReport* m_report = nullptr;
 };
 
