@@ -158,6 +158,14 @@ TEST_F(LayoutsPaneView, RequestsSelectAndRenameFocusesTheName)
     EXPECT_EQ(model->pendingLayout(), std::nullopt);
     EXPECT_EQ(model->pendingRename(), std::nullopt);
     EXPECT_EQ(editor().nameBox()->entry()->text(), "Home");
+
+    // A request for the layout shown, while it is shown.
+    editor().nameBox()->entry()->clearFocus();
+    EXPECT_FALSE(editor().nameBox()->entry()->hasFocus());
+    model->setPendingRename(home.id);
+    settle();
+    EXPECT_TRUE(editor().nameBox()->entry()->hasFocus());
+    EXPECT_EQ(model->pendingRename(), std::nullopt);
 }
 
 TEST_F(LayoutsPaneView, EveryButtonThatChangesTheListKeepsTheSelectionRight)
