@@ -18,6 +18,8 @@ build=(
   qt6-base-dev
 )
 desktop=(xvfb openbox x11-xserver-utils x11-utils xterm xdotool locales dbus xdg-utils desktop-file-utils)
+desktop+=(trayer)       # an XEmbed tray on the demo desktop and in the start-up benchmark
+desktop+=(imagemagick)  # "import": the demo desktop's screenshots
 fuzz=(clang libclang-rt-14-dev)
 build+=(qt6-svg-dev)                # the interface kit's symbols are SVG
 desktop+=(fonts-inter)              # the kit's proportional text

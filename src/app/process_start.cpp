@@ -207,7 +207,7 @@ int runPanefit(int argc, char** argv)
 
     auto delegate = std::make_unique<AppDelegate>(AppEnvironment{
         desktop->services(), desktop->hotKeys(), time, time, time, recorder, preferences, loginItem, notifier, taskbar,
-        dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US"});
+        dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US", &desktop->keyboardMap()});
 
     InstanceServer server;
     if (!server.listen(paths.socket, &error))

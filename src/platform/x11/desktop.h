@@ -12,6 +12,7 @@
 
 #include "platform/displays.h"
 #include "platform/hot_keys.h"
+#include "platform/keyboard_map.h"
 #include "platform/linux/desktop_entries.h"
 #include "platform/linux/process_tool_runner.h"
 #include "platform/platform_services.h"
@@ -142,6 +143,16 @@ private:
     Desktop& m_desktop;
 };
 
+// Reads the keyboard's map as the hot keys do, so both see the same keyboard after a change.
+class X11KeyboardMap final : public KeyboardMap {
+public:
+    explicit X11KeyboardMap(Desktop& d) : m_desktop(d) {}
+    std::optional<std::uint16_t> keyCode(std::uint32_t scanCode) override;
+
+private:
+    Desktop& m_desktop;
+};
+
 class Desktop {
 public:
     // Connects to `display` (DISPLAY when empty); nothing when no X server answers.
@@ -158,6 +169,7 @@ public:
     WindowList& windowList() { return m_windowList; }
     Workspace& workspace() { return m_workspace; }
     HotKeys& hotKeys() { return m_hotKeys; }
+    KeyboardMap& keyboardMap() { return m_keyboardMap; }
     ToolRunner& tools() { return m_tools; }
 
     // The connection's descriptor: call processPendingEvents when it is readable.
@@ -177,6 +189,7 @@ private:
     friend class X11WindowList;
     friend class X11Workspace;
     friend class X11HotKeys;
+    friend class X11KeyboardMap;
 
     Desktop(std::unique_ptr<Connection> conn, Scheduler& scheduler, Clock& clock);
 
@@ -305,6 +318,7 @@ private:
     X11WindowList m_windowList{*this};
     X11Workspace m_workspace{*this};
     X11HotKeys m_hotKeys{*this};
+    X11KeyboardMap m_keyboardMap{*this};
     os::ProcessToolRunner m_tools;
     xdg::DesktopEntries m_entries;
 

@@ -86,16 +86,20 @@ void BoardField::refreshEntryPalette()
     const Board::Palette& p = paletteOf(this);
     QPalette q = m_edit->palette();
     const QColor wanted[] = {Qt::transparent, p.fore, p.faint, p.accent, p.onAccent};
+    const QColor disabled[] = {Qt::transparent, p.faint, p.faint, p.control, p.onAccent};
     const QPalette::ColorRole roles[] = {QPalette::Base, QPalette::Text, QPalette::PlaceholderText,
                                          QPalette::Highlight, QPalette::HighlightedText};
     bool same = true;
     for (int i = 0; i < 5; ++i)
-        same = same && q.color(roles[i]) == wanted[i];
+        same = same && q.color(QPalette::Active, roles[i]) == wanted[i] &&
+               q.color(QPalette::Disabled, roles[i]) == disabled[i];
     if (same)
         return;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
             q.setColor(group, roles[i], wanted[i]);
+        q.setColor(QPalette::Disabled, roles[i], disabled[i]);
+    }
     m_edit->setPalette(q);
 }
 

@@ -48,7 +48,7 @@ std::string stampSha(const std::vector<std::filesystem::path>& candidates)
 
 std::vector<std::filesystem::path> stampCandidates(const std::filesystem::path& programFolder)
 {
-    const std::filesystem::path data = programFolder / ".." / "share" / "panefit";
+    const std::filesystem::path data = (programFolder / ".." / "share" / "panefit").lexically_normal();
     return {data / "Stamp" / "build-stamp.json", data / "build-stamp.json"};
 }
 

@@ -6,8 +6,12 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QPainter>
 #include <QTextBoundaryFinder>
+
+#include <cmath>
 
 namespace panefit::ui {
 
@@ -46,6 +50,49 @@ void appendWords(const QString& text, std::vector<KeySentencePiece>& pieces)
     if (!word.isEmpty())
         pieces.push_back(KeySentencePiece::word(word));
 }
+
+// One word, drawn from its own left edge; it tells the flow its exact (fractional) advance, so
+// the space between words stays 3.6 px instead of growing with each word's rounded width.
+class FlowWord final : public QWidget {
+public:
+    FlowWord(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
+    {
+        setAccessibleName(text);
+        measure();
+    }
+
+    QSize sizeHint() const override { return m_size; }
+    QSize minimumSizeHint() const override { return m_size; }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            measure();
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        const QFontMetricsF fm(font());
+        painter.drawText(QPointF(0, (height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent()), m_text);
+    }
+
+private:
+    void measure()
+    {
+        const QFontMetricsF fm(font());
+        const double advance = fm.horizontalAdvance(m_text);
+        setProperty(WordFlow::exactWidthProperty, advance);
+        m_size = QSize(static_cast<int>(std::ceil(advance)), static_cast<int>(std::ceil(fm.ascent() + fm.descent())));
+        updateGeometry();
+    }
+
+    QString m_text;
+    QSize m_size;
+};
 
 } // namespace
 
@@ -111,9 +158,7 @@ KeySentence::KeySentence(std::vector<KeySentencePiece> pieces, double size, doub
     auto* flow = new WordFlow(wordSpace, lineSpacing, this);
     for (const KeySentencePiece& piece : m_pieces) {
         if (piece.kind == KeySentencePiece::Kind::word) {
-            auto* word = new QLabel(piece.text, this);
-            word->setTextFormat(Qt::PlainText);
-            flow->addWidget(word);
+            flow->addWidget(new FlowWord(piece.text, this));
             continue;
         }
         auto* group = new QWidget(this);

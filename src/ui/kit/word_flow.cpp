@@ -69,8 +69,20 @@ std::vector<QSizeF> WordFlow::sizes() const
 {
     std::vector<QSizeF> out;
     out.reserve(m_items.size());
-    for (QLayoutItem* item : m_items)
-        out.emplace_back(item->isEmpty() ? QSizeF(0, 0) : QSizeF(item->sizeHint()));
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty()) {
+            out.emplace_back(0, 0);
+            continue;
+        }
+        QSizeF size(item->sizeHint());
+        if (const QWidget* w = item->widget()) {
+            bool ok = false;
+            const double exact = w->property(exactWidthProperty).toDouble(&ok);
+            if (ok && std::isfinite(exact) && exact >= 0)
+                size.setWidth(exact);
+        }
+        out.push_back(size);
+    }
     return out;
 }
 

@@ -28,6 +28,10 @@ class WordFlow final : public QLayout {
     Q_OBJECT
 public:
     WordFlow(double space, double lineSpacing, QWidget* parent = nullptr);
+
+    // A widget may state its exact ideal width (a double) in this property; widget sizes are
+    // whole pixels, and rounding every word up would widen the space between words.
+    static constexpr const char* exactWidthProperty = "flowExactWidth";
     ~WordFlow() override;
 
     void addItem(QLayoutItem* item) override;
