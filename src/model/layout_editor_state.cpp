@@ -125,10 +125,10 @@ void LayoutEditorState::record(std::optional<KeyCombo> combo)
     m_model.assign(combo, ShortcutOwner::layout(m_layoutID));
 }
 
-void LayoutEditorState::cancelRecording()
+void LayoutEditorState::cancelRecording(AppModel& model, const Uuid& layoutID)
 {
-    if (recordingShortcut())
-        m_model.setRecordingLayout(std::nullopt);
+    if (model.recordingLayout() == layoutID)
+        model.setRecordingLayout(std::nullopt);
 }
 
 bool LayoutEditorState::takeRename()

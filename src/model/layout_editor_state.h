@@ -85,7 +85,9 @@ public:
     // elsewhere; a cancel ends only this layout's own recording.
     void beginRecording();
     void record(std::optional<KeyCombo> combo);
-    void cancelRecording();
+    void cancelRecording() { cancelRecording(m_model, m_layoutID); }
+    // The same cancel without an editor: a recorder's deferred cancel may outlive it.
+    static void cancelRecording(AppModel& model, const Uuid& layoutID);
 
     // ---- One-shot requests of the shell ----
 

@@ -17,6 +17,7 @@
 #include "ui/layouts/layouts_environment.h"
 #include "ui/layouts/symbol_button.h"
 #include "ui/layouts/undo_buttons.h"
+#include "ui/settings/shortcut_recorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -411,6 +412,39 @@ TEST_F(LayoutsPaneView, MadeForAndTheShortcutWarningFollowTheModel)
     model->setUnregistered({ShortcutOwner::layout(desk.id)});
     settle();
     EXPECT_TRUE(e.shortcutRow()->hint()->isVisible());
+}
+
+TEST_F(LayoutsPaneView, TheRecorderGivesTheLayoutItsShortcut)
+{
+    const WindowLayout work = sampleLayout("Work");
+    const WindowLayout home = sampleLayout("Home");
+    open({work, home});
+    model->setRecording(Placement::leftHalf); // a placement's recorder elsewhere
+    ShortcutRecorder* recorder = editor().recorder();
+
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model->recordingLayout(), work.id);
+    EXPECT_EQ(model->recording(), std::nullopt);
+    EXPECT_TRUE(recorder->isRecording());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
+    settle();
+    const KeyCombo ctrlAltW{13, KeyCombo::control | KeyCombo::option};
+    EXPECT_EQ(model->layouts()[0].shortcut, ctrlAltW);
+    EXPECT_EQ(model->recordingLayout(), std::nullopt);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(recorder->combo(), ctrlAltW);
+    EXPECT_EQ(editor().undoButtons()->undoButton()->toolTip(), "Undo Change Shortcut");
+
+    // Going to another layout while recording ends the recording, once its deferred cancel runs.
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    settle();
+    click(pane->rows()[1]);
+    time.runUntilIdle();
+    settle();
+    EXPECT_EQ(model->recordingLayout(), std::nullopt);
+    EXPECT_EQ(recorder->combo(), std::nullopt); // Home has none
+    EXPECT_FALSE(recorder->isRecording());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "ui/layouts/layouts_environment.h"
 #include "ui/layouts/undo_buttons.h"
 #include "ui/model_bridge.h"
+#include "ui/settings/shortcut_recorder.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -184,11 +185,13 @@ QWidget* LayoutEditor::buildColumn()
 
     m_layoutCard = named(new Sheet(QStringLiteral("This Layout"), std::nullopt, QStringLiteral("0 panes"), 11, content),
                          "layoutCard");
-    // TODO: the shortcut recorder of the settings window goes here once it has landed.
-    auto* shortcutControl = new KitLabel(QStringLiteral("None"), TypeStep::caption, Ink::muted);
+    m_recorder = named(new ShortcutRecorder(m_env.scheduler, m_env.keyboardMap), "recorder");
+    m_recorder->onBegin = [this] { m_state.beginRecording(); };
+    m_recorder->onRecord = [this](std::optional<KeyCombo> combo) { m_state.record(combo); };
+    wireRecorderCancel();
     m_shortcutRow = named(new SettingRow(QStringLiteral("Shortcut"),
                                          QStringLiteral("Not working: another program is using these keys."),
-                                         shortcutControl, m_layoutCard),
+                                         m_recorder, m_layoutCard),
                           "shortcut");
     m_layoutCard->addWidget(m_shortcutRow);
     m_layoutCard->addWidget(new SheetRule(m_layoutCard));
@@ -213,11 +216,22 @@ QWidget* LayoutEditor::buildColumn()
     return m_scroll;
 }
 
+void LayoutEditor::wireRecorderCancel()
+{
+    // May run on a later turn, after this editor is gone or shows another layout: it holds the
+    // model and this layout's id only, and ends the recording only while it is still this
+    // layout's, so a click on another recorder leaves that one recording.
+    m_recorder->onCancel = [&model = m_env.model, id = m_state.layoutID()] {
+        LayoutEditorState::cancelRecording(model, id);
+    };
+}
+
 void LayoutEditor::showLayout(const Uuid& layoutID)
 {
     if (layoutID == m_state.layoutID())
         return;
     m_state.show(layoutID);
+    wireRecorderCancel();
     refresh();
     takeRename();
 }
@@ -288,6 +302,8 @@ void LayoutEditor::refresh()
         m_layoutCard->dimension()->setText(count);
     if (QWidget* hint = m_shortcutRow->hint())
         hint->setVisible(m_state.shortcutNotWorking());
+    m_recorder->setCombo(layout->shortcut);
+    m_recorder->setRecording(m_state.recordingShortcut());
     if (m_autoApply->isOn() != layout->applyOnConnect)
         m_autoApply->setOn(layout->applyOnConnect, m_shown);
 

@@ -81,6 +81,7 @@ private:
     QWidget* buildColumn();
     void changed(ModelField field);
     void takeRename();
+    void wireRecorderCancel();
 
     LayoutsEnvironment m_env;
     LayoutEditorState m_state;
