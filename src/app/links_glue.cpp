@@ -25,13 +25,16 @@ void AppDelegate::openLinks(const std::vector<std::string>& links)
 
 void AppDelegate::applyCommandLineOptions()
 {
-    // Left empty until the shell can do them: the updater's previews and checks come with the
-    // update engine's glue.
+    // Left empty until the shell can do it: the update window's preview comes with that window.
     CommandLineOptions::Actions actions{
         .perform = [this](Placement p) { perform(p); },
         .captureLayout = [this] { captureLayout(); },
         .rebuildMenu = [this] { rebuildMenu(); },
-        .previewUpdateAvailable = {},
+        .previewUpdateAvailable =
+            [this](const std::string& version) {
+                m_updaterDelegate->previewAvailable(version);
+                rebuildMenu();
+            },
         .previewUpdateWindow = {},
         .renderStatusIcon = [](const std::string& folder) { statusIcon::render(QString::fromStdString(folder)); },
         .setTourStartPage = [this](int page) { setTourStartPage(page); },
@@ -41,7 +44,11 @@ void AppDelegate::applyCommandLineOptions()
                 if (m_statusItem)
                     emit m_statusItem->activated(QSystemTrayIcon::Trigger);
             },
-        .checkForUpdates = {},
+        .checkForUpdates =
+            [this] {
+                if (m_updater)
+                    m_updater->checkForUpdates();
+            },
         .testFeed = m_env.testFeedURL.has_value(),
         .unavailable =
             [](std::string_view option) {

@@ -3,6 +3,7 @@
 
 #include "app/menu_snapshot.h"
 #include "shell_fixture.h"
+#include "ui/settings/settings_window.h"
 
 #include <gmock/gmock.h>
 
@@ -263,11 +264,13 @@ TEST_F(StatusMenuTest, CapturingFromTheOpenMenuRefillsItOnTheNextTurn)
     // Chosen with the pointer, as a user does: the action runs inside the menu's own event.
     QTest::mouseClick(&m, Qt::LeftButton, {}, m.actionGeometry(capture).center());
     ASSERT_EQ(appModel().layouts().size(), 1u);
-    const Uuid id = appModel().layouts().front().id;
-    EXPECT_EQ(appModel().pendingLayout(), id);
-    EXPECT_EQ(appModel().pendingRename(), id);
-    ASSERT_NE(delegate->settingsWindow(), nullptr);
-    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+    // The Layouts pane took the new layout and its name for renaming.
+    auto* window = qobject_cast<SettingsWindow*>(delegate->settingsWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pane(), SettingsPane::layouts);
+    EXPECT_EQ(appModel().pendingLayout(), std::nullopt);
+    EXPECT_EQ(appModel().pendingRename(), std::nullopt);
 
     EXPECT_THAT(head(), ::testing::Contains("Layouts <rectangle.split.3x1> >"));
     open();

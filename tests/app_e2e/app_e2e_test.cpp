@@ -1,7 +1,7 @@
 // Panefit itself, end to end: the real program on a private X server with a window manager,
 // started, forwarded to, signalled and killed as users and sessions do.
 
-#include "panefit_session_test.h"
+#include "panefit_session.h"
 
 #include <gmock/gmock.h>
 
@@ -13,7 +13,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace panefit::e2e {
@@ -25,24 +24,6 @@ using ::testing::HasSubstr;
 
 class PanefitTest : public PanefitSessionTest {
 protected:
-
-    virtual std::vector<MonitorSpec> monitors() const
-    {
-        return {{"Left", 0, 0, 1920, 1200, true}, {"Right", 1920, 0, 1920, 1080, false}};
-    }
-
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startSession(3840, 1200, monitors())); }
-
-    // The environment of every Panefit here: the private home and runtime folder, this session's
-    // display (or none), and no session bus, so nothing reaches the machine's desktop.
-    std::map<std::string, std::string> environment(bool withDisplay = true) const
-    {
-        return {{"DISPLAY", withDisplay ? session->display() : ""},
-                {"XDG_RUNTIME_DIR", runtime.string()},
-                {"XDG_CONFIG_HOME", ""},
-                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
-                {"QT_QPA_PLATFORM", ""}};
-    }
     pid_t startPanefit(const std::vector<std::string>& arguments = {}, bool withDisplay = true)
     {
         return panefit->start(arguments, environment(withDisplay));

@@ -2,7 +2,7 @@
 // with Panefit running and as its first start, many links forwarded at once, and a delayed
 // placement from the command line.
 
-#include "panefit_session_test.h"
+#include "panefit_session.h"
 
 #include <gmock/gmock.h>
 
@@ -10,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <sys/stat.h>
 
 namespace panefit::e2e {
 namespace {
@@ -22,10 +21,16 @@ class LinksEndToEnd : public PanefitSessionTest {
 protected:
     xcb_window_t client = 0;
 
+    std::vector<MonitorSpec> monitors() const override { return {{"Main", 0, 0, 1920, 1200, true}}; }
+    std::pair<int, int> rootSize() const override { return {1920, 1200}; }
+
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(startSession(1920, 1200, {{"Main", 0, 0, 1920, 1200, true}}));
-        finishTour();
+        PanefitSessionTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::filesystem::create_directories(dataFolder);
+        std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})";
 
         session->spawn({E2E_TEST_CLIENT, "--class", "LinkTarget", "--title", "Target", "--geometry", "500x400+300+200"},
                        "target");
@@ -36,19 +41,6 @@ protected:
         start = frame();
     }
 
-    // Every Panefit here and every program that starts one: the private home and runtime
-    // folder, this display, no session bus and no desktop environment, so xdg-open takes the
-    // registered entry itself.
-    std::map<std::string, std::string> environment() const
-    {
-        return {{"DISPLAY", session->display()},
-                {"XDG_RUNTIME_DIR", runtime.string()},
-                {"XDG_CONFIG_HOME", ""},
-                {"XDG_CURRENT_DESKTOP", ""},
-                {"DESKTOP_SESSION", ""},
-                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
-                {"QT_QPA_PLATFORM", ""}};
-    }
     // `program` under environment(), through env(1), so the session can start it.
     std::vector<std::string> withEnvironment(std::vector<std::string> program) const
     {

@@ -2,7 +2,7 @@
 // StatusNotifier host faked on a private session bus. Either way a click pops Panefit's own menu,
 // and nothing of it is handed to the host as an exported menu.
 
-#include "panefit_session_test.h"
+#include "panefit_session.h"
 
 #include <gmock/gmock.h>
 
@@ -26,10 +26,15 @@ class TrayTest : public PanefitSessionTest {
 protected:
     std::string busAddress = "unix:path=" + (home.path() / "no-bus").string();
 
+    std::vector<MonitorSpec> monitors() const override { return {{"Main", 0, 0, 1280, 800, true}}; }
+    std::pair<int, int> rootSize() const override { return {1280, 800}; }
+
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(startSession(1280, 800, {{"Main", 0, 0, 1280, 800, true}}));
-        finishTour();
+        ASSERT_NO_FATAL_FAILURE(PanefitSessionTest::SetUp());
+        // A finished tour, so that no window but the menu ever shows.
+        std::filesystem::create_directories(dataFolder);
+        std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})";
     }
     void TearDown() override
     {
@@ -39,11 +44,9 @@ protected:
 
     pid_t startPanefit()
     {
-        const pid_t pid = panefit->start({}, {{"DISPLAY", session->display()},
-                                              {"XDG_RUNTIME_DIR", runtime.string()},
-                                              {"XDG_CONFIG_HOME", ""},
-                                              {"DBUS_SESSION_BUS_ADDRESS", busAddress},
-                                              {"QT_QPA_PLATFORM", ""}});
+        std::map<std::string, std::string> env = environment();
+        env["DBUS_SESSION_BUS_ADDRESS"] = busAddress;
+        const pid_t pid = panefit->start({}, env);
         EXPECT_TRUE(waitForDiagnostic(dataFolder, "launch: v", 20s)) << panefit->output(pid);
         return pid;
     }
