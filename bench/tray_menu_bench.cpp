@@ -12,6 +12,8 @@
 #include "model/app_model.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/virtual_time.h"
+#include "ui/kit/menu_header.h"
+#include "ui/kit/placement_icon.h"
 #include "ui/tray/row_menu.h"
 #include "ui/tray/status_menu.h"
 
@@ -99,14 +101,19 @@ int main(int argc, char** argv)
     statusMenu::Facts facts;
     facts.signature = screens::signature(desktop);
     facts.version = QStringLiteral("0.1.0");
+    // As the program fills it: the kit's header, placement icons and symbols.
+    statusMenu::Parts parts;
+    parts.makeHeader = [] { return new ui::MenuHeader; };
+    parts.placementImage = [](Placement p) { return ui::placementIcon(p, 16); };
+    const MenuRows::SymbolSource symbols = MenuRows::kitSymbols();
     QObject::connect(&tray, &QMenu::aboutToShow, [&] {
         model.refreshCompetitors();
-        statusMenu::fill(tray, std::make_shared<MenuRows>(), model, facts, {});
+        statusMenu::fill(tray, std::make_shared<MenuRows>(MenuRows::applicationStyle(), symbols), model, facts, parts);
     });
 
     // The same number of items, top level and in submenus, as plain actions.
     QMenu plain;
-    statusMenu::fill(tray, std::make_shared<MenuRows>(), model, facts, {});
+    statusMenu::fill(tray, std::make_shared<MenuRows>(), model, facts, parts);
     std::function<void(const QMenu&, QMenu&)> copy = [&](const QMenu& from, QMenu& to) {
         for (QAction* a : from.actions()) {
             if (a->isSeparator())

@@ -235,6 +235,7 @@ private:
     std::unique_ptr<RowMenuStyle> m_rowMenuStyle;
     std::unique_ptr<RowMenu> m_statusMenu;
     std::shared_ptr<MenuRows> m_menuRows;
+    MenuRows::SymbolSource m_menuSymbols = MenuRows::kitSymbols();
     bool m_statusAttention = false;
     QColor m_statusGlyphColour;
     bool m_menuRebuildQueued = false;

@@ -97,7 +97,7 @@ void AppDelegate::fillStatusMenu()
     };
     parts.makeHeader = [] { return new ui::MenuHeader; };
     parts.placementImage = [](Placement p) { return ui::placementIcon(p, 16, qApp->devicePixelRatio()); };
-    m_menuRows = std::make_shared<MenuRows>();
+    m_menuRows = std::make_shared<MenuRows>(MenuRows::applicationStyle(), m_menuSymbols);
     m_statusMenu->setPalette(QApplication::palette());
     const bool attention = statusMenu::fill(*m_statusMenu, m_menuRows, *m_model, facts, parts);
     refreshStatusIcon(attention);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace panefit {
@@ -68,8 +69,14 @@ MenuRows::Style MenuRows::applicationStyle()
 
 MenuRows::SymbolSource MenuRows::kitSymbols()
 {
-    return [](const QString& name, const QSize& pixels) {
-        return ui::symbolImage(name.toStdString(), pixels.width());
+    // Masks are alpha only, so one drawing serves every fill and both appearances.
+    auto cache = std::make_shared<QHash<QString, QImage>>();
+    return [cache](const QString& name, const QSize& pixels) {
+        const QString key = name + QLatin1Char('@') + QString::number(pixels.width());
+        auto it = cache->constFind(key);
+        if (it == cache->constEnd())
+            it = cache->insert(key, ui::symbolImage(name.toStdString(), pixels.width()));
+        return it.value();
     };
 }
 
@@ -192,16 +199,7 @@ QSize MenuRows::sizeOf(const QAction* action, const QMenu* menu) const
 
 QImage MenuRows::symbolMask(const QString& name, const QSize& pixels) const
 {
-    if (!m_symbols)
-        return {};
-    const QString key = name + QLatin1Char('@') + QString::number(pixels.width()) + QLatin1Char('x') +
-                        QString::number(pixels.height());
-    auto it = m_symbolCache.constFind(key);
-    if (it != m_symbolCache.constEnd())
-        return it.value();
-    QImage mask = m_symbols(name, pixels);
-    m_symbolCache.insert(key, mask);
-    return mask;
+    return m_symbols ? m_symbols(name, pixels) : QImage();
 }
 
 namespace {

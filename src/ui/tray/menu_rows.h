@@ -65,7 +65,7 @@ public:
     // no such symbol (the slot is then left empty and the title still starts after it).
     using SymbolSource = std::function<QImage(const QString& name, const QSize& pixels)>;
 
-    // Panefit's own symbol set.
+    // Panefit's own symbol set, each mask drawn once per source: keep one source across fills.
     static SymbolSource kitSymbols();
 
     explicit MenuRows(Style style = applicationStyle(), SymbolSource symbols = kitSymbols());
@@ -116,7 +116,6 @@ private:
     SymbolSource m_symbols;
     QHash<const QAction*, MenuRow> m_rows;
     QHash<const QMenu*, int> m_tabs;
-    mutable QHash<QString, QImage> m_symbolCache;
 };
 
 } // namespace panefit
