@@ -1,6 +1,7 @@
 #include "ui/appearance.h"
 
 #include "ui/kit/board_switch.h"
+#include "ui/kit/kit_label.h"
 #include "ui/kit/scheme.h"
 
 #include <QApplication>
@@ -84,13 +85,16 @@ TEST(AppearanceTest, ALiveChangeRepaintsWidgetsWithTheNewPalette)
     service.setAppearance(Appearance::light);
     QWidget window;
     auto* toggle = new BoardSwitch(QStringLiteral("x"), &window);
+    auto* label = new KitLabel(QStringLiteral("Gap"), TypeStep::body, Ink::muted, &window);
     window.show();
     QApplication::processEvents();
     EXPECT_EQ(schemeOf(toggle), Scheme::light);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), Board::Palette::light().muted);
     service.setAppearance(Appearance::dark);
     QApplication::processEvents();
     EXPECT_EQ(schemeOf(toggle), Scheme::dark);
     EXPECT_EQ(toggle->palette().color(QPalette::Window), Board::Palette::dark().ground);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), Board::Palette::dark().muted);
     service.setAppearance(Appearance::light);
 }
 

@@ -278,6 +278,13 @@ TEST(BoardSegmentedTest, DividersHideBesideTheSelectedSegment)
     EXPECT_TRUE(picker.dividerVisible(1));
     EXPECT_TRUE(picker.dividerVisible(2));
     EXPECT_EQ(picker.segment(0)->accessibleName(), QStringLiteral("Match System"));
+    picker.setSelected(1);
+    EXPECT_TRUE(picker.segment(1)->isChecked());
+    EXPECT_FALSE(picker.segment(0)->isChecked());
+    picker.segment(0)->click(); // reports the pick; the selection is the container's to change
+    EXPECT_TRUE(picker.segment(1)->isChecked());
+    EXPECT_FALSE(picker.segment(0)->isChecked());
+    picker.setSelected(-1);
     EXPECT_EQ(picker.accessibleName(), QStringLiteral("Appearance"));
 
     QSignalSpy picks(&picker, &BoardSegmented::picked);

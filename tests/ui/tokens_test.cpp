@@ -3,7 +3,9 @@
 #include "ui/kit/key_caps.h"
 #include "ui/kit/scheme.h"
 
+#include <QApplication>
 #include <QFontInfo>
+#include <QStyle>
 #include <QRawFont>
 #include <QWidget>
 
@@ -80,6 +82,17 @@ TEST(SchemeTest, AWidgetTakesTheSchemeOfItsNearestCarrier)
     applyScheme(&child, Scheme::light);
     EXPECT_EQ(schemeOf(&child), Scheme::light);
     EXPECT_EQ(schemeOf(&window), Scheme::dark);
+}
+
+TEST(SchemeTest, InstallingTheStyleSetsFusionTheBodyFontAndThePalette)
+{
+    installBoardStyle(Scheme::dark);
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+    EXPECT_EQ(QFontInfo(QApplication::font()).family().toStdString(), familyProportional);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), Board::Palette::dark().ground);
+    EXPECT_EQ(QApplication::palette().color(QPalette::ToolTipBase), Board::Palette::dark().sheet);
+    QWidget loose;
+    EXPECT_EQ(schemeOf(&loose), Scheme::dark) << "a window without its own scheme takes the application's";
 }
 
 TEST(FontsTest, EveryTypeStepResolvesToItsOwnFamilyAtAWholePixelSize)

@@ -20,13 +20,20 @@ public:
     {
         setText(title);
         setAccessibleName(title);
-        setCheckable(false);
+        // Checked while selected, so assistive technology and the gallery's dump see the state;
+        // a click never toggles it: the picker's selection decides.
+        setCheckable(true);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
     bool selected() const { return m_owner->segment(m_owner->selected()) == this; }
+
+protected:
+    void nextCheckState() override {}
+
+public:
 
     QSize sizeHint() const override
     {
@@ -68,6 +75,7 @@ BoardSegmented::BoardSegmented(const QString& name, const QStringList& titles, i
     layout->setSpacing(1);
     for (int i = 0; i < titles.size(); ++i) {
         auto* s = new Segment(titles[i], this);
+        s->setChecked(i == selected);
         connect(s, &QAbstractButton::clicked, this, [this, i] { emit picked(i); });
         layout->addWidget(s);
         m_segments.push_back(s);
@@ -99,8 +107,10 @@ void BoardSegmented::setSelected(int index)
         return;
     m_selected = index;
     update();
-    for (auto* s : m_segments)
-        s->update();
+    for (int i = 0; i < count(); ++i) {
+        m_segments[static_cast<std::size_t>(i)]->setChecked(i == m_selected);
+        m_segments[static_cast<std::size_t>(i)]->update();
+    }
 }
 
 bool BoardSegmented::dividerVisible(int index) const

@@ -154,78 +154,68 @@ void KeyCaps::refresh()
     update();
 }
 
-QSizeF KeyCaps::capSizeFor(const QString& label) const
+namespace {
+
+QSizeF capSize(const QString& label, double size)
 {
-    const QFontMetricsF fm(keyCapFont(label, m_size));
-    const double inner = m_size * 1.5;
+    const QFontMetricsF fm(keyCapFont(label, size));
+    const double inner = size * 1.5;
     return QSizeF(std::max(fm.horizontalAdvance(label), inner) + 8, std::max(fm.ascent() + fm.descent(), inner) + 3);
 }
 
-std::vector<QRectF> KeyCaps::capRects() const
+std::vector<QRectF> capRectsOf(const QStringList& labels, double size, QPointF origin, double rowHeight)
 {
     std::vector<QRectF> rects;
-    if (!m_labels)
-        return rects;
-    const double h = height();
-    double x = 0;
-    for (const QString& label : *m_labels) {
-        const QSizeF s = capSizeFor(label);
-        rects.emplace_back(x, (h - s.height()) / 2, s.width(), s.height());
+    double x = origin.x();
+    for (const QString& label : labels) {
+        const QSizeF s = capSize(label, size);
+        rects.emplace_back(x, origin.y() + (rowHeight - s.height()) / 2, s.width(), s.height());
         x += s.width() + capGap;
     }
     return rects;
 }
 
-QSize KeyCaps::sizeHint() const
+QFont placeholderFont(double size)
 {
-    if (!m_labels) {
-        QFont f(QString::fromLatin1(familyMonospaced));
-        f.setPixelSize(rounded(m_size));
-        const QFontMetricsF fm(f);
-        return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(m_placeholder))),
-                     static_cast<int>(std::ceil(fm.ascent() + fm.descent())));
-    }
+    QFont f(QString::fromLatin1(familyMonospaced));
+    f.setPixelSize(rounded(size));
+    return f;
+}
+
+} // namespace
+
+QSizeF keyCapRowSize(const QStringList& labels, double size)
+{
     double w = 0;
     double h = 0;
-    for (const QString& label : *m_labels) {
-        const QSizeF s = capSizeFor(label);
+    for (const QString& label : labels) {
+        const QSizeF s = capSize(label, size);
         w += s.width();
         h = std::max(h, s.height());
     }
-    if (!m_labels->isEmpty())
-        w += capGap * static_cast<double>(m_labels->size() - 1);
-    return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)));
+    if (!labels.isEmpty())
+        w += capGap * static_cast<double>(labels.size() - 1);
+    return QSizeF(w, h);
 }
 
-void KeyCaps::paintEvent(QPaintEvent*)
+void paintKeyCapRow(QPainter& painter, QPointF origin, const QStringList& labels, double size, bool onInk,
+                    const Board::Palette& palette)
 {
-    const Board::Palette& p = paletteOf(this);
-    const bool ink = m_ground == Ground::ink;
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-
-    if (!m_labels) {
-        QFont f(QString::fromLatin1(familyMonospaced));
-        f.setPixelSize(rounded(m_size));
-        painter.setFont(f);
-        painter.setPen(withOpacity(ink ? Board::chalk() : p.fore, 0.55));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_placeholder);
-        return;
-    }
-
-    const QColor text = ink ? Board::chalk() : p.fore;
-    const QColor fill = ink ? withOpacity(Board::chalk(), 0.1) : p.sheet;
-    const QColor outline = ink ? withOpacity(Board::chalk(), 0.45) : p.control;
-    const std::vector<QRectF> rects = capRects();
+    const QColor text = onInk ? Board::chalk() : palette.fore;
+    const QColor fill = onInk ? withOpacity(Board::chalk(), 0.1) : palette.sheet;
+    const QColor outline = onInk ? withOpacity(Board::chalk(), 0.45) : palette.control;
+    const std::vector<QRectF> rects = capRectsOf(labels, size, origin, keyCapRowSize(labels, size).height());
     for (std::size_t i = 0; i < rects.size(); ++i) {
         const QRectF& cap = rects[i];
-        const QString& label = (*m_labels)[static_cast<qsizetype>(i)];
+        const QString& label = labels[static_cast<qsizetype>(i)];
         fillShape(painter, cap, metrics::controlRadius, fill);
         strokeInside(painter, cap, metrics::controlRadius, outline);
         fillShape(painter, QRectF(cap.left() + 4, cap.bottom() - 2, cap.width() - 8, 1), 0, outline);
         const QRectF inner = cap.adjusted(4, 1, -4, -2);
-        const QFont f = keyCapFont(label, m_size);
+        const QFont f = keyCapFont(label, size);
         const QFontMetricsF fm(f);
         painter.setFont(f);
         painter.setPen(text);
@@ -233,6 +223,41 @@ void KeyCaps::paintEvent(QPaintEvent*)
         const double baseline = inner.top() + (inner.height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
         painter.drawText(QPointF(x, baseline), label);
     }
+    painter.restore();
+}
+
+std::vector<QRectF> KeyCaps::capRects() const
+{
+    if (!m_labels)
+        return {};
+    return capRectsOf(*m_labels, m_size, QPointF(0, 0), height());
+}
+
+QSize KeyCaps::sizeHint() const
+{
+    if (!m_labels) {
+        const QFontMetricsF fm(placeholderFont(m_size));
+        return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(m_placeholder))),
+                     static_cast<int>(std::ceil(fm.ascent() + fm.descent())));
+    }
+    const QSizeF s = keyCapRowSize(*m_labels, m_size);
+    return QSize(static_cast<int>(std::ceil(s.width())), static_cast<int>(std::ceil(s.height())));
+}
+
+void KeyCaps::paintEvent(QPaintEvent*)
+{
+    const Board::Palette& p = paletteOf(this);
+    const bool ink = m_ground == Ground::ink;
+    QPainter painter(this);
+    if (!m_labels) {
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(placeholderFont(m_size));
+        painter.setPen(withOpacity(ink ? Board::chalk() : p.fore, 0.55));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_placeholder);
+        return;
+    }
+    const QSizeF row = keyCapRowSize(*m_labels, m_size);
+    paintKeyCapRow(painter, QPointF(0, (height() - row.height()) / 2), *m_labels, m_size, ink, p);
 }
 
 } // namespace panefit::ui

@@ -11,6 +11,7 @@
 //   +--==========--+   the key base: 1 px, 4 px in from each side, 1 px above the bottom
 
 #include "engine/key_combo.h"
+#include "ui/kit/tokens.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -18,6 +19,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class QPainter;
 
 namespace panefit::ui {
 
@@ -41,6 +44,13 @@ bool isKeyGlyph(const QString& label);
 // The font a cap's label is set in for a row of `size`: glyphs in Inter Medium at size + 3 (a
 // face that has the glyph: DejaVu Sans for ⌤), key names in JetBrains Mono SemiBold at size + 1.
 QFont keyCapFont(const QString& label, double size);
+
+// A row of caps drawn straight into a painter, for surfaces that are not widgets (menu rows):
+// the same geometry and colours as KeyCaps. `origin` is the row's top-left corner; the row is
+// keyCapRowSize() big.
+QSizeF keyCapRowSize(const QStringList& labels, double size);
+void paintKeyCapRow(QPainter& painter, QPointF origin, const QStringList& labels, double size, bool onInk,
+                    const Board::Palette& palette);
 
 class KeyCaps : public QWidget {
     Q_OBJECT
@@ -70,7 +80,6 @@ protected:
 private:
     KeyCaps(std::optional<QStringList> labels, double size, const QString& placeholder, Ground ground, QWidget* parent);
     void refresh();
-    QSizeF capSizeFor(const QString& label) const;
 
     std::optional<QStringList> m_labels;
     double m_size;

@@ -16,12 +16,12 @@ namespace panefit::ui {
 
 namespace {
 
-// The warning sign at the size of the strip's text, tinted at paint time.
+// The warning sign at about the size of the strip's text (12 px), tinted at paint time.
 class NoticeSign final : public QWidget {
 public:
     explicit NoticeSign(QWidget* parent) : QWidget(parent)
     {
-        setFixedSize(14, 14);
+        setFixedSize(13, 13);
         setAccessibleName(QStringLiteral("Warning"));
     }
 
@@ -29,7 +29,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.drawImage(QPointF(0, 0), tinted(symbolImage("exclamationmark.triangle.fill", 14, devicePixelRatioF()),
+        painter.drawImage(QPointF(0, 0), tinted(symbolImage("exclamationmark.triangle.fill", 13, devicePixelRatioF()),
                                                 paletteOf(this).accentType));
     }
 };

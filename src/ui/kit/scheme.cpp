@@ -101,4 +101,13 @@ void applyApplicationScheme(Scheme scheme)
         w->update();
 }
 
+void installBoardStyle(Scheme scheme)
+{
+    if (!qApp)
+        return;
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setFont(Board::body());
+    applyApplicationScheme(scheme);
+}
+
 } // namespace panefit::ui

@@ -29,4 +29,8 @@ void applyScheme(QWidget* root, Scheme scheme);
 // menus; then repaints every widget.
 void applyApplicationScheme(Scheme scheme);
 
+// Sets up the application once at start: the Fusion style (no desktop style leaks into scroll
+// bars, tool tips or selection), the body type step as the application font, and the scheme.
+void installBoardStyle(Scheme scheme);
+
 } // namespace panefit::ui
