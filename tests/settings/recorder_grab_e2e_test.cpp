@@ -5,12 +5,16 @@
 #include "platform/sim/virtual_time.h"
 #include "platform/x11/desktop.h"
 #include "support/temp_home.h"
+#include "model/app_model.h"
+#include "platform/sim/sim_desktop.h"
 #include "ui/settings/key_capture.h"
+#include "ui/settings/settings_window.h"
 #include "ui/settings/recorder_keys.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,6 +28,13 @@
 
 namespace panefit::e2e {
 namespace {
+
+class NoDesktop final : public ui::DesktopServices {
+public:
+    void openUrl(const QUrl&) override {}
+    void showFile(const QString&) override {}
+    void openOwnLink(const QString&) override {}
+};
 
 constexpr std::uint32_t XK_y = 0x79, XK_1 = 0x31, XK_Control_L = 0xffe3, XK_Alt_L = 0xffe9, XK_Shift_L = 0xffe1,
                         XK_Escape = 0xff1b;
@@ -201,6 +212,45 @@ TEST_P(RecorderGrab, ClosingTheWindowReleasesTheGrabAndCancelsOnce)
     EXPECT_TRUE(waitFor([this] { return !keyboardGrabbed(); }));
     time.runUntilIdle();
     EXPECT_EQ(cancels, 1);
+}
+
+TEST_P(RecorderGrab, TheSettingsWindowRecordsAGrabbedCombinationAndLetsTheKeyboardGo)
+{
+    window->close();
+    sim::SimDesktop desk(time);
+    desk.addDisplay({.name = "Built-in Display", .frame = Rect{0, 0, 1512, 982}});
+    const std::filesystem::path data = m_home.path() / "data";
+    FlightRecorder diagnostics(data, time);
+    AppModel model(SettingsStore(data, time, "UTC"), LayoutStore(data, time, "UTC"), ActivityLog(data, time),
+                   ModelEnvironment{desk.services(), time, time, time, diagnostics, "en_US"});
+    auto settings = std::make_unique<SettingsWindow>(SettingsEnvironment{
+        model, time, diagnostics, std::make_shared<NoDesktop>(), &desktop->keyboardMap(), "0.1.0", {}});
+    settings->resize(1000, 720);
+    settings->setPane(SettingsPane::shortcuts);
+    settings->show();
+    settings->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == settings->windowHandle(); }));
+    ASSERT_TRUE(probe->grabKey(XK_y, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+
+    auto* recorder = settings->findChild<QWidget*>("shortcuts.recorder.leftHalf");
+    ASSERT_NE(recorder, nullptr);
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    ASSERT_EQ(model.recording(), Placement::leftHalf);
+    EXPECT_TRUE(keyboardGrabbed());
+    press({XK_Control_L, XK_Alt_L, XK_y});
+    ASSERT_TRUE(waitFor([&] { return model.settings().shortcuts.count(Placement::leftHalf) &&
+                                     model.settings().shortcuts.at(Placement::leftHalf) ==
+                                         KeyCombo(16, KeyCombo::control | KeyCombo::option); }));
+    EXPECT_EQ(model.recording(), std::nullopt);
+    EXPECT_TRUE(waitFor([this] { return !keyboardGrabbed(); }));
+
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return keyboardGrabbed(); }));
+    settings->close();
+    EXPECT_TRUE(waitFor([this] { return !keyboardGrabbed(); }));
+    time.runUntilIdle();
+    EXPECT_EQ(model.recording(), std::nullopt);
+    settings.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, RecorderGrab, ::testing::Values("openbox", "icewm", "xfwm4"),
