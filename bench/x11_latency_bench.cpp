@@ -1,8 +1,9 @@
 // What a user feels on a real X server: from a hot key (an XTest key press) to a verified move
-// through Panefit's engine, against a bare _NET_MOVERESIZE_WINDOW with a wait for the configure
-// notice that shows the window there, and against one xdotool process per move; and the time to place a 12-window layout on
-// two monitors against the sum of 12 bare moves. One private Xvfb per window manager, each run
-// in turn, then a table of all of them.
+// through Panefit's engine, and through the running panefit program, against a bare
+// _NET_MOVERESIZE_WINDOW with a wait for the configure notice that shows the window there, and
+// against one xdotool process per move; and the time to place a 12-window layout on two monitors
+// against the sum of 12 bare moves. One private Xvfb per window manager, each run in turn, then a
+// table of all of them.
 //
 //   x11_latency_bench [--wm NAME] [moves]   (NAME: one of the session's window managers, or
 //                                            "all" for every installed one, the default;
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,14 +55,18 @@ void print(const char* what, const Figures& f, std::size_t n)
     std::printf("%-44s p50 %8.3f ms   p95 %8.3f ms   (n = %zu)\n", what, f.p50, f.p95, n);
 }
 
-// Waits for a ConfigureNotify of `w` on `c`, at most one second.
-bool waitConfigure(xcb_connection_t* c, xcb_window_t w)
+// Waits for a ConfigureNotify of `w` on `c` that `wanted` accepts; false after `limit`.
+bool waitConfigure(xcb_connection_t* c, xcb_window_t w, std::chrono::milliseconds limit,
+                   const std::function<bool(const xcb_configure_notify_event_t&)>& wanted)
 {
-    auto deadline = SteadyClock::now() + std::chrono::seconds(1);
+    auto deadline = SteadyClock::now() + limit;
     for (;;) {
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-            bool hit = (e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY &&
-                       reinterpret_cast<xcb_configure_notify_event_t*>(e)->window == w;
+            bool hit = false;
+            if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+                auto* notify = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+                hit = notify->window == w && wanted(*notify);
+            }
             std::free(e);
             if (hit)
                 return true;
@@ -71,6 +77,12 @@ bool waitConfigure(xcb_connection_t* c, xcb_window_t w)
         pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
         poll(&p, 1, static_cast<int>(std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(left).count())));
     }
+}
+
+// Any ConfigureNotify of `w`, at most one second.
+bool waitConfigure(xcb_connection_t* c, xcb_window_t w)
+{
+    return waitConfigure(c, w, std::chrono::seconds(1), [](const xcb_configure_notify_event_t&) { return true; });
 }
 
 void moveResize(e2e::Probe& probe, xcb_window_t w, const Rect& outer, int l, int r, int t, int b)
@@ -304,7 +316,75 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
                 xdotool.push_back(ms(SteadyClock::now() - start));
         }
 
-        // 4. A 12-window layout on two monitors; every application already runs.
+        // 4. The hot key through the panefit program itself, started on this session with the
+        // SizeUp keys: Ctrl+Alt+Super+Left (left half) and Ctrl+Alt+Super+M (maximize) in turn,
+        // from the XTest press to the configure notice that gives the window its new width. Run
+        // while the test window is the only client, as in 1.
+        std::vector<double> program;
+        desktop->hotKeys().unregisterHotKey(hotKey.id);
+        {
+            std::filesystem::create_directories(home / "data" / "Panefit");
+            std::filesystem::create_directories(home / "run");
+            std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
+            std::ofstream(home / "data" / "Panefit" / "settings.json") << R"({"onboardingCompleted": true})";
+            setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+            setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home / "no-bus").string()).c_str(), 1);
+            unsetenv("QT_QPA_PLATFORM");
+            const pid_t panefitPid = session.spawn({PANEFIT_EXECUTABLE}, "panefit");
+            const auto diagnostics = home / "data" / "Panefit" / "diagnostics.jsonl";
+            auto lines = [&](const std::string& kind) {
+                std::ifstream in(diagnostics);
+                std::string line;
+                int n = 0;
+                while (std::getline(in, line))
+                    n += line.find(R"("kind":")" + kind + "\"") != std::string::npos;
+                return n;
+            };
+            const bool launched = probe.waitUntil([&] { return lines("launch") > 0; }, std::chrono::seconds(20));
+            desktop->windows().setFocused(Element{*window}, true);
+            const bool focused = probe.waitUntil([&] { return probe.activeWindow() == *window; }, std::chrono::seconds(5));
+            if (!launched || !focused) {
+                std::fprintf(stderr, "x11_latency_bench: panefit did not start on the session\n");
+                failed = true;
+            }
+            const std::uint32_t superL = 0xffeb, m = 0x6d;
+            probe.key(controlL, true);
+            probe.key(altL, true);
+            probe.key(superL, true);
+            for (int i = 0; i < moves + 10 && !failed; ++i) {
+                while (xcb_generic_event_t* e = xcb_poll_for_event(probe.raw()))
+                    std::free(e);
+                const auto now = probe.clientRect(*window);
+                const std::uint32_t key = i % 2 ? left : m; // the window starts on a half
+                auto start = SteadyClock::now();
+                probe.key(key, true);
+                const auto resized = [&](const xcb_configure_notify_event_t& e) { return e.width != now->width; };
+                if (!now || !waitConfigure(probe.raw(), *window, std::chrono::seconds(5), resized)) {
+                    std::fprintf(stderr, "x11_latency_bench: no move through panefit\n");
+                    failed = true;
+                    break;
+                }
+                if (i >= 10)
+                    program.push_back(ms(SteadyClock::now() - start));
+                probe.key(key, false);
+                // Panefit finishes the move (its read-back, activity entry and log line) before
+                // the next press, so no press waits behind the last one.
+                if (!probe.waitUntil([&] { return lines("move") > i; }, std::chrono::seconds(5))) {
+                    std::fprintf(stderr, "x11_latency_bench: panefit logged no move\n");
+                    failed = true;
+                    break;
+                }
+                probe.pingWindowManager(std::chrono::seconds(1));
+            }
+            probe.key(superL, false);
+            probe.key(altL, false);
+            probe.key(controlL, false);
+            session.stop(panefitPid); // the layout part measures the engine alone
+        }
+
+        // 5. A 12-window layout on two monitors; every application already runs.
         std::vector<std::string> ids;
         for (int a = 0; a < 6; ++a) {
             std::string klass = "BenchApp" + std::to_string(a);
@@ -363,9 +443,13 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         print("Panefit: the engine's move alone", percentiles(engineOnly), engineOnly.size());
         print("bare _NET_MOVERESIZE_WINDOW until there", bf, bare.size());
         print("one xdotool process per move", xf, xdotool.size());
+        auto gf = percentiles(program);
+        print("panefit program: hot key -> window resized", gf, program.size());
         if (bf.p50 > 0) {
             std::printf("\nPanefit / bare:    p50 %.2fx   p95 %.2fx   (target p50 <= 1.5x, p95 <= 2x)\n",
                         pf.p50 / bf.p50, pf.p95 / bf.p95);
+            std::printf("panefit program / bare: p50 %.2fx   p95 %.2fx   (target p50 <= 1.5x, p95 <= 2x)\n",
+                        gf.p50 / bf.p50, gf.p95 / bf.p95);
             std::printf("xdotool / bare:    p50 %.2fx   p95 %.2fx\n", xf.p50 / bf.p50, xf.p95 / bf.p95);
             std::printf("xdotool / Panefit: p50 %.2fx   p95 %.2fx\n", xf.p50 / pf.p50, xf.p95 / pf.p95);
         }

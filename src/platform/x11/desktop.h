@@ -13,6 +13,7 @@
 
 #include "platform/displays.h"
 #include "platform/hot_keys.h"
+#include "platform/keyboard_map.h"
 #include "platform/linux/desktop_entries.h"
 #include "platform/linux/process_tool_runner.h"
 #include "platform/platform_services.h"
@@ -144,6 +145,16 @@ private:
     Desktop& m_desktop;
 };
 
+// Reads the keyboard's map as the hot keys do, so both see the same keyboard after a change.
+class X11KeyboardMap final : public KeyboardMap {
+public:
+    explicit X11KeyboardMap(Desktop& d) : m_desktop(d) {}
+    std::optional<std::uint16_t> keyCode(std::uint32_t scanCode) override;
+
+private:
+    Desktop& m_desktop;
+};
+
 class Desktop {
 public:
     // Connects to `display` (DISPLAY when empty); nothing when no X server answers.
@@ -160,6 +171,7 @@ public:
     WindowList& windowList() { return m_windowList; }
     Workspace& workspace() { return m_workspace; }
     HotKeys& hotKeys() { return m_hotKeys; }
+    KeyboardMap& keyboardMap() { return m_keyboardMap; }
     ToolRunner& tools() { return m_tools; }
 
     // The connection's descriptor: call processPendingEvents when it is readable.
@@ -179,6 +191,7 @@ private:
     friend class X11WindowList;
     friend class X11Workspace;
     friend class X11HotKeys;
+    friend class X11KeyboardMap;
 
     Desktop(std::unique_ptr<Connection> conn, Scheduler& scheduler, Clock& clock);
 
@@ -320,8 +333,12 @@ private:
         bool active = false;
     };
     HotKeyRegistration grab(std::uint32_t id, Grab& g);
-    void ungrab(const Grab& g);
+    // Releases the grab with each of `locks` (by default the lock variants of the keyboard now).
+    void ungrab(const Grab& g, const std::vector<std::uint16_t>* locks = nullptr);
     std::vector<std::uint16_t> lockVariants() const;
+    // The keycode and modifier mask of a stored combination on the keyboard as it is now; nothing
+    // when the keyboard lacks the key or a modifier.
+    std::optional<std::pair<xcb_keycode_t, std::uint16_t>> keysFor(std::uint16_t keyCode, std::uint64_t modifiers);
 
     std::unique_ptr<Connection> m_conn;
     Scheduler& m_scheduler;
@@ -332,6 +349,7 @@ private:
     X11WindowList m_windowList{*this};
     X11Workspace m_workspace{*this};
     X11HotKeys m_hotKeys{*this};
+    X11KeyboardMap m_keyboardMap{*this};
     os::ProcessToolRunner m_tools;
     xdg::DesktopEntries m_entries;
 
