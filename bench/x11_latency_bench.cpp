@@ -211,7 +211,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
 
         // 1. Hot key to verified move through the engine: Ctrl+Alt+Shift+F12, which no window
         // manager binds.
-        const std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, left = 0xffc9;
+        const std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, f12 = 0xffc9, left = 0xff51;
         bool placeLeft = false;
         std::optional<SteadyClock::time_point> done;
         SteadyClock::time_point pressed{};
@@ -234,7 +234,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         for (int i = 0; i < moves + 10 && !failed; ++i) {
             done.reset();
             auto start = SteadyClock::now();
-            probe.key(left, true);
+            probe.key(f12, true);
             if (!loop.runUntil([&] { return done.has_value(); }, std::chrono::seconds(5))) {
                 failed = true;
                 break;
@@ -243,7 +243,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
                 panefit.push_back(ms(*done - start));
                 delivery.push_back(ms(pressed - start));
             }
-            probe.key(left, false);
+            probe.key(f12, false);
         }
         probe.key(shiftL, false);
         probe.key(altL, false);
