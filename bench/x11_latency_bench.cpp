@@ -349,7 +349,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
                 std::fprintf(stderr, "x11_latency_bench: panefit did not start on the session\n");
                 failed = true;
             }
-            const std::uint32_t superL = 0xffeb, m = 0x6d;
+            const std::uint32_t superL = 0xffeb, leftArrow = 0xff51, m = 0x6d;
             probe.key(controlL, true);
             probe.key(altL, true);
             probe.key(superL, true);
@@ -357,7 +357,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
                 while (xcb_generic_event_t* e = xcb_poll_for_event(probe.raw()))
                     std::free(e);
                 const auto now = probe.clientRect(*window);
-                const std::uint32_t key = i % 2 ? left : m; // the window starts on a half
+                const std::uint32_t key = i % 2 ? leftArrow : m; // the window starts on a half
                 auto start = SteadyClock::now();
                 probe.key(key, true);
                 const auto resized = [&](const xcb_configure_notify_event_t& e) { return e.width != now->width; };
