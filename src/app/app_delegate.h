@@ -137,6 +137,9 @@ public:
     Accessibility& accessibility() { return m_accessibility; }
     const AppEnvironment& environment() const { return m_env; }
     QWidget* settingsWindow() const { return m_settingsWindow.data(); }
+    // The raw value of the pane the settings window showed last ("general" until one shows), to
+    // reopen it after an update relaunch; closing the window leaves it.
+    const std::string& settingsPaneOnShow() const { return m_settingsPaneOnShow; }
     QSystemTrayIcon* statusItem() const { return m_statusItem; }
     QMenu* statusMenu() const { return m_statusMenu.get(); }
     const std::vector<DisplayKey>& lastSignature() const { return m_lastSignature; }
@@ -194,6 +197,7 @@ private:
     std::optional<std::string> m_menuUpdateRow;
     std::vector<HotKey> m_hotKeys;
     QPointer<QWidget> m_settingsWindow;
+    std::string m_settingsPaneOnShow = "general";
     std::unique_ptr<QMenuBar> m_appMainMenu;
     int m_tourShowCount = 0;
     std::unique_ptr<WindowWatcher> m_watcher;
