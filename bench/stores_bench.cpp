@@ -1,6 +1,6 @@
 // What the data folder costs: loading and saving the settings and a document of 500 layouts,
-// appending 10,000 activity entries, pruning an activity log of 100,000 lines and reading its
-// newest 300. Beside each save, a plain write of the same bytes (no sync, no rename) shows what
+// appending 10,000 activity entries, pruning an activity log of 100,000 lines and reading the
+// newest 300 entries of a 1,000-line and a 100,000-line log. Beside each save, a plain write of the same bytes (no sync, no rename) shows what
 // safety adds.
 
 #include "core/activity_log.h"
@@ -177,22 +177,25 @@ void BM_ActivityPrune100000(benchmark::State& state)
 }
 BENCHMARK(BM_ActivityPrune100000)->Unit(benchmark::kMillisecond);
 
-// What the activity list costs after every move when the log is as long as pruning allows.
-void BM_ActivityRecent300Of100000(benchmark::State& state)
+// What the activity list costs after every move, on a short log and on one as long as pruning
+// allows, side by side: reading from the end, the two should cost about the same.
+void BM_ActivityRecent300(benchmark::State& state)
 {
     ScratchFolder folder;
     sim::VirtualTime time;
     ActivityLog log(folder.path(), time);
     std::string text;
-    for (int i = 0; i < 100000; ++i) {
+    const auto lines = static_cast<int>(state.range(0));
+    for (int i = 0; i < lines; ++i) {
         text += *entryAt(time.now(), i).encodeLine();
         text += '\n';
     }
     plainWrite(log.url(), text);
     for (auto _ : state)
         benchmark::DoNotOptimize(log.recent(300));
+    state.counters["lines"] = lines;
 }
-BENCHMARK(BM_ActivityRecent300Of100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActivityRecent300)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace panefit

@@ -21,12 +21,32 @@ build=(
   libarchive-dev  # the updater: unpacking update archives
 )
 desktop=(xvfb openbox x11-xserver-utils x11-utils xterm xdotool locales dbus xdg-utils desktop-file-utils)
+desktop+=(trayer)       # an XEmbed tray on the demo desktop and in the start-up benchmark
+desktop+=(imagemagick)  # "import": the demo desktop's screenshots
+fuzz=(clang libclang-rt-14-dev)
+build+=(qt6-svg-dev)                # the interface kit's symbols are SVG
+desktop+=(fonts-inter)              # the kit's proportional text
+desktop+=(fonts-roboto-unhinted)    # Roboto Condensed Bold: page titles
+desktop+=(fonts-jetbrains-mono)     # monospaced text, kickers, key names
+desktop+=(fonts-dejavu-core)        # key glyphs Inter lacks (enter)
+# The end-to-end placements run under each of these window managers, with these clients
+# (tests only: a user running Panefit needs none of them).
+wms=()
+wms+=(xfwm4)                        # Xfce's window manager
+wms+=(icewm)                        # with its own taskbar, which the manager does not list
+wms+=(fluxbox)                      # with its toolbar, shown only in the work area
+wms+=(marco)                        # MATE's window manager
+wms+=(mate-settings-daemon-common)  # settings schemas marco reads at start
+wms+=(mutter)                       # GNOME's window manager, on X11
+wms+=(kwin-x11)                     # KDE's window manager, on X11
+wms+=(gnome-calculator)             # a GTK 3 client with client-side decorations and shadows
+wms+=(featherpad)                   # a Qt client
+wms+=(dbus-daemon)                  # dbus-run-session: a private bus for those two
 desktop+=(
   python3    # the update test's local web server
   openssl    # scripts/make-update.sh signs update archives
   xz-utils   # scripts/make-update.sh packs update archives
 )
-fuzz=(clang libclang-rt-14-dev)
 package=(
   debootstrap  # scripts/test-package.sh: a clean Debian 12 to install the package in
   dpkg-dev     # cpack: the package's library dependencies (dpkg-shlibdeps)
@@ -36,7 +56,8 @@ package=(
 packages=("${build[@]}")
 case "$what" in
   build) ;;
-  test|run) packages+=("${desktop[@]}") ;;
+  test) packages+=("${desktop[@]}" "${wms[@]}") ;;
+  run) packages+=("${desktop[@]}") ;;
   fuzz) packages+=("${fuzz[@]}") ;;
   package) packages+=("${package[@]}") ;;
   *) echo "usage: $0 [build|test|run|fuzz|package]" >&2; exit 2 ;;

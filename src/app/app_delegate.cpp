@@ -1,6 +1,5 @@
 #include "app/app_delegate.h"
 
-#include "app/settings_window_stand_in.h"
 #include "core/settings_store.h"
 
 #include <QMenu>
@@ -36,8 +35,8 @@ AppDelegate::~AppDelegate()
     m_screenChangeTask.cancel();
     m_observers.clear();
     m_runningObservation.clear();
-    for (const HotKeyRegistration& key : m_hotKeys)
-        m_env.hotKeys.unregisterHotKey(key.id);
+    for (HotKey& key : m_hotKeys)
+        key.unregister();
     if (m_settingsWindow)
         delete m_settingsWindow.data();
 }

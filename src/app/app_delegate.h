@@ -7,10 +7,11 @@
 // arrive before that sequence has finished wait for it.
 //
 // Integration points, each one function in a file of its own, for the issues that build them:
-//   hot keys      registerHotKeys(), setHotKeysSuspended(), perform()  hot_keys_stand_in.cpp
+//   hot keys      registerHotKeys(), setHotKeysSuspended()             hot_key_registration.cpp
+//   placements    perform()                                           placement_road.cpp
 //   links         openLinks() (the handler; handleLink() queues for it),
 //                 applyCommandLineOptions()                           links_glue.cpp
-//   settings      makeSettingsWindow()                                settings_window_stand_in.cpp
+//   settings      openSettings() builds ui/settings/SettingsWindow      settings_glue.cpp
 //   status item   buildStatusItem(), rebuildMenu(), fillStatusMenu()  status_item_stand_in.cpp
 //   tour          showTour()                                          tour_stand_in.cpp
 //   updater       startUpdater(), readFeedQuietly(), updatesChanged()  updater_glue.cpp
@@ -21,6 +22,7 @@
 
 #include "app/app_environment.h"
 #include "app/command_line_options.h"
+#include "app/hot_key.h"
 #include "app/link_handler.h"
 #include "app/preference_updater_settings.h"
 #include "app/repeating_timer.h"
@@ -78,9 +80,13 @@ public:
 
     // Placement road: performs the placement on the focused window and reports the outcome.
     void perform(Placement placement);
+    // Replaces every hot key with a fresh set built from the settings' and the layouts' shortcuts;
+    // while a shortcut is being recorded, holds none.
     void registerHotKeys();
-    // Suspends every hot key while a shortcut is being recorded, and restores them afterwards.
-    void setHotKeysSuspended(bool suspended);
+    // The recording action: releases every hot key while a shortcut is being recorded, and
+    // registers them all again when the recording ends.
+    void setHotKeysSuspended(bool recording);
+    const std::vector<HotKey>& hotKeys() const { return m_hotKeys; }
 
     void screensChanged();
     void watchTrust();
@@ -167,6 +173,8 @@ private:
     void applyForDisplays(std::vector<DisplayKey> signature);
     std::string trustGrantedBody() const;
     void record(const std::string& kind, const std::string& detail);
+    bool isRecordingShortcut() const;
+    void recordRefusal(Placement placement, const std::string& message);
 
     // Integration points (see the list at the top).
     void fillStatusMenu();
@@ -184,13 +192,13 @@ private:
     std::unique_ptr<QMenu> m_statusMenu;
     bool m_menuRebuildQueued = false;
     std::optional<std::string> m_menuUpdateRow;
-    std::vector<HotKeyRegistration> m_hotKeys;
-    bool m_hotKeysSuspended = false;
+    std::vector<HotKey> m_hotKeys;
     QPointer<QWidget> m_settingsWindow;
     std::unique_ptr<QMenuBar> m_appMainMenu;
     int m_tourShowCount = 0;
     std::unique_ptr<WindowWatcher> m_watcher;
     Accessibility m_accessibility;
+    bool m_clearedStaleTrustEntry = false;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<WindowManager> m_manager;
     ActivityLog m_activityLog;

@@ -12,6 +12,7 @@
 #include "app/taskbar_presence.h"
 #include "core/flight_recorder.h"
 #include "platform/hot_keys.h"
+#include "platform/keyboard_map.h"
 #include "platform/platform_services.h"
 #include "platform/time/clock.h"
 #include "platform/time/scheduler.h"
@@ -51,6 +52,8 @@ struct AppEnvironment {
     std::string timeZone;
     // The user's locale (an ICU id), for matching window titles.
     std::string locale = "en_US";
+    // Names the keys the shortcut recorder hears (nothing: Qt's key alone).
+    KeyboardMap* keyboardMap = nullptr;
 };
 
 } // namespace panefit

@@ -207,7 +207,7 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
 
     auto delegate = std::make_unique<AppDelegate>(AppEnvironment{
         desktop->services(), desktop->hotKeys(), time, time, time, recorder, preferences, loginItem, notifier, taskbar,
-        dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US"});
+        dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US", &desktop->keyboardMap()});
 
     if (!updatePublicKey.empty())
         delegate->setUpdatePublicKey(std::string(updatePublicKey));

@@ -3,7 +3,7 @@
 
 #include "app/app_delegate.h"
 
-#include "app/settings_window_stand_in.h"
+#include "ui/settings/settings_window.h"
 
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -23,7 +23,10 @@ void AppDelegate::openSettings()
         window = nullptr;
     }
     if (!window) {
-        window = makeSettingsWindow(*m_model, m_appMainMenu.get());
+        auto desktop = std::make_shared<ui::QtDesktopServices>(
+            [this](const QString& link) { handleLink(link.toStdString()); });
+        window = new SettingsWindow(SettingsEnvironment{*m_model, m_env.scheduler, m_env.recorder, std::move(desktop),
+                                                        m_env.keyboardMap, m_env.version, {}});
         window->setWindowTitle(QStringLiteral("Panefit Settings"));
         window->resize(1000, 720);
         window->setMinimumSize(940, 620);

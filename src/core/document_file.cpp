@@ -46,6 +46,9 @@ DocumentFile::Contents DocumentFile::read() const
 
 std::optional<StoreProblem> DocumentFile::finishLoad(const Contents& contents, bool keepCopy)
 {
+    // Temporary files of saves that a crash cut short go first; those of a process that still
+    // runs (this one's recorder thread among them) stay.
+    fileIO::removeAbandonedTemporaries(m_url.parent_path());
     std::optional<StoreProblem> problem;
     if (contents.damaged && keepCopy)
         problem = StoreProblem::keep(m_url, m_clock->now(), m_timeZone);

@@ -41,7 +41,8 @@ public:
     Contents read() const;
     // Ends a load; the store marks `contents` damaged when its own decoding needed repairs. With
     // `keepCopy`, a damaged file is copied aside and the problem returned for the user. From here
-    // on the file may be replaced only when it was sound or a copy of it exists.
+    // on the file may be replaced only when it was sound or a copy of it exists. Also clears the
+    // folder of temporary files that interrupted writes left behind.
     std::optional<StoreProblem> finishLoad(const Contents& contents, bool keepCopy);
 
     // Why the file must not be replaced now; nothing when it may be.

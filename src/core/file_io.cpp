@@ -1,8 +1,14 @@
 #include "core/file_io.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -68,25 +74,111 @@ std::string temporaryName(const std::filesystem::path& target)
 
 } // namespace
 
+namespace {
+
+// Opens a regular file for reading; on failure `result` says why (or that nothing is there).
+std::optional<int> openForReading(const std::filesystem::path& path, FileRead& result, struct stat& st)
+{
+    // Non-blocking, so a pipe put where a document belongs cannot stall the read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return std::nullopt;
+        result.status = FileRead::Status::failed;
+        result.error = errnoText(error);
+        return std::nullopt;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.status = FileRead::Status::failed;
+        result.error = S_ISDIR(st.st_mode) ? errnoText(EISDIR) : std::string("not a regular file");
+        return std::nullopt;
+    }
+    return fd;
+}
+
+// Reads [offset, offset + length) fully; false on an error (errno set).
+bool readAt(int fd, char* into, std::size_t length, off_t offset)
+{
+    while (length > 0) {
+        ssize_t n = ::pread(fd, into, length, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            // The file was cut short under us: what was there is all there is.
+            std::fill(into, into + length, '\n');
+            return true;
+        }
+        into += n;
+        length -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+} // namespace
+
+FileRead readLastLines(const std::filesystem::path& path, std::size_t lines)
+{
+    FileRead result;
+    struct stat st {};
+    auto opened = openForReading(path, result, st);
+    if (!opened)
+        return result;
+    Descriptor fd(*opened);
+    result.status = FileRead::Status::ok;
+    if (lines == 0)
+        return result;
+
+    // Walk back block by block to the start of the line `lines` from the end.
+    const off_t size = st.st_size;
+    off_t start = 0;
+    std::size_t found = 0;
+    bool inLine = false;
+    char buffer[65536];
+    for (off_t blockEnd = size; blockEnd > 0 && found < lines;) {
+        const off_t blockStart = blockEnd > off_t{sizeof buffer} ? blockEnd - off_t{sizeof buffer} : 0;
+        const auto length = static_cast<std::size_t>(blockEnd - blockStart);
+        if (!readAt(fd.get(), buffer, length, blockStart)) {
+            result.status = FileRead::Status::failed;
+            result.error = errnoText(errno);
+            return result;
+        }
+        for (std::size_t i = length; i > 0; --i) {
+            if (buffer[i - 1] != '\n') {
+                inLine = true;
+                continue;
+            }
+            if (inLine && ++found == lines) {
+                start = blockStart + static_cast<off_t>(i);
+                break;
+            }
+            inLine = false;
+        }
+        blockEnd = blockStart;
+    }
+
+    result.bytes.resize(static_cast<std::size_t>(size - start));
+    if (!readAt(fd.get(), result.bytes.data(), result.bytes.size(), start)) {
+        result.status = FileRead::Status::failed;
+        result.error = errnoText(errno);
+        result.bytes.clear();
+    }
+    return result;
+}
+
 FileRead readAll(const std::filesystem::path& path)
 {
     FileRead result;
-    // Non-blocking, so a pipe put where a document belongs cannot stall the read.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) {
-        int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            return result;
-        result.status = FileRead::Status::failed;
-        result.error = errnoText(error);
-        return result;
-    }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        result.status = FileRead::Status::failed;
-        result.error = S_ISDIR(st.st_mode) ? errnoText(EISDIR) : std::string("not a regular file");
+    auto opened = openForReading(path, result, st);
+    if (!opened)
         return result;
-    }
+    Descriptor fd(*opened);
     if (st.st_size > 0)
         result.bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
@@ -120,22 +212,74 @@ std::optional<FileError> createFolders(const std::filesystem::path& folder)
     return std::nullopt;
 }
 
+namespace {
+
+// Where a write to `path` must land: the final target of a chain of symbolic links, else the
+// path itself. A chain that loops or cannot be read ends where it stands.
+std::filesystem::path finalTarget(std::filesystem::path path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
+            return path;
+        std::filesystem::path link = std::filesystem::read_symlink(path, ec);
+        if (ec)
+            return path;
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return path;
+}
+
+// A new temporary file beside `target`, open for writing; nothing (errno set) when none could be
+// made.
+std::optional<std::pair<int, std::filesystem::path>> createTemporary(const std::filesystem::path& target)
+{
+    const std::filesystem::path folder = target.parent_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path temporary = folder / temporaryName(target);
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return std::pair{fd, std::move(temporary)};
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Makes a rename or link in `folder` durable.
+void syncFolder(const std::filesystem::path& folder)
+{
+    Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
+        ::fsync(dir.get());
+}
+
+// Gives the finished temporary file the name `to`, unless something already has that name.
+int placeWithoutReplacing(const std::filesystem::path& temporary, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without that kind of rename: a hard link fails the same way on a taken name.
+    if (::link(temporary.c_str(), to.c_str()) != 0)
+        return errno;
+    ::unlink(temporary.c_str());
+    return 0;
+}
+
+} // namespace
+
 std::optional<FileError> writeAtomically(const std::filesystem::path& path, std::string_view bytes,
                                          const BeforeReplace& beforeReplace)
 {
     const std::string name = path.filename().string();
-    const std::filesystem::path folder = path.parent_path();
-    std::filesystem::path temporary;
-    int fdValue = -1;
-    for (int attempt = 0; attempt < 100 && fdValue < 0; ++attempt) {
-        temporary = folder / temporaryName(path);
-        fdValue = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fdValue < 0 && errno != EEXIST)
-            break;
-    }
-    if (fdValue < 0)
+    const std::filesystem::path target = finalTarget(path);
+    auto created = createTemporary(target);
+    if (!created)
         return failure("Could not write " + name, errno);
-    Descriptor fd(fdValue);
+    Descriptor fd(created->first);
+    const std::filesystem::path temporary = created->second;
 
     auto abandon = [&](int error) {
         if (fd.valid())
@@ -143,6 +287,11 @@ std::optional<FileError> writeAtomically(const std::filesystem::path& path, std:
         ::unlink(temporary.c_str());
         return failure("Could not write " + name, error);
     };
+    // A document the user closed to others (0600) stays closed.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+        && ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
+        return abandon(errno);
     if (!writeFully(fd.get(), bytes))
         return abandon(errno);
     if (::fsync(fd.get()) != 0)
@@ -151,13 +300,11 @@ std::optional<FileError> writeAtomically(const std::filesystem::path& path, std:
         return abandon(errno);
     if (beforeReplace && !beforeReplace())
         return FileError{"Writing " + name + " was interrupted."};
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
         return abandon(errno);
 
     // Make the rename itself durable; the document is already complete either way.
-    Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        ::fsync(dir.get());
+    syncFolder(target.parent_path());
     return std::nullopt;
 }
 
@@ -186,7 +333,8 @@ std::optional<FileError> appendLine(const std::filesystem::path& path, std::stri
     return std::nullopt;
 }
 
-std::optional<FileError> copyFile(const std::filesystem::path& from, const std::filesystem::path& to)
+std::optional<FileError> copyFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                                  const BeforeReplace& beforePlaced)
 {
     const std::string what = "Could not copy " + from.filename().string();
     Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -197,18 +345,23 @@ std::optional<FileError> copyFile(const std::filesystem::path& from, const std::
         return failure(what, errno);
     if (!S_ISREG(st.st_mode))
         return failure(what, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    Descriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
-    if (!target.valid())
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(to, ec)))
+        return failure(what, EEXIST);
+    auto created = createTemporary(to);
+    if (!created)
         return failure(what, errno);
+    Descriptor target(created->first);
+    const std::filesystem::path temporary = created->second;
 
-    // The target is ours from here. A copy cut short (a full disk) must not stay behind: a later
-    // look would take it for a whole copy of the document.
     auto abandon = [&](int error) {
         if (target.valid())
             target.close();
-        ::unlink(to.c_str());
+        ::unlink(temporary.c_str());
         return failure(what, error);
     };
+    if (::fchmod(target.get(), st.st_mode & 07777) != 0)
+        return abandon(errno);
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(source.get(), buffer, sizeof buffer);
@@ -222,9 +375,110 @@ std::optional<FileError> copyFile(const std::filesystem::path& from, const std::
         if (!writeFully(target.get(), std::string_view(buffer, static_cast<std::size_t>(n))))
             return abandon(errno);
     }
+    if (::fsync(target.get()) != 0)
+        return abandon(errno);
     if (target.close() != 0)
         return abandon(errno);
+    if (beforePlaced && !beforePlaced())
+        return FileError{"Copying " + from.filename().string() + " was interrupted."};
+    if (int error = placeWithoutReplacing(temporary, to))
+        return abandon(error);
+    syncFolder(to.parent_path());
     return std::nullopt;
+}
+
+bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code ec;
+    if (std::filesystem::file_size(a, ec) != std::filesystem::file_size(b, ec) || ec)
+        return false;
+    FileRead first = readAll(a);
+    FileRead second = readAll(b);
+    return first.status == FileRead::Status::ok && second.status == FileRead::Status::ok
+        && first.bytes == second.bytes;
+}
+
+namespace {
+
+// The pid in a temporary file's name made by temporaryName(), or nothing for any other name.
+std::optional<pid_t> temporaryOwner(const std::string& name)
+{
+    const std::size_t mark = name.rfind(".tmp-");
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2)
+        return std::nullopt;
+    std::string_view rest = std::string_view(name).substr(mark + 5);
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size())
+        return std::nullopt;
+    auto digits = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
+        return std::nullopt;
+    long long pid = 0;
+    auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, pid);
+    if (error != std::errc{} || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+// When the process started, in seconds since 1970; nothing when that cannot be told.
+std::optional<double> processStart(pid_t pid)
+{
+    FileRead stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+    FileRead system = readAll("/proc/stat");
+    if (stat.status != FileRead::Status::ok || system.status != FileRead::Status::ok)
+        return std::nullopt;
+    // The command name in parentheses may hold blanks and parentheses of its own.
+    const std::size_t close = stat.bytes.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(stat.bytes.substr(close + 1));
+    std::string field;
+    // Fields from the state (the third) on; the start time is the twenty-second.
+    for (int i = 3; i <= 22; ++i) {
+        if (!(fields >> field))
+            return std::nullopt;
+    }
+    const std::size_t boot = system.bytes.find("\nbtime ");
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (boot == std::string::npos || ticks <= 0)
+        return std::nullopt;
+    unsigned long long startTicks = 0;
+    long long bootSeconds = 0;
+    const std::string bootText = system.bytes.substr(boot + 7, system.bytes.find('\n', boot + 7) - boot - 7);
+    if (std::from_chars(field.data(), field.data() + field.size(), startTicks).ec != std::errc{}
+        || std::from_chars(bootText.data(), bootText.data() + bootText.size(), bootSeconds).ec != std::errc{})
+        return std::nullopt;
+    return static_cast<double>(bootSeconds) + static_cast<double>(startTicks) / static_cast<double>(ticks);
+}
+
+// Whether the process that wrote a file last changed at `written` (seconds since 1970) may still
+// be writing it.
+bool writerMayRun(pid_t pid, double written)
+{
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+    // The boot time is kept in whole seconds; a margin keeps the process's own files.
+    auto started = processStart(pid);
+    return !started || written >= *started - 2;
+}
+
+} // namespace
+
+void removeAbandonedTemporaries(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        auto pid = temporaryOwner(name);
+        struct stat st {};
+        if (!pid || ::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const double written = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
+        if (!writerMayRun(*pid, written))
+            ::unlink(entry.path().c_str());
+    }
 }
 
 } // namespace panefit::fileIO

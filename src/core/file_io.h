@@ -39,6 +39,11 @@ namespace fileIO {
 
 FileRead readAll(const std::filesystem::path& path);
 
+// The last `lines` lines of a log (lines between "\n" bytes; empty ones do not count), read
+// backwards from the end in blocks, so the cost follows what is asked for, not the file's length.
+// The bytes start at the first of those lines and run to the end of the file as it was opened.
+FileRead readLastLines(const std::filesystem::path& path, std::size_t lines);
+
 // Creates the folder and any missing parents; an existing folder is fine.
 std::optional<FileError> createFolders(const std::filesystem::path& folder);
 
@@ -49,6 +54,9 @@ using BeforeReplace = std::function<bool()>;
 
 // Writes `bytes` to a new temporary file in the target's folder, syncs it, and renames it over
 // `path`, so the previous file stays whole until the new one is complete. The folder must exist.
+// A `path` that is a symbolic link (a document kept in a dotfile repository) is written through:
+// the link's final target is replaced and the link stays. A file that exists keeps its
+// permissions.
 std::optional<FileError> writeAtomically(const std::filesystem::path& path, std::string_view bytes,
                                          const BeforeReplace& beforeReplace = {});
 
@@ -57,8 +65,20 @@ std::optional<FileError> writeAtomically(const std::filesystem::path& path, std:
 // the new line stays readable. The folder must exist.
 std::optional<FileError> appendLine(const std::filesystem::path& path, std::string_view line);
 
-// Copies a file; fails when the target already exists. A failed copy leaves no partial target.
-std::optional<FileError> copyFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// Copies a file with its permissions; fails when the target already exists. The copy is written
+// to a temporary file beside the target, synced, and only then given the target's name, so a
+// copy cut short by a crash or a full disk never stands under that name. `beforePlaced` runs
+// between the two, as `beforeReplace` does for a write.
+std::optional<FileError> copyFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                                  const BeforeReplace& beforePlaced = {});
+
+// Whether the two paths hold regular files with the same bytes.
+bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Removes the temporary files that writes into `folder` left behind when their process ended
+// before the rename (".<name>.tmp-<pid>-<n>"): those whose process no longer runs, or runs but
+// started after the file was last written (the number was reused). Anything else stays.
+void removeAbandonedTemporaries(const std::filesystem::path& folder);
 
 } // namespace fileIO
 

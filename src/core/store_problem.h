@@ -3,6 +3,7 @@
 // A document that loading had to repair or replace, and where the copy of it was kept, so the
 // user can be told and nothing they wrote is lost.
 
+#include "core/file_io.h"
 #include "platform/time/clock.h"
 
 #include <filesystem>
@@ -18,10 +19,14 @@ struct StoreProblem {
     std::optional<std::filesystem::path> kept;
 
     // Copies `document` beside itself as its name + ".unreadable-" + the local time stamp of
-    // `now` in `timeZone` (empty: the system's zone). A copy of the same name already there
-    // (the same document kept within the same second) is reused. A failed copy leaves `kept`
-    // empty; the document itself is never moved.
-    static StoreProblem keep(const std::filesystem::path& document, WallTime now, const std::string& timeZone);
+    // `now` in `timeZone` (empty: the system's zone). A copy of that name already there is
+    // reused only when it holds exactly the document's bytes (the same document kept within the
+    // same second); otherwise the copy takes the first free name with "-2", "-3", ... added. A
+    // failed copy leaves `kept` empty; the document itself is never moved. `beforeCopyPlaced`
+    // runs when the copy is written but not yet under its name; returning false stops it there,
+    // as a crash would.
+    static StoreProblem keep(const std::filesystem::path& document, WallTime now, const std::string& timeZone,
+                             const fileIO::BeforeReplace& beforeCopyPlaced = {});
 
     friend bool operator==(const StoreProblem&, const StoreProblem&) = default;
 };

@@ -1,6 +1,7 @@
 #include "engine/ax_window.h"
 
 #include "engine/geometry.h"
+#include "engine/text.h"
 #include "platform/time/clock.h"
 
 #include <string>
@@ -56,8 +57,10 @@ std::ostream& operator<<(std::ostream& os, const AXWindow& w)
 
 std::string AXWindow::title() const
 {
+    // Titles come from other programs in whatever bytes they chose; everything past this point
+    // (matching, the activity log, layouts) takes them as UTF-8.
     auto read = m_access->title(m_element);
-    return read.ok() ? *read.value : std::string{};
+    return read.ok() ? text::validUtf8(*read.value) : std::string{};
 }
 
 std::optional<Rect> AXWindow::frame() const

@@ -50,7 +50,7 @@ public:
 
     // --- reads: one request each; a failed request gives the fallback, never an error ---
 
-    // "" when the window has no title.
+    // "" when the window has no title. Always valid UTF-8: bytes that are not are replaced.
     std::string title() const;
     // Position and size together; nothing when either cannot be read.
     std::optional<Rect> frame() const;

@@ -1,5 +1,6 @@
 #include "engine/key_combo.h"
 
+#include "engine/lenient_decoding.h"
 #include "platform/utf8.h"
 
 #include <array>
@@ -171,24 +172,12 @@ std::optional<KeyCombo> KeyCombo::fromJson(const nlohmann::json& j)
     auto mods = j.find("modifiers");
     if (code == j.end() || mods == j.end())
         return std::nullopt;
-    // Integers only; get<>() alone would turn true or 1.7 into 1 and wrap 65536 to 0.
-    std::uint64_t codeValue = 0;
-    if (code->is_number_unsigned())
-        codeValue = code->get<std::uint64_t>();
-    else if (code->is_number_integer() && code->get<std::int64_t>() >= 0)
-        codeValue = static_cast<std::uint64_t>(code->get<std::int64_t>());
-    else
+    // Whole numbers only; get<>() alone would turn true or 1.7 into 1 and wrap 65536 to 0.
+    auto codeValue = decoding::unsignedInteger(*code, Decoder{});
+    auto modsValue = decoding::unsignedInteger(*mods, Decoder{});
+    if (!codeValue || *codeValue > 0xFFFF || !modsValue)
         return std::nullopt;
-    if (codeValue > 0xFFFF)
-        return std::nullopt;
-    std::uint64_t modsValue = 0;
-    if (mods->is_number_unsigned())
-        modsValue = mods->get<std::uint64_t>();
-    else if (mods->is_number_integer() && mods->get<std::int64_t>() >= 0)
-        modsValue = static_cast<std::uint64_t>(mods->get<std::int64_t>());
-    else
-        return std::nullopt;
-    return raw(static_cast<std::uint16_t>(codeValue), modsValue);
+    return raw(static_cast<std::uint16_t>(*codeValue), *modsValue);
 }
 
 std::ostream& operator<<(std::ostream& os, const KeyCombo& k)

@@ -19,6 +19,20 @@ std::optional<std::string> text(const nlohmann::json& j, const Decoder&)
     return j.get<std::string>();
 }
 
+namespace {
+
+// A float that holds a whole number inside [low, high): the bounds are powers of two, so they
+// are exact as doubles, where the integer types' maximum values are not.
+bool wholeWithin(double value, double low, double high)
+{
+    return std::isfinite(value) && std::trunc(value) == value && value >= low && value < high;
+}
+
+constexpr double twoTo63 = 9223372036854775808.0;
+constexpr double twoTo64 = 18446744073709551616.0;
+
+} // namespace
+
 std::optional<std::int64_t> integer(const nlohmann::json& j, const Decoder&)
 {
     if (j.is_number_unsigned()) {
@@ -29,6 +43,29 @@ std::optional<std::int64_t> integer(const nlohmann::json& j, const Decoder&)
     }
     if (j.is_number_integer())
         return j.get<std::int64_t>();
+    if (j.is_number_float()) {
+        const double value = j.get<double>();
+        if (wholeWithin(value, -twoTo63, twoTo63))
+            return static_cast<std::int64_t>(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> unsignedInteger(const nlohmann::json& j, const Decoder&)
+{
+    if (j.is_number_unsigned())
+        return j.get<std::uint64_t>();
+    if (j.is_number_integer()) {
+        const auto value = j.get<std::int64_t>();
+        if (value < 0)
+            return std::nullopt;
+        return static_cast<std::uint64_t>(value);
+    }
+    if (j.is_number_float()) {
+        const double value = j.get<double>();
+        if (wholeWithin(value, 0.0, twoTo64))
+            return static_cast<std::uint64_t>(value);
+    }
     return std::nullopt;
 }
 

@@ -60,8 +60,11 @@ using ReadValue = typename std::invoke_result_t<Read&, const nlohmann::json&, co
 // 1.7 into 1, and "2" into nothing useful).
 std::optional<bool> boolean(const nlohmann::json& j, const Decoder& d);
 std::optional<std::string> text(const nlohmann::json& j, const Decoder& d);
-// A JSON integer (not 1.0, not true) within the range of std::int64_t.
+// A JSON number whose value is a whole number within the range of std::int64_t. A hand-edited
+// 1512.0 is 1512; 1.5, true and "1" are not integers.
 std::optional<std::int64_t> integer(const nlohmann::json& j, const Decoder& d);
+// The same, within the range of std::uint64_t (no negative values).
+std::optional<std::uint64_t> unsignedInteger(const nlohmann::json& j, const Decoder& d);
 // A JSON integer within the range of int.
 std::optional<int> int32(const nlohmann::json& j, const Decoder& d);
 // Any JSON number that is finite (a huge literal such as 1e999 is not: it could never be written

@@ -22,6 +22,35 @@ constexpr double smallestBand = 0.001;
 
 bool near(double a, double b) { return std::abs(a - b) < tolerance; }
 
+// Rounding noise of sums of fractions; two panes that share an edge never overlap by more.
+constexpr double noise = 1e-9;
+
+// Whether two rectangles share an area (touching edges do not).
+bool overlap(const UnitRect& a, const UnitRect& b)
+{
+    return std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x) > noise
+        && std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y) > noise;
+}
+
+// Whether the pane at `index` overlaps another pane of its display now, that it did not overlap
+// in `before` (the same panes, in the same order, before an edit).
+bool overlapsAnew(const std::vector<Pane>& panes, const std::vector<Pane>& before, std::size_t index)
+{
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        if (i == index || panes[i].display != panes[index].display)
+            continue;
+        if (overlap(panes[i].rect, panes[index].rect) && !overlap(before[i].rect, before[index].rect))
+            return true;
+    }
+    return false;
+}
+
+bool insideSquare(const UnitRect& r)
+{
+    return r.x >= -noise && r.y >= -noise && r.w >= 0 && r.h >= 0 && r.x + r.w <= 1 + noise
+        && r.y + r.h <= 1 + noise;
+}
+
 double& startOf(UnitRect& r, bool vertical) { return vertical ? r.x : r.y; }
 double& sizeOf(UnitRect& r, bool vertical) { return vertical ? r.w : r.h; }
 
@@ -138,39 +167,48 @@ void WindowLayout::split(const Uuid& paneID, bool vertical, const UuidSource& ne
 
 void WindowLayout::remove(const Uuid& paneID)
 {
-    auto it = std::find_if(panes.begin(), panes.end(), [&](const Pane& p) { return p.id == paneID; });
+    // A copy: the caller may pass the id of a pane in this list, which the erase below shifts.
+    const Uuid id = paneID;
+    auto it = std::find_if(panes.begin(), panes.end(), [&](const Pane& p) { return p.id == id; });
     if (it == panes.end())
         return;
     const int d = it->display;
     const UnitRect gone = it->rect;
-    std::erase_if(panes, [&](const Pane& p) { return p.id == paneID; });
+    std::erase_if(panes, [&](const Pane& p) { return p.id == id; });
 
-    for (Pane& p : panes) {
-        if (p.display != d)
+    // Panes thinner than the usual tolerance (repeated splits make them) would otherwise line up
+    // with the wrong side; half of the smallest size involved tells their sides apart.
+    auto lineUp = [&](const UnitRect& r) {
+        const double within = std::min({tolerance, gone.w / 2, gone.h / 2, r.w / 2, r.h / 2});
+        return [within](double a, double b) { return std::abs(a - b) < within; };
+    };
+    // The neighbour grows to the removed pane's far side, so a sliver of a gap within the
+    // tolerance is filled too. A neighbour that would then cover another pane does not qualify.
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        if (panes[i].display != d)
             continue;
-        UnitRect& r = p.rect;
-        if (near(r.y, gone.y) && near(r.h, gone.h)) {
-            if (near(r.x + r.w, gone.x)) {
-                r.w += gone.w;
-                return;
-            }
-            if (near(r.x, gone.x + gone.w)) {
-                r.x = gone.x;
-                r.w += gone.w;
-                return;
-            }
+        const UnitRect r = panes[i].rect;
+        const auto same = lineUp(r);
+        std::optional<UnitRect> grown;
+        if (same(r.y, gone.y) && same(r.h, gone.h)) {
+            if (same(r.x + r.w, gone.x))
+                grown = UnitRect{r.x, r.y, gone.x + gone.w - r.x, r.h};
+            else if (same(r.x, gone.x + gone.w))
+                grown = UnitRect{gone.x, r.y, r.x + r.w - gone.x, r.h};
         }
-        if (near(r.x, gone.x) && near(r.w, gone.w)) {
-            if (near(r.y + r.h, gone.y)) {
-                r.h += gone.h;
-                return;
-            }
-            if (near(r.y, gone.y + gone.h)) {
-                r.y = gone.y;
-                r.h += gone.h;
-                return;
-            }
+        if (!grown && same(r.x, gone.x) && same(r.w, gone.w)) {
+            if (same(r.y + r.h, gone.y))
+                grown = UnitRect{r.x, r.y, r.w, gone.y + gone.h - r.y};
+            else if (same(r.y, gone.y + gone.h))
+                grown = UnitRect{r.x, gone.y, r.w, r.y + r.h - gone.y};
         }
+        if (!grown)
+            continue;
+        const std::vector<Pane> before = panes;
+        panes[i].rect = *grown;
+        if (!overlapsAnew(panes, before, i))
+            return;
+        panes[i].rect = r;
     }
 }
 
@@ -178,11 +216,14 @@ void WindowLayout::moveEdge(int display, bool vertical, double from, double to, 
 {
     if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(minimum))
         return;
+    minimum = std::max(minimum, 0.0);
     // Every pane that ends at the edge must keep `minimum` before it, every pane that starts there
-    // `minimum` after it. When the edge cannot go anywhere that keeps both, it stays.
-    double lowest = -std::numeric_limits<double>::infinity();
-    double highest = std::numeric_limits<double>::infinity();
-    for (Pane& p : panes) {
+    // `minimum` after it, and the edge stays on the display.
+    double lowest = 0;
+    double highest = 1;
+    std::vector<std::size_t> moving;
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        Pane& p = panes[i];
         if (p.display != display)
             continue;
         double start = startOf(p.rect, vertical);
@@ -191,22 +232,53 @@ void WindowLayout::moveEdge(int display, bool vertical, double from, double to, 
             lowest = std::max(lowest, start + minimum);
         if (near(start, from))
             highest = std::min(highest, end - minimum);
+        if (near(end, from) || near(start, from))
+            moving.push_back(i);
     }
-    if (lowest > highest)
-        return;
-    const double target = std::clamp(std::clamp(to, 0.0, 1.0), lowest, highest);
-
-    for (Pane& p : panes) {
-        if (p.display != display)
+    // Nor may the edge run over a pane beside the moving ones that does not touch it (a hole left
+    // by a removed pane lets it reach that pane, not cross it).
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        Pane& q = panes[i];
+        if (q.display != display || std::find(moving.begin(), moving.end(), i) != moving.end())
             continue;
-        double& start = startOf(p.rect, vertical);
-        double& size = sizeOf(p.rect, vertical);
+        const bool beside = std::any_of(moving.begin(), moving.end(), [&](std::size_t m) {
+            const double across = std::min(startOf(q.rect, !vertical) + sizeOf(q.rect, !vertical),
+                                           startOf(panes[m].rect, !vertical) + sizeOf(panes[m].rect, !vertical))
+                - std::max(startOf(q.rect, !vertical), startOf(panes[m].rect, !vertical));
+            return across > noise;
+        });
+        if (!beside)
+            continue;
+        const double start = startOf(q.rect, vertical);
+        const double end = start + sizeOf(q.rect, vertical);
+        if (start >= from)
+            highest = std::min(highest, start);
+        else if (end <= from)
+            lowest = std::max(lowest, end);
+    }
+    if (moving.empty() || lowest > highest)
+        return;
+    const double target = std::clamp(to, lowest, highest);
+
+    const std::vector<Pane> before = panes;
+    for (std::size_t i : moving) {
+        double& start = startOf(panes[i].rect, vertical);
+        double& size = sizeOf(panes[i].rect, vertical);
         double end = start + size;
         if (near(end, from)) {
             size = target - start;
-        } else if (near(start, from)) {
+        } else {
             size = end - target;
             start = target;
+        }
+    }
+    // Panes thinner than the tolerance can touch the edge at both of their sides; where the move
+    // would then make panes overlap or leave the display, the edge stays.
+    for (std::size_t i : moving) {
+        const bool leaves = insideSquare(before[i].rect) && !insideSquare(panes[i].rect);
+        if (leaves || overlapsAnew(panes, before, i)) {
+            panes = before;
+            return;
         }
     }
 }
@@ -329,6 +401,8 @@ void WindowLayout::setGridBand(int display, bool vertical, int index, double fra
     auto g = grid(display);
     if (!g || !std::isfinite(fraction) || !std::isfinite(minimum))
         return;
+    // Below nothing a band would have a negative size.
+    minimum = std::max(minimum, 0.0);
     std::vector<double>& bands = vertical ? g->columns : g->rows;
     const auto n = static_cast<int>(bands.size());
     if (n < 2 || index < 0 || index >= n)

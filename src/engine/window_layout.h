@@ -118,11 +118,13 @@ struct WindowLayout {
     // the list.
     void split(const Uuid& paneID, bool vertical, const UuidSource& newID = Uuid::random);
     // Removes the pane (and any other pane with its id); the first pane of its display that lines
-    // up with one whole side of it takes its space, else the space stays empty.
+    // up with one whole side of it takes its space, up to the removed pane's far side, else the
+    // space stays empty. A neighbour that would then cover another pane does not take it.
     void remove(const Uuid& paneID);
-    // Moves every pane edge at `from` to `to` (clamped to 0...1), keeping each pane that touches
-    // the edge at least `minimum` wide or high. When no position keeps them all that large,
-    // nothing changes.
+    // Moves every pane edge at `from` to `to`, keeping each pane that touches the edge at least
+    // `minimum` wide or high, the edge on the display (0...1), and short of any pane beside the
+    // moving ones that it would otherwise run over. When no position keeps all that, or the move
+    // would make panes overlap, nothing changes.
     void moveEdge(int display, bool vertical, double from, double to, double minimum);
     // Rebuilds the display's panes from a grid: each cell keeps its id, application, title text,
     // launch flag and stacking index, and is snapped onto its column and row. Nothing changes

@@ -77,12 +77,16 @@ WindowManager::WindowManager(Options options_, PlatformServices services, const 
 
 MoveOutcome WindowManager::perform(Placement placement)
 {
+    m_lastRefusal.reset();
     if (!m_services.trust.isTrusted())
         return MoveOutcome::notTrusted();
 
     auto focused = AXWindow::focusedWindow(m_services.windows, m_services.workspace);
-    if (focused.status == ax::cannotComplete)
+    if (focused.status == ax::cannotComplete) {
+        const auto front = m_services.workspace.frontmostApplication();
+        m_lastRefusal = Refusal{front && front->name ? *front->name : std::string(), std::nullopt};
         return MoveOutcome::refused(std::string(didNotAnswerMessage));
+    }
     if (!focused.window)
         return MoveOutcome::noWindow();
     const AXWindow window = *focused.window;
@@ -170,8 +174,11 @@ MoveOutcome WindowManager::perform(Placement placement)
         bounds = holder ? holder->visibleFrame : visible;
     }
 
-    if (auto error = window.setFrame(target, bounds, gap + edgeSlack, m_sleeper))
-        return MoveOutcome::refused(window.appName(m_services.workspace) + ": " + error->description());
+    if (auto error = window.setFrame(target, bounds, gap + edgeSlack, m_sleeper)) {
+        const std::string appName = window.appName(m_services.workspace);
+        m_lastRefusal = Refusal{appName, display->name};
+        return MoveOutcome::refused(appName + ": " + error->description());
+    }
 
     // The remembered frame is spent only once the window is back there; a failed write keeps it
     // for the next try.

@@ -97,6 +97,15 @@ public:
     // round trips to that application and the writer's brief pauses.
     MoveOutcome perform(Placement placement);
 
+    // Whose refusal the last perform() met: the application of the window that refused (the
+    // frontmost application when the window could not even be read) and the display that held
+    // the window, as they were during the attempt. Nothing unless the outcome was `refused`.
+    struct Refusal {
+        std::string appName;                    // "" when there was no application to name
+        std::optional<std::string> displayName; // nothing when the window was never read
+    };
+    const std::optional<Refusal>& lastRefusal() const { return m_lastRefusal; }
+
     // Adds a window's frame from before a move to the snap-back history (layout moves use it too);
     // only the newest 200 entries are kept.
     void remember(const AXWindow& window, const Rect& frame);
@@ -124,6 +133,7 @@ private:
     Sleeper& m_sleeper;
     std::vector<Remembered> m_history; // oldest first
     std::optional<Last> m_last;
+    std::optional<Refusal> m_lastRefusal;
 };
 
 } // namespace panefit

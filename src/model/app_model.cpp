@@ -515,12 +515,40 @@ void AppModel::duplicate(const Uuid& id)
 
 // ===== Applying layouts =====
 
+// Keeps a layout in `applying` for as long as its apply runs, also when the apply never ends
+// because the scheduler drops it; after the model is gone it touches nothing.
+struct AppModel::ApplyingMark {
+    AppModel* model;
+    std::weak_ptr<int> alive;
+    Uuid id;
+
+    ApplyingMark(AppModel& m, const Uuid& layoutID) : model(&m), alive(m.m_lifetime), id(layoutID)
+    {
+        if (model->m_applying.insert(id).second)
+            model->m_notifier.changed(ModelField::applying);
+    }
+    ~ApplyingMark()
+    {
+        if (!alive.expired())
+            model->endApplying(id);
+    }
+    ApplyingMark(const ApplyingMark&) = delete;
+    ApplyingMark& operator=(const ApplyingMark&) = delete;
+};
+
+void AppModel::endApplying(const Uuid& id)
+{
+    if (m_applying.erase(id) > 0)
+        m_notifier.changed(ModelField::applying);
+}
+
 Task<void> AppModel::apply(Uuid layoutID, bool unattended)
 {
     (void)unattended; // the same apply either way; the shell tells the two roads apart
     std::optional<WindowLayout> found = layout(layoutID);
-    if (!found)
+    if (!found || isApplying(layoutID))
         co_return;
+    const ApplyingMark mark(*this, layoutID);
     // The apply works on its own copy: edits or a delete while it waits do not reach it.
     const WindowLayout target = std::move(*found);
     m_layoutEngine.gap = m_settings.gap;
@@ -557,6 +585,7 @@ void AppModel::finishApply(const WindowLayout& layout, std::vector<PaneResult> r
     }
     record("layout", "applied " + layout.name + ": " + std::to_string(placed) + " placed of "
                          + std::to_string(results.size()) + " panes");
+    endApplying(layout.id);
     setField(m_lastApply, std::optional(LastApply{layout.id, std::move(results), m_env.clock.now()}),
              ModelField::lastApply);
     refreshActivity();
@@ -570,9 +599,11 @@ std::string AppModel::unplacedDetail(const std::string& layoutName, const PaneRe
     return detail;
 }
 
+std::vector<DisplayKey> AppModel::connectedDisplays() const { return screens::signature(m_env.platform.displays); }
+
 std::optional<WindowLayout> AppModel::layoutForCurrentDisplays()
 {
-    const std::vector<DisplayKey> signature = screens::signature(m_env.platform.displays);
+    const std::vector<DisplayKey> signature = connectedDisplays();
     for (const WindowLayout& l : m_layouts) {
         if (l.applyOnConnect && l.matches(signature))
             return l;
@@ -611,7 +642,7 @@ void AppModel::assign(std::optional<KeyCombo> combo, const ShortcutOwner& owner)
             return;
         }
     }
-    setShortcut(combo, owner, false);
+    setShortcut(combo, owner, std::nullopt);
 }
 
 bool AppModel::holds(const ShortcutOwner& owner, const KeyCombo& combo) const
@@ -624,12 +655,22 @@ bool AppModel::holds(const ShortcutOwner& owner, const KeyCombo& combo) const
     return l && l->shortcut == combo;
 }
 
+bool AppModel::holdsInFile(const ShortcutOwner& owner, const KeyCombo& combo) const
+{
+    if (owner.isPlacement())
+        return holds(owner, combo);
+    auto held = m_savedVersions.find(owner.layoutID());
+    if (held != m_savedVersions.end())
+        return held->second.shortcut == combo;
+    return holds(owner, combo);
+}
+
 bool AppModel::exists(const ShortcutOwner& owner) const
 {
     return owner.isPlacement() || layout(owner.layoutID()).has_value();
 }
 
-void AppModel::setShortcut(std::optional<KeyCombo> combo, const ShortcutOwner& owner, bool intoSavedVersion)
+void AppModel::setShortcut(std::optional<KeyCombo> combo, const ShortcutOwner& owner, std::optional<KeyCombo> moved)
 {
     Batch batch(m_notifier);
     if (owner.isPlacement()) {
@@ -644,12 +685,15 @@ void AppModel::setShortcut(std::optional<KeyCombo> combo, const ShortcutOwner& o
     auto l = layout(owner.layoutID());
     if (!l)
         return;
-    if (intoSavedVersion) {
-        // The combination leaves or joins the settings file at once, so the layouts file must
-        // learn of it at once too: otherwise a restart would find it in both files or in none.
+    if (moved) {
+        // The combination leaves or joins a file at once, so the layouts file must learn of it at
+        // once too: otherwise a restart would find it in both files or in none. Only the moved
+        // combination goes: a layout edited to a new shortcut keeps its saved one when the new
+        // one is taken away, so Revert still finds it.
         holdSaved(l->id);
         WindowLayout& saved = m_savedVersions.at(l->id);
-        if (saved.shortcut != combo) {
+        const bool changes = combo ? saved.shortcut != combo : saved.shortcut == moved;
+        if (changes) {
             saved.shortcut = combo;
             m_notifier.changed(ModelField::savedVersions);
         }
@@ -672,8 +716,10 @@ void AppModel::confirmSteal()
         return;
     }
     record("shortcut", "moved " + comboText(steal.combo) + " from " + title(steal.from) + " to " + title(steal.to));
-    setShortcut(std::nullopt, steal.from, true);
-    setShortcut(steal.combo, steal.to, true);
+    // A combination that only an unsaved edit held was in no file, so no file changes for it.
+    const bool inFile = holdsInFile(steal.from, steal.combo);
+    setShortcut(std::nullopt, steal.from, steal.combo);
+    setShortcut(steal.combo, steal.to, inFile ? std::optional(steal.combo) : std::nullopt);
 }
 
 void AppModel::cancelSteal() { setPendingSteal(std::nullopt); }

@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 
+#include "support/private_bus.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -28,29 +30,6 @@ public:
     }
 };
 
-// A private session bus for this test process alone.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-        if (!out)
-            return;
-        char line[512];
-        if (std::fgets(line, sizeof(line), out))
-            address = std::string(line, std::strcspn(line, "\n"));
-        if (std::fgets(line, sizeof(line), out))
-            pid = std::atoi(line);
-        ::pclose(out);
-    }
-    ~PrivateBus()
-    {
-        if (pid > 0)
-            ::kill(pid, SIGTERM);
-    }
-    std::string address;
-    int pid = 0;
-};
 
 TEST(DBusNotifierTest, AServiceThatNeverAnswersDelaysNothing)
 {

@@ -1,4 +1,5 @@
 #include "shell_fixture.h"
+#include "ui/settings/settings_window.h"
 
 #include <QWidget>
 
@@ -46,7 +47,8 @@ TEST_F(LaunchTest, BuildsEverythingInOrderAndRecordsLaunch)
     EXPECT_EQ(desktop.messagingTimeout(), 1.0);
     EXPECT_EQ(hotKeys.registered().size(), appModel().settings().shortcuts.size());
     // Offscreen there is no tray, which the status item notes.
-    EXPECT_THAT(events(), ElementsAre("tray: no system tray; starting Panefit again opens the settings window",
+    EXPECT_THAT(events(), ElementsAre("hotkeys: registered 21 of 21",
+                                      "tray: no system tray; starting Panefit again opens the settings window",
                                       "dock: regular (Dock and app switcher)",
                                       "launch: v1.4.2 trusted=true competitors=[]"));
     EXPECT_EQ(notifier.permissionRequests, 1);
@@ -166,7 +168,9 @@ TEST_F(LaunchTest, PendingPaneOpensTheSettingsWindowOnThatPane)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Panefit Settings");
     EXPECT_EQ(appModel().pendingPane(), std::nullopt);
-    EXPECT_EQ(window->findChild<QObject*>("settingsPane")->property("text").toString(), "about");
+    auto* settings = qobject_cast<SettingsWindow*>(window);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->pane(), SettingsPane::about);
 }
 
 TEST_F(LaunchTest, LinksAndReopenBeforeLaunchWaitForIt)

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <limits>
+#include <optional>
 
 namespace panefit {
 namespace {
@@ -147,6 +150,56 @@ TEST_F(ActivityLogTest, RecentReadsFromTheEndSkippingBadLines)
     // The bad line counts toward the limit.
     EXPECT_EQ(windowsOf(log.recent(3)), (std::vector<std::string>{"5", "3"}));
     EXPECT_EQ(windowsOf(log.recent(300)), (std::vector<std::string>{"5", "3", "2", "1"}));
+}
+
+TEST_F(ActivityLogTest, RecentFindsLinesAcrossTheBlocksItReadsBackwards)
+{
+    // Lines longer than a block, and runs of blank lines on either side of a block's border.
+    const std::string longTitle(70000, 'w');
+    std::string text = lineOf(moveAt(kNow, "first")) + "\n";
+    text += lineOf(moveAt(kNow, longTitle)) + "\n";
+    text += std::string(65536 - text.size() % 65536 + 3, '\n');
+    text += lineOf(moveAt(kNow, "after the blanks")) + "\n";
+    text += lineOf(moveAt(kNow, longTitle + "2")) + "\n\n";
+    writeText(log.url(), text);
+    const std::vector<std::string> all = {longTitle + "2", "after the blanks", longTitle, "first"};
+    for (std::size_t limit = 0; limit <= all.size() + 1; ++limit) {
+        const std::vector<std::string> expected(all.begin(), all.begin() + std::min(limit, all.size()));
+        EXPECT_EQ(windowsOf(log.recent(limit)), expected) << limit;
+    }
+}
+
+// Bytes this process has read through read() and its kin so far; nothing where the system keeps
+// no count.
+std::optional<long long> bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return std::nullopt;
+}
+
+TEST_F(ActivityLogTest, RecentReadsOnlyTheEndOfALongLog)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += lineOf(moveAt(kNow, "window " + std::to_string(i))) + "\n";
+    writeText(log.url(), text);
+    const auto before = bytesReadSoFar();
+    if (!before)
+        GTEST_SKIP() << "the system keeps no count of bytes read";
+    const std::vector<ActivityEntry> newest = log.recent(300);
+    const long long read = *bytesReadSoFar() - *before;
+    ASSERT_EQ(newest.size(), 300u);
+    EXPECT_EQ(newest.front().window, "window 19999");
+    EXPECT_EQ(newest.back().window, "window 19700");
+    // 300 lines and the blocks around them, not the whole file (several megabytes).
+    EXPECT_LT(read, 4 * 65536 + 300 * static_cast<long long>(lineOf(moveAt(kNow, "window 19999")).size()));
+    EXPECT_GT(static_cast<long long>(text.size()), 10 * read);
 }
 
 TEST_F(ActivityLogTest, OneBadLineNeverEmptiesTheLog)

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace panefit {
 namespace {
@@ -273,6 +275,154 @@ TEST_F(StoresTest, ACopyCutShortIsNotTakenForAWholeOne)
     EXPECT_EQ(filesIn(folder), std::vector<std::string>{"settings.json"});
     EXPECT_TRUE(store.save(Settings{}));
     EXPECT_EQ(readText(folder / "settings.json"), damaged);
+}
+
+TEST_F(StoresTest, ACopyUnderTheStampIsTrustedOnlyWhenItHoldsTheWholeDocument)
+{
+    // What a copy killed half way used to leave under the copy's own name, and a copy of an older
+    // state of the document kept within the same second: neither stands for the document now.
+    const std::string damaged = R"({"gap": "wide", "preset": ")" + std::string(8192, 'p') + "\"}";
+    const std::string copyName = std::string("settings.json.unreadable-") + kStamp;
+    for (const std::string& lying : {damaged.substr(0, damaged.size() / 2), std::string(R"({"gap": "old"})")}) {
+        SCOPED_TRACE(lying.size());
+        std::filesystem::remove_all(folder);
+        writeText(folder / "settings.json", damaged);
+        writeText(folder / copyName, lying);
+        SettingsStore store = settingsStore();
+        SettingsLoad loaded = store.loadKeepingUnreadable();
+        ASSERT_TRUE(loaded.problem && loaded.problem->kept);
+        EXPECT_EQ(*loaded.problem->kept, folder / (copyName + "-2"));
+        EXPECT_EQ(readText(*loaded.problem->kept), damaged);
+        EXPECT_EQ(readText(folder / copyName), lying);
+
+        // The same second again finds the whole copy and makes no third.
+        EXPECT_EQ(settingsStore().loadKeepingUnreadable().problem, loaded.problem);
+        EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"settings.json", copyName, copyName + "-2"}));
+        EXPECT_EQ(store.save(Settings{}), std::nullopt);
+        EXPECT_EQ(readText(folder / (copyName + "-2")), damaged);
+    }
+}
+
+TEST_F(StoresTest, ACopyStoppedHalfWayNeverStandsUnderItsName)
+{
+    const std::string damaged = R"({"gap": "wide"})";
+    writeText(folder / "settings.json", damaged);
+    const std::string copyName = std::string("settings.json.unreadable-") + kStamp;
+    StoreProblem stopped = StoreProblem::keep(folder / "settings.json", kNow, kZone, [] { return false; });
+    EXPECT_EQ(stopped.file, "settings.json");
+    EXPECT_EQ(stopped.kept, std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(folder / copyName));
+
+    // The next start, within the same second, makes a whole copy before anything is replaced.
+    SettingsStore store = settingsStore();
+    SettingsLoad loaded = store.loadKeepingUnreadable();
+    ASSERT_TRUE(loaded.problem);
+    EXPECT_EQ(loaded.problem->kept, folder / copyName);
+    EXPECT_EQ(readText(folder / copyName), damaged);
+    EXPECT_EQ(store.save(Settings{}), std::nullopt);
+    EXPECT_EQ(readText(folder / copyName), damaged);
+}
+
+// A process id that no process has: a child that has ended and been waited for.
+pid_t endedProcess()
+{
+    pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(StoresTest, TemporariesOfInterruptedSavesAreRemovedAtLoad)
+{
+    const std::string dead = std::to_string(endedProcess());
+    const std::string alive = std::to_string(getpid());
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20);
+    struct Row {
+        std::string name;
+        bool removed;
+        bool writtenLongAgo = false;
+    };
+    const Row rows[] = {
+        {".settings.json.tmp-" + dead + "-0", true},
+        {".layouts.json.tmp-" + dead + "-17", true},
+        {".activity.jsonl.tmp-" + dead + "-3", true},
+        {".settings.json.unreadable-20261210-033308.tmp-" + dead + "-2", true},
+        // A process of that number runs, but started after the file was written: the number was
+        // used again.
+        {".snapshot.json.tmp-" + alive + "-4", true, true},
+        // Its writer may still be at it.
+        {".settings.json.tmp-" + alive + "-5", false},
+        // Not Panefit's temporary files.
+        {".settings.json.tmp-" + dead, false},
+        {".settings.json.tmp-x-1", false},
+        {"settings.json.tmp-" + dead + "-1", false},
+        {".tmp-" + dead + "-1", false},
+        {"notes.txt", false},
+    };
+    for (const Row& row : rows) {
+        writeText(folder / row.name, "part of a document");
+        if (row.writtenLongAgo)
+            std::filesystem::last_write_time(folder / row.name, longAgo);
+    }
+    std::filesystem::create_directories(folder / (".layouts.json.tmp-" + dead + "-9")); // not a file
+
+    SettingsStore store = settingsStore();
+    store.loadKeepingUnreadable();
+    for (const Row& row : rows)
+        EXPECT_EQ(std::filesystem::exists(folder / row.name), !row.removed) << row.name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / (".layouts.json.tmp-" + dead + "-9")));
+
+    // The plain load at the process start clears them too.
+    writeText(folder / (".layouts.json.tmp-" + dead + "-0"), "x");
+    layoutStore().load();
+    EXPECT_FALSE(std::filesystem::exists(folder / (".layouts.json.tmp-" + dead + "-0")));
+}
+
+TEST_F(StoresTest, ALinkedDocumentIsWrittenThroughAndKeepsItsPermissions)
+{
+    // Documents kept in a dotfile repository and linked into the data folder, one through a
+    // relative link to a link.
+    const std::filesystem::path dotfiles = home.path() / "dotfiles";
+    writeText(dotfiles / "settings.json", "{}");
+    writeText(dotfiles / "layouts.json", "[]");
+    std::filesystem::permissions(dotfiles / "settings.json", std::filesystem::perms(0600));
+    std::filesystem::permissions(dotfiles / "layouts.json", std::filesystem::perms(0640));
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(dotfiles / "settings.json", folder / "settings.json");
+    std::filesystem::create_symlink(dotfiles / "layouts.json", dotfiles / "layouts-link.json");
+    std::filesystem::create_symlink("../../dotfiles/layouts-link.json", folder / "layouts.json");
+
+    Settings changed;
+    changed.gap = 7;
+    ASSERT_EQ(settingsStore().save(changed), std::nullopt);
+    ASSERT_EQ(layoutStore().save({layoutNamed("Work")}), std::nullopt);
+
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "settings.json"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "layouts.json"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dotfiles / "layouts-link.json"));
+    EXPECT_EQ(settingsStore().load(), changed);
+    EXPECT_EQ(layoutStore().load().at(0).name, "Work");
+    auto mode = [](const std::filesystem::path& p) {
+        return std::filesystem::status(p).permissions() & std::filesystem::perms::all;
+    };
+    EXPECT_EQ(mode(dotfiles / "settings.json"), std::filesystem::perms(0600));
+    EXPECT_EQ(mode(dotfiles / "layouts.json"), std::filesystem::perms(0640));
+    EXPECT_EQ(filesIn(dotfiles), (std::vector<std::string>{"layouts-link.json", "layouts.json", "settings.json"}));
+
+    // A link whose target is not there yet gets its target made, and stays a link.
+    std::filesystem::remove(dotfiles / "settings.json");
+    ASSERT_EQ(settingsStore().save(changed), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "settings.json"));
+    EXPECT_EQ(readText(dotfiles / "settings.json"), readText(folder / "settings.json"));
+
+    // A plain document keeps its permissions too.
+    std::filesystem::remove(folder / "settings.json");
+    writeText(folder / "settings.json", "{}");
+    std::filesystem::permissions(folder / "settings.json", std::filesystem::perms(0600));
+    ASSERT_EQ(settingsStore().save(changed), std::nullopt);
+    EXPECT_EQ(mode(folder / "settings.json"), std::filesystem::perms(0600));
 }
 
 TEST_F(StoresTest, ASaveInterruptedBeforeItsRenameLeavesTheOldDocumentWhole)

@@ -42,6 +42,7 @@ TEST_F(AXWindowTest, ReadsFallBackInsteadOfFailing)
     const Row rows[] = {
         {"ordinary", {.title = "Notes"}, "Notes", true, true},
         {"no title", {.title = std::nullopt}, "", true, true},
+        {"title that is not UTF-8", {.title = "Caf\xe9 \xf5\x80 ok"}, "Caf\uFFFD \uFFFD\uFFFD ok", true, true},
         {"no subrole counts as standard", {.subrole = std::nullopt}, "", true, true},
         {"dialog", {.subrole = "AXDialog"}, "", true, false},
         {"not a window", {.role = "AXSheet"}, "", false, true},

@@ -75,13 +75,17 @@ TEST(KeyCombo, StoredForm)
     // Reading does not mask: the number is taken as written.
     EXPECT_EQ(KeyCombo::fromJson(nlohmann::json::parse(R"({"modifiers":1114112,"keyCode":65535})")),
               KeyCombo::raw(65535, 0x110000));
+    // A whole number written with a fraction of zero is that number.
+    EXPECT_EQ(KeyCombo::fromJson(nlohmann::json::parse(R"({"keyCode":12.0,"modifiers":1.048576e6})")),
+              KeyCombo::raw(12, 0x100000));
 
     const char* bad[] = {
         R"({"keyCode":65536,"modifiers":0})",
         R"({"keyCode":-1,"modifiers":0})",
         R"({"keyCode":12,"modifiers":-1})",
         R"({"keyCode":12.5,"modifiers":0})",
-        R"({"keyCode":12,"modifiers":1.0})",
+        R"({"keyCode":12,"modifiers":1.5})",
+        R"({"keyCode":65536.0,"modifiers":0})",
         R"({"keyCode":true,"modifiers":0})",
         R"({"keyCode":"12","modifiers":0})",
         R"({"keyCode":null,"modifiers":0})",

@@ -126,12 +126,23 @@ TEST(LenientDecoding, BasicReadersTakeOnlyTheirOwnType)
 {
     Decoder d;
     // nlohmann would turn these into numbers silently.
-    for (const char* text : {"true", "1.0", "1.5", "\"1\"", "null", "9223372036854775808"})
-        EXPECT_FALSE(decoding::integer(json::parse(text), d)) << text;
+    for (const char* text : {"true", "1.5", "-0.5", "1e-300", "\"1\"", "null", "9223372036854775808",
+                             "9223372036854775808.0", "-9.3e18", "1e999"})
+        EXPECT_FALSE(decoding::integer(json::parse(text, nullptr, false), d)) << text;
     EXPECT_EQ(decoding::integer(json::parse("-5"), d), -5);
     EXPECT_EQ(decoding::integer(json::parse("9223372036854775807"), d), std::numeric_limits<std::int64_t>::max());
+    // A whole number written as a float, as people and other programs do, is that integer.
+    EXPECT_EQ(decoding::integer(json::parse("1512.0"), d), 1512);
+    EXPECT_EQ(decoding::integer(json::parse("-4e2"), d), -400);
+    EXPECT_EQ(decoding::integer(json::parse("-9223372036854775808.0"), d), std::numeric_limits<std::int64_t>::min());
     EXPECT_FALSE(decoding::int32(json::parse("2147483648"), d));
+    EXPECT_FALSE(decoding::int32(json::parse("2147483648.0"), d));
     EXPECT_EQ(decoding::int32(json::parse("-2147483648"), d), std::numeric_limits<int>::min());
+    EXPECT_EQ(decoding::int32(json::parse("1.0"), d), 1);
+    EXPECT_EQ(decoding::unsignedInteger(json::parse("18446744073709551615"), d), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(decoding::unsignedInteger(json::parse("262144.0"), d), 262144u);
+    for (const char* text : {"-1", "-1.0", "1.5", "1.8446744073709552e19", "false"})
+        EXPECT_FALSE(decoding::unsignedInteger(json::parse(text), d)) << text;
 
     EXPECT_EQ(decoding::number(json::parse("2"), d), 2.0);
     EXPECT_EQ(decoding::number(json::parse("0.25"), d), 0.25);

@@ -164,8 +164,25 @@ TEST(PaneEditing, RemoveLetsOneNeighbourThatLinesUpTakeTheSpace)
         {"a side shared by two stacked panes stays empty",
          {pane(1, {0, 0, 0.5, 0.5}), pane(2, {0, 0.5, 0.5, 0.5}), pane(3, {0.5, 0, 0.5, 1})}, 3,
          "(0 0 0.5 0.5)(0 0.5 0.5 0.5)"},
+        // The neighbour reaches the removed pane's far side, so the sliver between them goes too.
         {"within the tolerance", {pane(1, {0, 0, 0.498, 1}), pane(2, {0.501, 0.002, 0.499, 0.997})}, 2,
-         "(0 0 0.997 1)"},
+         "(0 0 1 1)"},
+        // Strips thinner than the tolerance: the one below takes the top strip's space, upwards.
+        {"top one of three thin strips",
+         {pane(1, {0, 0, 1, 0.001}), pane(2, {0, 0.001, 1, 0.001}), pane(3, {0, 0.002, 1, 0.001}),
+          pane(4, {0, 0.003, 1, 0.997})},
+         1, "(0 0 1 0.002)(0 0.002 1 0.001)(0 0.003 1 0.997)"},
+        {"middle one of three thin strips",
+         {pane(1, {0, 0, 1, 0.001}), pane(2, {0, 0.001, 1, 0.001}), pane(3, {0, 0.002, 1, 0.001}),
+          pane(4, {0, 0.003, 1, 0.997})},
+         2, "(0 0 1 0.002)(0 0.002 1 0.001)(0 0.003 1 0.997)"},
+        {"thin columns", {pane(1, {0, 0, 0.001, 1}), pane(2, {0.001, 0, 0.001, 1}), pane(3, {0.002, 0, 0.998, 1})},
+         1, "(0 0 0.002 1)(0.002 0 0.998 1)"},
+        // Lining up within the tolerance but taller: growing would cover the pane below the gap.
+        {"a neighbour that would cover another pane",
+         {pane(1, {0, 0, 0.5, 0.503}), pane(2, {0.5, 0, 0.5, 0.5}), pane(3, {0.5, 0.5, 0.5, 0.5}),
+          pane(4, {0, 0.503, 0.5, 0.497})},
+         2, "(0 0 0.5 0.503)(0.5 0 0.5 1)(0 0.503 0.5 0.497)"},
     };
     for (const Row& row : rows) {
         WindowLayout l = layoutOf(row.panes);
@@ -209,6 +226,23 @@ TEST(PaneEditing, MoveEdgeMovesEveryTouchingPaneWithinTheMinimum)
         {"two slivers", {pane(1, {0.48, 0, 0.02, 1}), pane(2, {0.5, 0, 0.02, 1})}, true, 0.5, 0.6,
          "(0.48 0 0.02 1)(0.5 0 0.02 1)"},
         {"target not a number", twoHalves().panes, true, 0.5, std::nan(""), "(0 0 0.5 1)(0.5 0 0.5 1)"},
+        // No position keeps a pane this close to the border at the minimum inside the display:
+        // the edge stays rather than push the pane out of it.
+        {"a thin pane at the top border", {pane(1, {0, 0.003, 1, 0.04}), pane(2, {0, 0.043, 1, 0.957})}, false,
+         0.003, 0, "(0 0.003 1 0.04)(0 0.043 1 0.957)"},
+        {"the right border beside a thin pane", {pane(1, {0, 0, 0.96, 1}), pane(2, {0.96, 0, 0.04, 1})}, true, 1,
+         1.2, "(0 0 0.96 1)(0.96 0 0.04 1)"},
+        // Three columns, the outer ones split in two, the middle one removed: the left panes'
+        // edge may fill the hole but stops at the right panes.
+        {"stops at a pane across the hole",
+         {pane(1, {0, 0, 0.4, 0.5}), pane(2, {0, 0.5, 0.4, 0.5}), pane(3, {0.6, 0, 0.4, 0.5}),
+          pane(4, {0.6, 0.5, 0.4, 0.5})},
+         true, 0.4, 0.9, "(0 0 0.6 0.5)(0 0.5 0.6 0.5)(0.6 0 0.4 0.5)(0.6 0.5 0.4 0.5)"},
+        {"stops at a pane across the hole, leftwards",
+         {pane(1, {0, 0, 0.4, 1}), pane(2, {0.6, 0, 0.4, 1})}, true, 0.6, 0.1, "(0 0 0.4 1)(0.4 0 0.6 1)"},
+        {"a pane beside the hole but not beside the moving ones",
+         {pane(1, {0, 0, 0.4, 0.5}), pane(2, {0.6, 0.5, 0.4, 0.5})}, true, 0.4, 0.9,
+         "(0 0 0.9 0.5)(0.6 0.5 0.4 0.5)"},
     };
     for (const Row& row : rows) {
         WindowLayout l = layoutOf(row.panes);
@@ -347,6 +381,11 @@ TEST(PaneEditing, SetGridBandResizesOneBandAgainstItsPartner)
     stackedRows.setGridBand(0, false, 0, 0.8, 0.05);
     EXPECT_EQ(rects(stackedRows), "(0 0 1 0.8)(0 0.8 1 0.2)");
     EXPECT_EQ(stackedRows.panes[1].id, uuid(1, 2));
+
+    // A minimum below nothing counts as nothing: no band gets a negative width.
+    WindowLayout halves = columns({0.5, 0.5});
+    halves.setGridBand(0, true, 0, -0.5, -0.1);
+    EXPECT_EQ(rects(halves), "(0 0 0 1)(0 0 1 1)");
 }
 
 TEST(PaneEditing, AddGridBandHalvesTheLastBandIntoNewEmptyPanes)

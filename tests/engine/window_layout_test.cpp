@@ -241,6 +241,22 @@ TEST(WindowLayoutStoredForm, DamagedDocumentsAreRepairedAndCounted)
          [&](const Layouts& ls) { return ls[0].panes.empty(); }},
         {"rectangle with a null", withPanes(R"([{"rect": {"x": 0, "y": null, "w": 1, "h": 1}}])"), 1,
          [&](const Layouts& ls) { return ls[0].panes.empty(); }},
+        {"integers written with a fraction of zero",
+         R"([{"displays": [{"name": "A", "width": 1512.0, "height": 9.82e2}],
+              "shortcut": {"keyCode": 2.0, "modifiers": 262144.0},
+              "panes": [{"display": 1.0, "stack": -0.0}]}])",
+         0,
+         [&](const Layouts& ls) {
+             return ls[0].displays == std::vector<DisplayKey>{{"A", 1512, 982}}
+                 && ls[0].shortcut == KeyCombo(2, KeyCombo::control) && ls[0].panes.size() == 1
+                 && ls[0].panes[0].display == 1 && ls[0].panes[0].stack == 0;
+         }},
+        {"display key sizes that are no whole number or out of range",
+         R"([{"displays": [{"name": "A", "width": 1512.5, "height": 2}, {"name": "B", "width": 1, "height": true},
+                           {"name": "C", "width": 1e19, "height": 2}]}])",
+         3, [&](const Layouts& ls) { return ls[0].displays.empty(); }},
+        {"display out of range", withPanes(R"([{"display": 2147483648.0}])"), 1,
+         [&](const Layouts& ls) { return ls[0].panes.empty(); }},
         {"display a fraction", withPanes(R"([{"display": 1.5}])"), 1,
          [&](const Layouts& ls) { return ls[0].panes.empty(); }},
         {"stack a boolean", withPanes(R"([{"stack": true}])"), 1,

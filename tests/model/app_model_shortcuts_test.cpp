@@ -144,6 +144,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "layout"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ModelShortcuts, OnlyTheMovedCombinationLeavesASavedVersion)
+{
+    // A holds ctrl-D in its saved version; the user gives it ctrl-E without saving, then hands
+    // ctrl-E to a placement. The saved ctrl-D never moved and must survive, on disk and for Revert.
+    const KeyCombo ctrlE(14, KeyCombo::control);
+    model->assign(ctrlE, ShortcutOwner::layout(a.id));
+    ASSERT_TRUE(model->isEdited(a.id));
+    model->assign(ctrlE, ShortcutOwner::placement(Placement::center));
+    model->confirmSteal();
+    EXPECT_EQ(shortcutOf(a.id), std::nullopt);
+    EXPECT_EQ(shortcutOnDisk(a.id), ctrlD);
+    EXPECT_EQ(placementOnDisk(Placement::center), ctrlE);
+    model->revertLayout(a.id);
+    EXPECT_EQ(shortcutOf(a.id), ctrlD);
+
+    // A combination only an unsaved edit held was in no file: moving it to another layout
+    // leaves both layouts' files as they were.
+    const KeyCombo ctrlF(3, KeyCombo::control);
+    model->assign(ctrlF, ShortcutOwner::layout(a.id));
+    model->assign(ctrlF, ShortcutOwner::layout(b.id));
+    model->confirmSteal();
+    EXPECT_EQ(shortcutOf(b.id), ctrlF);
+    EXPECT_EQ(shortcutOnDisk(a.id), ctrlD);
+    EXPECT_EQ(shortcutOnDisk(b.id), std::nullopt);
+    EXPECT_EQ(model->owner(ctrlF), ShortcutOwner::layout(b.id));
+}
+
 TEST_F(ModelShortcuts, AMoveBetweenTwoLayoutsIsTwoUndoSteps)
 {
     model->assign(ctrlD, ShortcutOwner::layout(b.id));

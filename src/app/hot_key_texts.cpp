@@ -1,0 +1,53 @@
+#include "app/hot_key_texts.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace panefit::hotKeyTexts {
+
+std::string refusal(const std::string& owner, const KeyCombo& combo, std::int32_t status)
+{
+    std::string keys;
+    for (const std::string& part : combo.parts())
+        keys += part;
+    return owner + " " + keys + " (OSStatus " + std::to_string(status) + ")";
+}
+
+std::string registeredDetail(std::size_t count, const std::vector<std::string>& refusals)
+{
+    std::string detail =
+        "registered " + std::to_string(count - refusals.size()) + " of " + std::to_string(count);
+    if (refusals.empty())
+        return detail;
+    detail += "; refused by another program: ";
+    for (std::size_t i = 0; i < refusals.size(); ++i)
+        detail += (i ? ", " : "") + refusals[i];
+    return detail;
+}
+
+std::string wholeNumber(double value)
+{
+    // Beyond 2^53 a double holds no fraction to drop, and the integer conversion would overflow.
+    if (!std::isfinite(value) || std::fabs(value) >= 9007199254740992.0)
+        return "?";
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<long long>(std::trunc(value)));
+    return std::string(buffer, result.ptr);
+}
+
+std::string moveDetail(const MoveRecord& record)
+{
+    return std::string(placement::rawValue(record.placement)) + " " + record.appName + " \u2192 " +
+           wholeNumber(record.to.width) + "\u00D7" + wholeNumber(record.to.height);
+}
+
+std::string refusalReason(const std::string& message)
+{
+    if (message.find("full screen") != std::string::npos)
+        return "is in full screen";
+    if (message.find("did not answer") != std::string::npos)
+        return "did not answer (it may be busy)";
+    return "would not let its window move";
+}
+
+} // namespace panefit::hotKeyTexts

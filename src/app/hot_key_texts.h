@@ -1,0 +1,33 @@
+#pragma once
+
+// The machine texts of hot-key registration and of the placement road: what the "hotkeys",
+// "move" and "refused" diagnostics lines and the refusal activity entries say.
+
+#include "engine/key_combo.h"
+#include "engine/window_manager.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace panefit::hotKeyTexts {
+
+// `owner` + " " + the combination's parts joined + " (OSStatus " + status + ")".
+std::string refusal(const std::string& owner, const KeyCombo& combo, std::int32_t status);
+// "registered <accepted> of <count>", then "; refused by another program: " and the refusals
+// joined with ", " when there are any.
+std::string registeredDetail(std::size_t count, const std::vector<std::string>& refusals);
+
+// "<placement> <app> → <width>×<height>", the sizes as whole numbers with the fraction dropped;
+// a size that is not a finite number shows as "?".
+std::string moveDetail(const MoveRecord& record);
+// A whole number with the fraction dropped, or "?" for a value that is not finite or too large
+// to be a size.
+std::string wholeNumber(double value);
+
+// The reason a refusal entry gives, from the window manager's message: "is in full screen",
+// "did not answer (it may be busy)" or "would not let its window move".
+std::string refusalReason(const std::string& message);
+
+} // namespace panefit::hotKeyTexts

@@ -1,0 +1,73 @@
+#include "ui/kit/board_button.h"
+
+#include "ui/kit/paint.h"
+#include "ui/kit/scheme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace panefit::ui {
+
+namespace {
+constexpr double padX = 13;
+constexpr double padY = 7;
+} // namespace
+
+BoardButton::BoardButton(const QString& title, Kind kind, QWidget* parent)
+    : QAbstractButton(parent), m_kind(kind)
+{
+    // The text is capitalised for display only; accessibility reads the title as given.
+    setText(title);
+    setAccessibleName(title);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void BoardButton::setKind(Kind kind)
+{
+    m_kind = kind;
+    update();
+}
+
+QSize BoardButton::sizeHint() const
+{
+    const QFont f = Board::kicker();
+    const QFontMetricsF fm(f);
+    const double w = trackedWidth(f, tracking::control, capitals(text())) + 2 * padX;
+    const double h = fm.ascent() + fm.descent() + 2 * padY;
+    return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)));
+}
+
+void BoardButton::paintEvent(QPaintEvent*)
+{
+    const Board::Palette& p = paletteOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : metrics::disabledOpacity);
+    const QRectF plate = rect();
+    const bool pressed = isDown();
+
+    QPainterPath clip;
+    clip.addRoundedRect(plate, metrics::controlRadius, metrics::controlRadius);
+    painter.setClipPath(clip);
+
+    QColor fill;
+    if (m_kind == Kind::primary)
+        fill = pressed ? Board::accentHi() : p.accent;
+    else
+        fill = pressed ? withOpacity(p.control, 0.25) : withOpacity(p.raised, 0.6);
+    fillShape(painter, plate, 0, fill);
+    if (m_kind == Kind::secondary)
+        strokeInside(painter, plate, metrics::controlRadius, p.control);
+
+    drawTrackedCentred(painter, plate, Board::kicker(), tracking::control, capitals(text()),
+                       m_kind == Kind::primary ? p.onAccent : p.fore);
+    if (hasFocus())
+        drawFocusRing(painter, plate, metrics::controlRadius, p);
+}
+
+} // namespace panefit::ui

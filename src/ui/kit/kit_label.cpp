@@ -1,0 +1,99 @@
+#include "ui/kit/kit_label.h"
+
+#include "ui/kit/scheme.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace panefit::ui {
+
+KitLabel::KitLabel(const QString& text, TypeStep step, Ink ink, QWidget* parent)
+    : QLabel(parent), m_ink(ink)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(Board::font(step));
+    refreshColour();
+}
+
+void KitLabel::setInk(Ink ink)
+{
+    m_ink = ink;
+    refreshColour();
+}
+
+void KitLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+        refreshColour();
+}
+
+void KitLabel::showEvent(QShowEvent* event)
+{
+    refreshColour();
+    QLabel::showEvent(event);
+}
+
+bool applyInk(QWidget* widget, Ink ink)
+{
+    const QColor wanted = inkColor(paletteOf(widget), ink);
+    if (widget->palette().color(QPalette::WindowText) == wanted && widget->palette().color(QPalette::Text) == wanted)
+        return false;
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, wanted);
+    p.setColor(QPalette::Text, wanted);
+    widget->setPalette(p);
+    return true;
+}
+
+void KitLabel::refreshColour() { applyInk(this, m_ink); }
+
+KickerText::KickerText(const QString& text, TypeStep step, double tracking, Ink ink, QWidget* parent)
+    : QWidget(parent), m_text(capitals(text)), m_step(step), m_tracking(tracking), m_ink(ink)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(m_text);
+}
+
+void KickerText::setText(const QString& text)
+{
+    m_text = capitals(text);
+    setAccessibleName(m_text);
+    updateGeometry();
+    update();
+}
+
+void KickerText::setInk(Ink ink)
+{
+    m_ink = ink;
+    update();
+}
+
+QSize KickerText::sizeHint() const
+{
+    const QFont f = Board::font(m_step);
+    const QFontMetricsF fm(trackedFont(f, m_tracking));
+    return QSize(static_cast<int>(std::ceil(trackedWidth(f, m_tracking, m_text))),
+                 static_cast<int>(std::ceil(fm.ascent() + fm.descent())));
+}
+
+int KickerText::baseline() const
+{
+    return static_cast<int>(std::round(QFontMetricsF(Board::font(m_step)).ascent()));
+}
+
+void KickerText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QFont f = trackedFont(Board::font(m_step), m_tracking);
+    painter.setFont(f);
+    painter.setPen(inkColor(paletteOf(this), m_ink));
+    painter.drawText(QPointF(0, QFontMetricsF(f).ascent()), m_text);
+}
+
+} // namespace panefit::ui

@@ -1,0 +1,41 @@
+#pragma once
+
+// A sheet inside the settings window: a scrim over the whole window with a card centred on it.
+// While shown it owns Escape (the card's cancel) and Return (its default action, when it has
+// one), and clicks on the scrim do nothing, so the page beneath cannot be used.
+
+#include <QWidget>
+
+#include <functional>
+
+namespace panefit {
+
+class SheetOverlay final : public QWidget {
+    Q_OBJECT
+public:
+    // Covers `window` and follows its size; hidden until shown.
+    explicit SheetOverlay(QWidget* window);
+
+    // Takes the card (the overlay owns it); replaces any card shown before.
+    void setCard(QWidget* card);
+    QWidget* card() const { return m_card; }
+
+    std::function<void()> onEscape;
+    std::function<void()> onReturn;
+
+    // Shows the overlay over everything else of the window and focuses the card.
+    void present();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+
+    QWidget* m_card = nullptr;
+};
+
+} // namespace panefit

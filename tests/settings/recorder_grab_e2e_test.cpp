@@ -1,0 +1,174 @@
+// The recorder's keyboard grab on a real X server: while it records, keys that another program
+// grabbed reach it; after a record, a cancel or the window's close the grab is gone.
+
+#include "e2e/x_session.h"
+#include "platform/sim/virtual_time.h"
+#include "platform/x11/desktop.h"
+#include "support/temp_home.h"
+#include "ui/settings/key_capture.h"
+#include "ui/settings/recorder_keys.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace panefit::e2e {
+namespace {
+
+constexpr std::uint32_t XK_t = 0x74, XK_1 = 0x31, XK_Control_L = 0xffe3, XK_Alt_L = 0xffe9, XK_Shift_L = 0xffe1,
+                        XK_Escape = 0xff1b;
+
+class RecorderGrab : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_session = std::make_unique<XSession>(m_home.path() / "x", 1920, 1200,
+                                               std::vector<MonitorSpec>{{"Only", 0, 0, 1920, 1200, true}});
+        ASSERT_EQ(m_session->error(), "");
+        probe = std::make_unique<Probe>(m_session->display());
+        ASSERT_TRUE(probe->ok());
+        setenv("DISPLAY", m_session->display().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char name[] = "settings_e2e_tests";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+        std::string error;
+        desktop = x11::Desktop::open(time, time, m_session->display(), &error);
+        ASSERT_TRUE(desktop) << error;
+
+        window = std::make_unique<QWidget>();
+        window->setWindowTitle("Recorder");
+        window->resize(300, 120);
+        auto* layout = new QVBoxLayout(window.get());
+        recorder = new QPushButton("record", window.get());
+        layout->addWidget(recorder);
+        capture = new KeyCapture(*recorder, time);
+        capture->onKey = [this](const QKeyEvent& e) {
+            const RecorderKey k = recorderKeys::interpret(e, &desktop->keyboardMap());
+            if (k.action == RecorderKeyAction::record)
+                recorded.push_back(k.combo);
+            if (k.action == RecorderKeyAction::cancel)
+                capture->setActive(false); // as a recorder's caller ends its recording
+        };
+        capture->onCancel = [this] { ++cancels; };
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(waitFor([this] { return QGuiApplication::focusWindow() == window->windowHandle(); }));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        desktop.reset();
+        app.reset();
+        probe.reset();
+        m_session.reset();
+    }
+
+    // Runs Qt's loop until `done` holds or `limit` passes.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            // A loop that blocks, as the program's does: Qt sends its buffered requests (the
+            // grab's release among them) only before it waits.
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return true;
+    }
+
+    // Whether any client holds the keyboard grabbed: the probe's own grab is then refused.
+    bool keyboardGrabbed()
+    {
+        xcb_connection_t* c = probe->raw();
+        auto* r = xcb_grab_keyboard_reply(
+            c, xcb_grab_keyboard(c, 0, probe->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+        const bool grabbed = !r || r->status != XCB_GRAB_STATUS_SUCCESS;
+        std::free(r);
+        if (!grabbed) {
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+            xcb_flush(c);
+        }
+        return grabbed;
+    }
+
+    void press(std::initializer_list<std::uint32_t> keysyms)
+    {
+        for (std::uint32_t k : keysyms)
+            probe->key(k, true);
+        for (auto it = std::rbegin(keysyms); it != std::rend(keysyms); ++it)
+            probe->key(*it, false);
+    }
+
+    testing::TempHome m_home;
+    std::unique_ptr<XSession> m_session;
+    std::unique_ptr<Probe> probe;
+    sim::VirtualTime time;
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<x11::Desktop> desktop;
+    std::unique_ptr<QWidget> window;
+    QPushButton* recorder = nullptr;
+    KeyCapture* capture = nullptr;
+    std::vector<KeyCombo> recorded;
+    int cancels = 0;
+};
+
+TEST_F(RecorderGrab, AKeyAnotherProgramGrabbedIsRecordedWhileTheGrabHolds)
+{
+    ASSERT_TRUE(probe->grabKey(XK_t, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1)); // as a terminal launcher would
+
+    // Not recording: the other program takes the keys.
+    press({XK_Control_L, XK_Alt_L, XK_t});
+    EXPECT_FALSE(waitFor([this] { return !recorded.empty(); }, std::chrono::milliseconds(400)));
+
+    capture->setActive(true);
+    EXPECT_TRUE(capture->holdsKeyboardGrab());
+    EXPECT_TRUE(keyboardGrabbed());
+    press({XK_Control_L, XK_Alt_L, XK_t});
+    ASSERT_TRUE(waitFor([this] { return !recorded.empty(); }));
+    EXPECT_EQ(recorded.front(), KeyCombo(17, KeyCombo::control | KeyCombo::option));
+
+    // The unshifted key comes from the server's own map.
+    press({XK_Control_L, XK_Shift_L, XK_1});
+    ASSERT_TRUE(waitFor([this] { return recorded.size() == 2; }));
+    EXPECT_EQ(recorded.back(), KeyCombo(18, KeyCombo::control | KeyCombo::shift));
+
+    capture->setActive(false); // recorded: the caller ends the recording
+    EXPECT_TRUE(waitFor([this] { return !keyboardGrabbed(); })); // once Qt has sent the release
+}
+
+TEST_F(RecorderGrab, EscapeCancelsAndReleasesTheGrab)
+{
+    capture->setActive(true);
+    ASSERT_TRUE(keyboardGrabbed());
+    press({XK_Escape});
+    ASSERT_TRUE(waitFor([this] { return !capture->isActive(); }));
+    EXPECT_TRUE(waitFor([this] { return !keyboardGrabbed(); }));
+}
+
+TEST_F(RecorderGrab, ClosingTheWindowReleasesTheGrabAndCancelsOnce)
+{
+    capture->setActive(true);
+    ASSERT_TRUE(keyboardGrabbed());
+    window->close();
+    EXPECT_TRUE(waitFor([this] { return !keyboardGrabbed(); }));
+    time.runUntilIdle();
+    EXPECT_EQ(cancels, 1);
+}
+
+} // namespace
+} // namespace panefit::e2e

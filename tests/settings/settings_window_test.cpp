@@ -1,0 +1,213 @@
+// The settings window's own behaviour: panes asked for from outside, pane changes, the saved
+// stamp on virtual time, Escape, notices and the status foot, closing in full screen.
+
+#include "settings_window_fixture.h"
+
+#include "ui/kit/board_button.h"
+#include "ui/kit/kit_label.h"
+#include "ui/kit/notice_strip.h"
+#include "ui/kit/pane_head.h"
+#include "ui/settings/page_guide.h"
+#include "ui/settings/settings_rail.h"
+#include "ui/settings/shortcut_recorder.h"
+#include "ui/settings/steal_sheet.h"
+
+#include <gmock/gmock.h>
+
+namespace panefit::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class SettingsWindowTest : public SettingsWindowFixture {
+protected:
+    void saveAChange()
+    {
+        Settings s = model->settings();
+        s.gap += 1;
+        model->setSettings(s);
+    }
+};
+
+TEST_F(SettingsWindowTest, OpensOnGeneralAndRemembersIt)
+{
+    open();
+    EXPECT_EQ(window->pane(), SettingsPane::general);
+    EXPECT_THAT(shown, ElementsAre(SettingsPane::general));
+    EXPECT_TRUE(window->rail()->row(SettingsPane::general)->isSelected());
+    EXPECT_EQ(window->rail()->statusText(), "Ready");
+    EXPECT_EQ(find<QLabel>("settings.version")->text(), "v0.1.0");
+}
+
+TEST_F(SettingsWindowTest, APendingPaneIsServedOnlyWhenItIsExactlyARawValue)
+{
+    model->setPendingPane("layouts");
+    open();
+    EXPECT_EQ(window->pane(), SettingsPane::layouts);
+    EXPECT_EQ(model->pendingPane(), std::nullopt);
+    EXPECT_EQ(shown.back(), SettingsPane::layouts);
+
+    model->setPendingPane("About"); // a title, not a raw value: left for whoever understands it
+    EXPECT_EQ(window->pane(), SettingsPane::layouts);
+    EXPECT_EQ(model->pendingPane(), "About");
+
+    window->showHelp();
+    model->setRecording(Placement::leftHalf);
+    model->setPendingPane("about");
+    EXPECT_EQ(window->pane(), SettingsPane::about);
+    EXPECT_FALSE(window->isShowingHelp());
+    EXPECT_EQ(model->recording(), std::nullopt);
+    EXPECT_EQ(model->pendingPane(), std::nullopt);
+    EXPECT_EQ(window->head()->title()->text(), "ABOUT");
+}
+
+TEST_F(SettingsWindowTest, ARailClickChangesPaneAndBuildsItsViewAnew)
+{
+    open();
+    // The selected row: nothing changes, a recording goes on (one that no recorder on show owns,
+    // since a recorder ends its own at any click elsewhere).
+    model->setRecording(Placement::leftHalf);
+    QPointer<QWidget> general = window->detail();
+    QTest::mouseClick(window->rail()->row(SettingsPane::general), Qt::LeftButton);
+    time.runUntilIdle();
+    EXPECT_EQ(window->detail(), general.data());
+    EXPECT_EQ(model->recording(), Placement::leftHalf);
+
+    window->setPane(SettingsPane::shortcuts);
+    QPointer<QWidget> before = window->detail();
+    model->setRecording(Placement::leftHalf);
+
+    QTest::mouseClick(window->rail()->row(SettingsPane::tremorLog), Qt::LeftButton);
+    EXPECT_EQ(window->pane(), SettingsPane::tremorLog);
+    EXPECT_EQ(model->recording(), std::nullopt);
+    EXPECT_TRUE(window->rail()->row(SettingsPane::tremorLog)->isSelected());
+    EXPECT_FALSE(window->rail()->row(SettingsPane::shortcuts)->isSelected());
+    EXPECT_EQ(window->head()->title()->text(), "REDOZA RED");
+    EXPECT_EQ(find<QLabel>("settings.folio.subtitle")->text(), "Review recent moves and the reasons a window refused one.");
+
+    QTest::mouseClick(window->rail()->row(SettingsPane::shortcuts), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(before.isNull()); // the Shortcuts view was built anew
+    EXPECT_THAT(shown, ElementsAre(SettingsPane::general, SettingsPane::shortcuts, SettingsPane::tremorLog,
+                                   SettingsPane::shortcuts));
+    EXPECT_EQ(window->detail()->objectName(), "shortcuts.pane");
+}
+
+TEST_F(SettingsWindowTest, EachSaveFlashesTheStampFor1Point4Seconds)
+{
+    open();
+    EXPECT_FALSE(window->isSaved());
+    saveAChange();
+    EXPECT_TRUE(window->isSaved());
+    EXPECT_TRUE(window->head()->stamp()->isShowing());
+    time.advance(seconds(1.0));
+    saveAChange(); // a second save neither extends nor restarts the first one's fall
+    time.advance(seconds(0.39));
+    EXPECT_TRUE(window->isSaved());
+    time.advance(seconds(0.01));
+    EXPECT_FALSE(window->isSaved());
+    EXPECT_FALSE(window->head()->stamp()->isShowing());
+    time.advance(seconds(1.0));
+    EXPECT_FALSE(window->isSaved());
+}
+
+TEST_F(SettingsWindowTest, EscapeClosesTheSheetThenEndsTheRecordingThenClosesTheWindow)
+{
+    open();
+    window->setPane(SettingsPane::shortcuts);
+
+    window->showHelp();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isShowingHelp());
+    EXPECT_TRUE(window->isVisible());
+
+    model->assign(shortcutOf(Placement::leftHalf), ShortcutOwner::placement(Placement::rightHalf));
+    ASSERT_NE(window->stealSheet(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(model->pendingSteal(), std::nullopt);
+    EXPECT_EQ(window->stealSheet(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+
+    QTest::mouseClick(find<ShortcutRecorder>("shortcuts.recorder.leftHalf"), Qt::LeftButton);
+    ASSERT_EQ(model->recording(), Placement::leftHalf);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(model->recording(), std::nullopt);
+    EXPECT_TRUE(window->isVisible());
+
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(SettingsWindowTest, ClosingEndsTheRecordingAndCancelsAWaitingMove)
+{
+    open();
+    window->setPane(SettingsPane::shortcuts);
+    const auto before = model->settings().shortcuts;
+    model->assign(shortcutOf(Placement::leftHalf), ShortcutOwner::placement(Placement::rightHalf));
+    ASSERT_TRUE(model->pendingSteal());
+    window->close();
+    EXPECT_EQ(model->pendingSteal(), std::nullopt);
+    EXPECT_EQ(model->settings().shortcuts, before);
+
+    // The next opening asks nothing.
+    open();
+    EXPECT_EQ(window->stealSheet(), nullptr);
+
+    model->setRecording(Placement::topHalf);
+    forget();
+    window->close();
+    time.runUntilIdle();
+    EXPECT_EQ(model->recording(), std::nullopt);
+    EXPECT_THAT(calls, ElementsAre("recording(false)")); // the hot keys come back once
+}
+
+TEST_F(SettingsWindowTest, NoticesTakeNoSpaceUntilOneIsPostedAndTheStatusTurnsOrange)
+{
+    open();
+    EXPECT_FALSE(window->notices()->isVisible());
+    EXPECT_TRUE(window->rail()->statusReady());
+
+    model->post(Notice{"save-failed", "Panefit could not save your settings.", std::nullopt});
+    EXPECT_TRUE(window->notices()->isVisible());
+    auto* strip = find<ui::NoticeStrip>("notice.save-failed");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(window->rail()->statusReady()); // orange, and still "Ready": notices stay out of the line
+    EXPECT_EQ(window->rail()->statusText(), "Ready");
+
+    QTest::mouseClick(strip->dismiss(), Qt::LeftButton);
+    EXPECT_THAT(model->notices(), IsEmpty());
+    EXPECT_FALSE(window->notices()->isVisible());
+    EXPECT_TRUE(window->rail()->statusReady());
+}
+
+TEST_F(SettingsWindowTest, ALongStatusWrapsInsideTheRail)
+{
+    open();
+    model->setUnregistered({ShortcutOwner::placement(Placement::leftHalf)});
+    EXPECT_EQ(window->rail()->statusText(), "A shortcut is not working");
+    EXPECT_EQ(window->rail()->width(), SettingsRail::fixedWidth);
+}
+
+TEST_F(SettingsWindowTest, ClosingInFullScreenLeavesFullScreenFirstAndClosesOnce)
+{
+    open();
+    window->showFullScreen();
+    ASSERT_TRUE(window->isFullScreen());
+    window->close();
+    window->close(); // a second request while leaving
+    EXPECT_FALSE(window->isFullScreen());
+    EXPECT_THAT(events("window"), ElementsAre("Panefit Settings: leaving full screen before it closes"));
+    time.runUntilIdle();
+    EXPECT_FALSE(window->isVisible());
+
+    // Not in full screen: closes at once, nothing recorded.
+    open();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_THAT(events("window"), ElementsAre("Panefit Settings: leaving full screen before it closes"));
+}
+
+} // namespace
+} // namespace panefit::testing
