@@ -102,6 +102,8 @@ UpdateEngine::~UpdateEngine()
     m_nextScheduledCheck.cancel();
     if (m_session)
         m_session->stop();
+    for (std::thread& reader : m_readers)
+        reader.join();
 }
 
 std::optional<UpdateError> UpdateEngine::startUpdater()
@@ -330,7 +332,7 @@ void UpdateEngine::fetchReleaseNotes(const QUrl& url)
             // A hostile page must not hold the main thread: read it on a thread of its own and
             // hand the sections back through the event loop.
             QPointer<UpdateEngine> self(this);
-            std::thread([self, id, body] {
+            m_readers.emplace_back([self, id, body] {
                 auto sections = ReleaseNotes::read(*body);
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
@@ -339,7 +341,7 @@ void UpdateEngine::fetchReleaseNotes(const QUrl& url)
                             self->m_driver.showUpdateReleaseNotes(std::move(sections));
                     },
                     Qt::QueuedConnection);
-            }).detach();
+            });
         });
 }
 
