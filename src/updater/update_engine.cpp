@@ -199,7 +199,7 @@ void UpdateEngine::beginCycle(Mode mode)
         std::weak_ptr<int> alive = m_lifetime;
         m_driver.showUserInitiatedUpdateCheck([this, alive, id] {
             if (alive.lock() && this->alive(id))
-                endCycle(std::nullopt);
+                cancelUpdate();
         });
         if (!this->alive(id))
             return;
