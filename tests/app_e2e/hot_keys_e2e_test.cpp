@@ -163,6 +163,9 @@ void click(Probe& probe, int x, int y)
 {
     xcb_test_fake_input(probe.raw(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, probe.root(), static_cast<std::int16_t>(x),
                         static_cast<std::int16_t>(y), 0);
+    xcb_flush(probe.raw());
+    // The widget must have seen the pointer enter before the press, as with a real mouse.
+    probe.waitUntil([] { return false; }, std::chrono::milliseconds(200));
     xcb_test_fake_input(probe.raw(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(probe.raw(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(probe.raw());
@@ -186,10 +189,13 @@ TEST_F(HotKeysEndToEnd, WhileAShortcutIsRecordedItsKeysAreFreeForOthers)
     ASSERT_TRUE(probe->heldByAnother(right, ctrlAltSuper)) << "Panefit holds the right half's keys";
 
     // The Shortcuts pane's first recorder (Left Half) sits at the right of the first card: 180
-    // pixels from the right and 213 from the top of the window's content at its first size.
+    // pixels from the right and 234 from the top of the window's content at its first size (below
+    // the main menu bar the window carries while Panefit shows in the taskbar).
     std::optional<ServerRect> area;
     ASSERT_TRUE(probe->waitUntil([&] { return (area = probe->clientRect(*settings)) && area->width >= 1000; }, 10s));
-    click(*probe, area->x + area->width - 180, area->y + 213);
+    // A click before the window is active only activates it.
+    ASSERT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == settings; }, 10s));
+    click(*probe, area->x + area->width - 180, area->y + 234);
     ASSERT_TRUE(probe->waitUntil([&] { return !probe->heldByAnother(right, ctrlAltSuper); }, 10s))
         << "the hot keys are released while recording";
     ASSERT_TRUE(probe->grabKeycode(right, ctrlAltSuper));
