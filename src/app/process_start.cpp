@@ -14,6 +14,7 @@
 #include "core/flight_recorder.h"
 #include "core/settings_store.h"
 #include "platform/x11/desktop.h"
+#include "ui/appearance.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -205,9 +206,12 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
     if (const char* feed = std::getenv("PANEFIT_UPDATE_TEST_FEED"); feed && *feed)
         testFeed = feed;
 
+    // Light or dark as the desktop prefers, asked of the settings portal; outlives the delegate.
+    ui::PortalColorScheme desktopScheme;
     auto delegate = std::make_unique<AppDelegate>(AppEnvironment{
         desktop->services(), desktop->hotKeys(), time, time, time, recorder, preferences, loginItem, notifier, taskbar,
         dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US", &desktop->keyboardMap()});
+    delegate->setDesktopColorScheme(&desktopScheme);
 
     if (!updatePublicKey.empty())
         delegate->setUpdatePublicKey(std::string(updatePublicKey));
