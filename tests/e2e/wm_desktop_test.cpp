@@ -7,6 +7,7 @@
 #include "engine/geometry.h"
 #include "engine/placement.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace panefit::e2e {
@@ -90,6 +91,14 @@ TEST_P(UnderEachManager, AProcessIdThatComesLateStillAnnouncesTheLaunch)
     focus(w);
     ASSERT_EQ(perform(Placement::leftHalf).kind, MoveOutcome::Kind::moved);
     EXPECT_EQ(perform(Placement::original).kind, MoveOutcome::Kind::moved);
+
+    // xclock sets its _NET_WM_PID a few milliseconds after the manager lists its window, or
+    // before: its launch is told either way.
+    pid_t clock = m_session->spawn({"xclock", "-geometry", "200x200+2200+300"}, "xclock");
+    ASSERT_GT(clock, 0);
+    EXPECT_TRUE(runUntil([&] {
+        return std::any_of(launched.begin(), launched.end(), [&](const RunningApp& a) { return a.pid == clock; });
+    })) << "no launch notice for xclock";
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, UnderEachManager, ::testing::ValuesIn(testedManagers()));
