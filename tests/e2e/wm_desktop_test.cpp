@@ -131,6 +131,17 @@ TEST_F(WithoutAWindowManager, TheFocusedWindowIsPlaced)
     ASSERT_NE(w, 0u);
     EXPECT_EQ(perform(Placement::leftHalf).kind, MoveOutcome::Kind::noWindow) << "nothing holds the focus yet";
 
+    // While the focus follows the pointer, the window under the pointer is the one placed.
+    xcb_set_input_focus(m_probe->raw(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    xcb_warp_pointer(m_probe->raw(), XCB_NONE, m_probe->root(), 0, 0, 0, 0, 400, 300);
+    xcb_flush(m_probe->raw());
+    ASSERT_TRUE(runUntil([&] { return m_desktop->workspace().frontmostApplication().has_value(); }));
+    EXPECT_EQ(m_desktop->workspace().frontmostApplication()->pid, pid);
+    xcb_warp_pointer(m_probe->raw(), XCB_NONE, m_probe->root(), 0, 0, 0, 0, 1000, 900);
+    xcb_flush(m_probe->raw());
+    EXPECT_TRUE(runUntil([&] { return !m_desktop->workspace().frontmostApplication().has_value(); }))
+        << "the pointer left the window";
+
     // The window that holds the keyboard focus is the one placed.
     xcb_set_input_focus(m_probe->raw(), XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
     xcb_flush(m_probe->raw());
