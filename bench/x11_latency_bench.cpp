@@ -264,6 +264,9 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
                 delivery.push_back(ms(pressed - start));
             }
             probe.key(f12, false);
+            // As for the bare moves below: the window manager finishes with this move (a
+            // compositing manager paints it) before the next key press.
+            probe.pingWindowManager(std::chrono::seconds(1));
         }
         probe.key(shiftL, false);
         probe.key(altL, false);
@@ -280,6 +283,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
             if (i >= 10)
                 engineOnly.push_back(ms(SteadyClock::now() - start));
             loop.runOnce(Duration::zero());
+            probe.pingWindowManager(std::chrono::seconds(1));
         }
 
         // 2. The bare round trip: one _NET_MOVERESIZE_WINDOW and its configure notice.
