@@ -276,6 +276,8 @@ void OnboardingView::cameOnScreen()
         m_dots.push_back(dot);
     }
     showPage();
+    // Return presses it anyway; the keyboard starts where the tour goes on.
+    m_primary->setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingView::refresh()
