@@ -66,6 +66,12 @@ protected:
                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
                 {"QT_QPA_PLATFORM", ""}};
     }
+    // Settings of a user who has seen the welcome tour, so no window opens at start.
+    void finishedOnboarding()
+    {
+        std::filesystem::create_directories(dataFolder);
+        std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})";
+    }
     pid_t startPanefit(const std::vector<std::string>& arguments = {}, bool withDisplay = true)
     {
         return panefit->start(arguments, environment(withDisplay));
@@ -117,6 +123,7 @@ protected:
 
 TEST_F(PanefitTest, RunsWithoutAWindowAndQuitsInOrderOnSigterm)
 {
+    finishedOnboarding();
     const pid_t first = startAndLaunch();
     EXPECT_FALSE(settingsWindow(500ms)); // a tray program: no window of its own at start
     EXPECT_TRUE(panefit->running(first));
@@ -131,7 +138,8 @@ TEST_F(PanefitTest, RunsWithoutAWindowAndQuitsInOrderOnSigterm)
     // Nothing of the single instance is left in the data folder or the runtime folder.
     EXPECT_FALSE(std::filesystem::exists(runtime / "com.marrowkit.panefit.socket"));
     for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
-        EXPECT_THAT(entry.path().filename().string(), ::testing::AnyOf("diagnostics.jsonl", "snapshot.json"));
+        EXPECT_THAT(entry.path().filename().string(),
+                    ::testing::AnyOf("diagnostics.jsonl", "snapshot.json", "settings.json"));
 }
 
 TEST_F(PanefitTest, TwentyCopiesStartedAtOnceLeaveOne)
@@ -193,6 +201,7 @@ TEST_F(PanefitTest, ASecondStartWithNobodyAnsweringFails)
 
 TEST_F(PanefitTest, ClosingTheSettingsWindowDoesNotQuit)
 {
+    finishedOnboarding();
     const pid_t first = startAndLaunch({"--open-settings"});
     const auto window = settingsWindow();
     ASSERT_TRUE(window);
@@ -202,6 +211,30 @@ TEST_F(PanefitTest, ClosingTheSettingsWindowDoesNotQuit)
     const pid_t again = startPanefit();
     EXPECT_EQ(panefit->waitForExit(again, 10s), 0);
     EXPECT_TRUE(settingsWindow());
+    EXPECT_TRUE(panefit->running(first));
+}
+
+TEST_F(PanefitTest, TheFirstStartShowsTheTourAndEscapeEndsIt)
+{
+    const pid_t first = startAndLaunch();
+    const auto tour = settingsWindow();
+    ASSERT_TRUE(tour) << panefit->output(first);
+    const auto client = probe->clientRect(*tour);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->width, 640);
+    EXPECT_EQ(client->height, 540);
+    ASSERT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == *tour; }, 10000ms));
+    probe->key(0xff1b, true); // Escape
+    probe->key(0xff1b, false);
+    ASSERT_TRUE(probe->waitUntil([&] { return !settingsWindow(0ms); }, 10000ms));
+    ASSERT_TRUE(probe->waitUntil(
+        [&] {
+            std::ifstream in(dataFolder / "settings.json");
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return text.find("\"onboardingCompleted\" : true") != std::string::npos ||
+                   text.find("\"onboardingCompleted\": true") != std::string::npos;
+        },
+        10000ms));
     EXPECT_TRUE(panefit->running(first));
 }
 
