@@ -8,7 +8,6 @@
 // what they read. It ends only through `finish`: true from "Open Settings", false from "Done",
 // Escape and Ctrl+period. It never closes its window itself.
 
-#include "platform/subscription.h"
 #include "ui/tour/tour_environment.h"
 #include "ui/tour/tour_page.h"
 
