@@ -11,6 +11,8 @@
 #include "ui/tour/tour_pages.h"
 #include "ui/tour/tour_row.h"
 #include "ui/tour/tour_step_dot.h"
+#include "ui/tour/tour_symbol.h"
+#include "ui/kit/symbols.h"
 
 #include <QLabel>
 
@@ -255,6 +257,21 @@ TEST_F(OnboardingViewTest, SnapBacksCapsComeFromTheCombination)
     writeSettings([](Settings& s) { s.showMenuBarIcon = true; });
     EXPECT_EQ(find<TourRow>(view.get(), "tour.layouts.row.4")->spoken(),
               "Every placement and layout is also in the tray icon's menu");
+}
+
+TEST_F(OnboardingViewTest, EverySymbolThePagesDrawIsInTheSet)
+{
+    // A missing symbol would draw nothing at all; visit every page in both permission states.
+    run(rectangleID, "Rectangle");
+    for (bool trusted : {false, true}) {
+        desktop.setTrusted(trusted);
+        open();
+        for (int i = 0; i < static_cast<int>(view->pages().size()); ++i) {
+            view->goTo(i);
+            for (TourSymbol* symbol : view->pageWidget()->findChildren<TourSymbol*>())
+                EXPECT_TRUE(ui::hasSymbol(symbol->name())) << symbol->name();
+        }
+    }
 }
 
 TEST_F(OnboardingViewTest, ThePollRunsWhileShownAndStopsWhenTheWindowCloses)

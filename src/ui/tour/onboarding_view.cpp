@@ -36,6 +36,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // +--+--+--+--+
+        // |  |  |  |  |   `ground`, 1-px `grid` lines every 28 px from the top-left corner,
+        // +--+--+--+--+   under the page and its 30 / 24 padding alike
         QPainter painter(this);
         const ui::Board::Palette& palette = ui::paletteOf(this);
         painter.fillRect(rect(), palette.ground);
@@ -51,6 +54,7 @@ public:
     explicit TourRule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
 
 protected:
+    // ------------------   1 px of `hairline`, edge to edge
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ui::paletteOf(this).hairline); }
 };
 
@@ -60,6 +64,9 @@ public:
     using QWidget::QWidget;
 
 protected:
+    // +------------------+
+    // | 22  buttons   22 |   `sheet` to the edges; 14 above and below the buttons
+    // +------------------+
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ui::paletteOf(this).sheet); }
 };
 
