@@ -12,9 +12,10 @@
 //   links         openLinks() (the handler; handleLink() queues for it),
 //                 applyCommandLineOptions()                           links_glue.cpp
 //   settings      openSettings() builds ui/settings/SettingsWindow      settings_glue.cpp
-//   status item   buildStatusItem(), rebuildMenu(), fillStatusMenu()  status_item_stand_in.cpp
+//   status item   buildStatusItem(), rebuildMenu(), fillStatusMenu()  status_item.cpp
+//   menu actions  menuCommand() and the actions it calls             menu_actions.cpp
 //   tour          showTour()                                          tour_glue.cpp
-//   updater       startUpdater(), readFeedQuietly()                   updater_stand_in.cpp
+//   updater       startUpdater(), readFeedQuietly(), updatesChanged()  updater_glue.cpp
 //   URLs, files   openExternalUrl()                                   desktop_open.cpp
 // Everything else here is the shell proper.
 //
@@ -24,7 +25,9 @@
 #include "app/command_line_options.h"
 #include "app/hot_key.h"
 #include "app/link_handler.h"
+#include "app/preference_updater_settings.h"
 #include "app/repeating_timer.h"
+#include "app/update_driver_stand_in.h"
 #include "core/activity_log.h"
 #include "engine/accessibility.h"
 #include "engine/placement.h"
@@ -32,7 +35,16 @@
 #include "engine/window_manager.h"
 #include "engine/window_watcher.h"
 #include "model/app_model.h"
+#include "model/settings_pane.h"
+#include "ui/appearance.h"
+#include "ui/tray/menu_command.h"
+#include "ui/tray/row_menu.h"
+#include "ui/tray/status_menu.h"
+#include "updater/update_engine.h"
+#include "updater/updater_delegate.h"
 
+#include <QColor>
+#include <QMenuBar>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -104,10 +116,45 @@ public:
     void buildStatusItem();
     void rebuildMenu();
 
+    // ===== Menu actions (the tray menu's and the main menu's) =====
+
+    // Every menu choice lands here, with the action that carries its payload.
+    void menuCommand(MenuCommand command, QAction* action);
+    // Performs the placement named by its raw value a moment later; nothing for any other text.
+    void menuAction(const std::string& rawValue);
+    // Captures the windows on screen as a new layout and opens it, ready to be named.
+    void captureLayout();
+    // Asks another window manager to quit, if that process still runs as that application.
+    void quitCompetitor(std::int64_t pid, const std::string& bundleID);
+    static constexpr Duration menuPlacementDelay = std::chrono::milliseconds(50);
+    // ===== Updates =====
+
+    // The update engine's configuration; before the launch, tests and the process start may
+    // replace the compiled-in one (the build's feed and key, this copy's install location, a
+    // relaunch through a new process and a quit).
+    void setUpdaterConfig(UpdateEngineConfig config) { m_updaterConfig = std::move(config); }
+    // Replaces the compiled-in key of the default configuration; before the launch.
+    void setUpdatePublicKey(std::string key) { m_updatePublicKey = std::move(key); }
+    UpdateEngine* updater() const { return m_updater.get(); }
+    UpdaterDelegate& updaterDelegate() { return *m_updaterDelegate; }
+    UpdateDriverStandIn& updateDriver() { return *m_updateDriver; }
+    // An updater runs, and a test feed is set or a feed is configured for a copy that updates
+    // itself.
+    bool canUpdate() const;
+    // Publishes the update status to the model; rebuilds the menu when its update row changes.
+    void updatesChanged();
+    // The check the person sees, and the quiet one whose findings reach only the status.
+    void checkForUpdatesForPerson();
+    void checkForUpdatesQuietly();
+
     // One tick of the housekeeping timer.
     void housekeeping();
 
     // ===== State, for the views, the other shell parts and tests =====
+
+    // Where "follow the desktop" asks for light or dark; without one (tests) the look is left to
+    // whoever sets it. Set before the launch; it must outlive the delegate.
+    void setDesktopColorScheme(ui::DesktopColorScheme* scheme) { m_desktopScheme = scheme; }
 
     AppModel* model() const { return m_model.get(); }
     WindowManager* manager() const { return m_manager.get(); }
@@ -115,8 +162,18 @@ public:
     Accessibility& accessibility() { return m_accessibility; }
     const AppEnvironment& environment() const { return m_env; }
     QWidget* settingsWindow() const { return m_settingsWindow.data(); }
+    // The raw value of the pane the settings window showed last ("general" until one shows), to
+    // reopen it after an update relaunch; closing the window leaves it.
+    const std::string& settingsPaneOnShow() const { return m_settingsPaneOnShow; }
     QSystemTrayIcon* statusItem() const { return m_statusItem; }
     QMenu* statusMenu() const { return m_statusMenu.get(); }
+    // Whether the tray glyph carries the attention dot.
+    bool statusAttention() const { return m_statusAttention; }
+    // How the rows of the current tray menu are drawn.
+    const MenuRows* menuRows() const { return m_menuRows.get(); }
+    // The application's main menu: the settings window's menu bar while Panefit shows in the
+    // taskbar and that window exists; nothing otherwise.
+    QMenuBar* mainMenuBar() const { return m_appMainMenu.data(); }
     const std::vector<DisplayKey>& lastSignature() const { return m_lastSignature; }
     const std::set<std::string>& knownRunning() const { return m_knownRunning; }
     bool isTrustPollRunning() const { return m_trustTimer.isActive(); }
@@ -157,6 +214,16 @@ private:
 
     // Integration points (see the list at the top).
     void fillStatusMenu();
+    void menuNeedsUpdate();
+    statusMenu::Facts statusMenuFacts();
+    void refreshStatusIcon(bool attention);
+    void buildMainMenu(QMenuBar& bar, const std::vector<DisplayKey>& signature);
+    // Gives the settings window the main menu while Panefit shows in the taskbar; takes it away
+    // otherwise.
+    void attachMainMenu();
+    void openPane(SettingsPane pane);
+    // Light or dark for every window and menu, as the model asks.
+    void installAppearance();
     void openLinks(const std::vector<std::string>& links);
     void applyCommandLineOptions();
     void startUpdater();
@@ -167,13 +234,22 @@ private:
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 
     // Field order follows what the launch sequence fills.
+    ui::DesktopColorScheme* m_desktopScheme = nullptr;
+    std::unique_ptr<ui::AppearanceService> m_appearance;
     QSystemTrayIcon* m_statusItem = nullptr;
-    std::unique_ptr<QMenu> m_statusMenu;
+    // Outlives the menus it draws.
+    std::unique_ptr<RowMenuStyle> m_rowMenuStyle;
+    std::unique_ptr<RowMenu> m_statusMenu;
+    std::shared_ptr<MenuRows> m_menuRows;
+    bool m_statusAttention = false;
+    QColor m_statusGlyphColour;
     bool m_menuRebuildQueued = false;
     std::optional<std::string> m_menuUpdateRow;
     std::vector<HotKey> m_hotKeys;
     QPointer<QWidget> m_settingsWindow;
-    std::unique_ptr<QMenuBar> m_appMainMenu;
+    std::string m_settingsPaneOnShow = "general";
+    // Owned by the settings window it hangs in.
+    QPointer<QMenuBar> m_appMainMenu;
     int m_tourShowCount = 0;
     std::unique_ptr<WindowWatcher> m_watcher;
     Accessibility m_accessibility;
@@ -192,7 +268,13 @@ private:
     std::vector<Subscription> m_runningObservation;
     std::set<std::string> m_knownRunning;
     int m_tourStartPage = 0;
-    bool m_updaterRunning = false;
+    PreferenceUpdaterSettings m_updaterSettings;
+    std::unique_ptr<UpdateDriverStandIn> m_updateDriver;
+    std::unique_ptr<UpdaterDelegate> m_updaterDelegate;
+    std::optional<UpdateEngineConfig> m_updaterConfig;
+    std::string m_updatePublicKey;
+    std::unique_ptr<UpdateEngine> m_updater;
+    ScheduledCall m_quietRead;
     std::vector<std::string> m_pendingLinks;
     // Built once the model exists; declared after it, so they go first.
     std::unique_ptr<LinkHandler> m_linkHandler;

@@ -3,6 +3,8 @@
 
 #include "app/app_delegate.h"
 
+#include "ui/tray/status_icon.h"
+
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -23,16 +25,18 @@ void AppDelegate::openLinks(const std::vector<std::string>& links)
 
 void AppDelegate::applyCommandLineOptions()
 {
-    // Left empty until the shell can do them: capturing from the menu, the rendered tray icon
-    // and the updater's previews and checks come with the menu actions, the status icon and the
-    // update engine's glue.
+    // Left empty until the shell can do it: the update window's preview comes with that window.
     CommandLineOptions::Actions actions{
         .perform = [this](Placement p) { perform(p); },
-        .captureLayout = {},
+        .captureLayout = [this] { captureLayout(); },
         .rebuildMenu = [this] { rebuildMenu(); },
-        .previewUpdateAvailable = {},
+        .previewUpdateAvailable =
+            [this](const std::string& version) {
+                m_updaterDelegate->previewAvailable(version);
+                rebuildMenu();
+            },
         .previewUpdateWindow = {},
-        .renderStatusIcon = {},
+        .renderStatusIcon = [](const std::string& folder) { statusIcon::render(QString::fromStdString(folder)); },
         .setTourStartPage = [this](int page) { setTourStartPage(page); },
         // As a click on the tray icon would; nothing when there is none.
         .popMenu =
@@ -40,7 +44,11 @@ void AppDelegate::applyCommandLineOptions()
                 if (m_statusItem)
                     emit m_statusItem->activated(QSystemTrayIcon::Trigger);
             },
-        .checkForUpdates = {},
+        .checkForUpdates =
+            [this] {
+                if (m_updater)
+                    m_updater->checkForUpdates();
+            },
         .testFeed = m_env.testFeedURL.has_value(),
         .unavailable =
             [](std::string_view option) {

@@ -14,6 +14,7 @@
 #include "core/flight_recorder.h"
 #include "core/settings_store.h"
 #include "platform/x11/desktop.h"
+#include "ui/appearance.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -109,7 +110,7 @@ std::optional<int> becomeTheOnlyCopy(InstanceLock& lock, const InstancePaths& pa
 
 } // namespace
 
-int runPanefit(int argc, char** argv)
+int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
 {
     // Qt removes its own options from argv wherever they stand; read the command line first.
     std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -205,9 +206,15 @@ int runPanefit(int argc, char** argv)
     if (const char* feed = std::getenv("PANEFIT_UPDATE_TEST_FEED"); feed && *feed)
         testFeed = feed;
 
+    // Light or dark as the desktop prefers, asked of the settings portal; outlives the delegate.
+    ui::PortalColorScheme desktopScheme;
     auto delegate = std::make_unique<AppDelegate>(AppEnvironment{
         desktop->services(), desktop->hotKeys(), time, time, time, recorder, preferences, loginItem, notifier, taskbar,
         dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US", &desktop->keyboardMap()});
+    delegate->setDesktopColorScheme(&desktopScheme);
+
+    if (!updatePublicKey.empty())
+        delegate->setUpdatePublicKey(std::string(updatePublicKey));
 
     InstanceServer server;
     if (!server.listen(paths.socket, &error))

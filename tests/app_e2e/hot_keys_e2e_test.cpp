@@ -1,15 +1,11 @@
 // Panefit's own hot keys, end to end: the real program on a private X server with openbox, keys
 // pressed through XTest, geometry read back from the server.
 
-#include "e2e/x_session.h"
-#include "panefit_process.h"
-#include "support/temp_home.h"
+#include "panefit_session.h"
 
 #include <gmock/gmock.h>
 
 #include <fstream>
-
-#include <sys/stat.h>
 
 namespace panefit::e2e {
 namespace {
@@ -17,38 +13,17 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
-constexpr std::uint32_t XK_Left = 0xff51, XK_Right = 0xff53, XK_d = 0x64, XK_Control_L = 0xffe3, XK_Alt_L = 0xffe9,
+constexpr std::uint32_t XK_Left = 0xff51, XK_Right = 0xff53, XK_d = 0x64, XK_Up = 0xff52, XK_Shift_L = 0xffe1, XK_Control_L = 0xffe3, XK_Alt_L = 0xffe9,
                         XK_Super_L = 0xffeb, XK_Caps_Lock = 0xffe5, XK_Num_Lock = 0xff7f;
 constexpr std::uint16_t controlMask = 0x4, mod1Mask = 0x8, mod4Mask = 0x40;
 
-class HotKeysEndToEnd : public ::testing::Test {
+class HotKeysEndToEnd : public PanefitSessionTest {
 protected:
-    testing::TempHome home;
-    std::filesystem::path runtime = home.path() / "run";
-    std::filesystem::path dataFolder = home.dataHome() / "Panefit";
-    std::unique_ptr<XSession> session;
-    std::unique_ptr<Probe> probe;
-    std::unique_ptr<PanefitProcesses> panefit;
-
     void SetUp() override
     {
-        std::filesystem::create_directories(runtime);
-        ::chmod(runtime.c_str(), 0700);
+        PanefitSessionTest::SetUp();
         std::filesystem::create_directories(dataFolder);
         std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})"; // the SizeUp keys
-        session = std::make_unique<XSession>(home.path() / "x", 3840, 1200,
-                                             std::vector<MonitorSpec>{{"Left", 0, 0, 1920, 1200, true},
-                                                                      {"Right", 1920, 0, 1920, 1080, false}});
-        ASSERT_EQ(session->error(), "");
-        probe = std::make_unique<Probe>(session->display());
-        ASSERT_TRUE(probe->ok());
-        panefit = std::make_unique<PanefitProcesses>(home.path() / "logs");
-    }
-    void TearDown() override
-    {
-        panefit.reset();
-        probe.reset();
-        session.reset();
     }
 
     // A client window of its own class, focused.
@@ -57,16 +32,27 @@ protected:
         session->spawn({E2E_TEST_CLIENT, "--class", klass, "--title", klass, "--geometry", geometry}, klass);
         const auto window = probe->waitForWindow(klass);
         EXPECT_TRUE(window);
+        if (!window)
+            return 0;
+        // Managers that keep a new window from taking the focus (mutter) are asked, as a pager would.
+        if (!probe->waitUntil([&] { return probe->activeWindow() == window; }, 2s)) {
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = *window;
+            event.type = probe->atom("_NET_ACTIVE_WINDOW");
+            event.data.data32[0] = 2; // from a pager
+            xcb_send_event(probe->raw(), 0, probe->root(),
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char*>(&event));
+            xcb_flush(probe->raw());
+        }
         EXPECT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == window; }, 10s));
-        return window.value_or(0);
+        return *window;
     }
     void startPanefit()
     {
-        const pid_t pid = panefit->start({}, {{"DISPLAY", session->display()},
-                                              {"XDG_RUNTIME_DIR", runtime.string()},
-                                              {"XDG_CONFIG_HOME", ""},
-                                              {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
-                                              {"QT_QPA_PLATFORM", ""}});
+        const pid_t pid = panefit->start({}, environment());
         ASSERT_TRUE(waitForDiagnostic(dataFolder, "launch: v", 20s)) << panefit->output(pid);
     }
     // Presses the keys in order and releases them in reverse.
@@ -97,13 +83,13 @@ TEST_F(HotKeysEndToEnd, TheLeftHalfKeysPlaceCycleAndActOncePerPress)
     const std::vector<std::uint32_t> leftHalf{XK_Control_L, XK_Alt_L, XK_Super_L, XK_Left};
 
     press(leftHalf);
-    ASSERT_TRUE(waitForLines("move: leftHalf ", 1));
+    ASSERT_TRUE(waitForLines("move: leftHalf ", 1)) << ::testing::PrintToString(diagnostics(dataFolder));
     // The left half of the monitor that holds the window.
     EXPECT_EQ(probe->frame(window), (ServerRect{1920, 0, 960, 1080}));
 
     press(leftHalf);
     press(leftHalf);
-    ASSERT_TRUE(waitForLines("move: leftHalf ", 3));
+    ASSERT_TRUE(waitForLines("move: leftHalf ", 3)) << ::testing::PrintToString(diagnostics(dataFolder));
     EXPECT_EQ(lines("move: leftHalf "), 3);
     EXPECT_EQ(probe->frame(window)->x, 1920);
     EXPECT_NE(probe->frame(window)->width, 960) << "the presses step through the cycle";
@@ -119,7 +105,7 @@ TEST_F(HotKeysEndToEnd, TheLeftHalfKeysPlaceCycleAndActOncePerPress)
     for (std::uint32_t key : {XK_Super_L, XK_Alt_L, XK_Control_L})
         probe->key(key, false);
     // The server delivers in order: once the right half is in, every left press has been seen.
-    ASSERT_TRUE(waitForLines("move: rightHalf ", 1));
+    ASSERT_TRUE(waitForLines("move: rightHalf ", 1)) << ::testing::PrintToString(diagnostics(dataFolder));
     EXPECT_EQ(lines("move: leftHalf "), 4);
 
     // Caps Lock and Num Lock on change nothing.
@@ -128,7 +114,7 @@ TEST_F(HotKeysEndToEnd, TheLeftHalfKeysPlaceCycleAndActOncePerPress)
         press(leftHalf);
         press({lock});
     }
-    ASSERT_TRUE(waitForLines("move: leftHalf ", 6));
+    ASSERT_TRUE(waitForLines("move: leftHalf ", 6)) << ::testing::PrintToString(diagnostics(dataFolder));
     EXPECT_EQ(probe->frame(window)->x, 1920);
 }
 
@@ -161,13 +147,49 @@ TEST_F(HotKeysEndToEnd, ALayoutsCombinationAppliesIt)
     }])";
     const xcb_window_t window = client("PanefitAlpha", "600x400+2200+200");
     startPanefit();
-    ASSERT_TRUE(waitForLines("hotkeys: registered 22 of 22", 1));
+    ASSERT_TRUE(waitForLines("hotkeys: registered 22 of 22", 1)) << ::testing::PrintToString(diagnostics(dataFolder));
 
     press({XK_Control_L, XK_Alt_L, XK_Super_L, XK_d});
     ASSERT_TRUE(probe->waitUntil([&] { return lines("layout: applied Desk: 1 placed of 1 panes") == 1; }, 15s))
         << ::testing::PrintToString(diagnostics(dataFolder));
     EXPECT_EQ(probe->frame(window), (ServerRect{960, 0, 960, 1200}));
 }
+
+// Under every installed window manager: a combination no manager binds (icewm takes the keyboard
+// while Super is down, for its menu, so Super combinations never reach a program there) puts the
+// focused window into the top right quarter.
+class HotKeysUnderEachManager : public HotKeysEndToEnd, public ::testing::WithParamInterface<std::string> {
+protected:
+    std::vector<MonitorSpec> monitors() const override { return {{"Main", 0, 0, 1920, 1200, true}}; }
+    std::pair<int, int> rootSize() const override { return {1920, 1200}; }
+    std::string windowManager() const override { return GetParam(); }
+};
+
+TEST_P(HotKeysUnderEachManager, CtrlAltShiftUpPlacesTheFocusedWindowTopRight)
+{
+    const xcb_window_t window = client("PanefitAlpha", "400x300+100+450");
+    startPanefit();
+    press({XK_Control_L, XK_Alt_L, XK_Shift_L, XK_Up});
+    ASSERT_TRUE(waitForLines("move: topRight ", 1)) << ::testing::PrintToString(diagnostics(dataFolder));
+    // In the top right quarter of what the manager's panels leave.
+    ASSERT_TRUE(probe->waitUntil([&] { return probe->frame(window)->x >= 900; }, 5s));
+    const auto frame = probe->frame(window);
+    EXPECT_NEAR(frame->x + frame->width, 1920, 60);
+    EXPECT_LE(frame->y, 60);
+    EXPECT_NEAR(frame->width, 960, 60);
+}
+
+std::vector<std::string> installedManagers()
+{
+    std::vector<std::string> out;
+    for (const std::string& name : XSession::windowManagers())
+        if (XSession::installed(name))
+            out.push_back(name);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, HotKeysUnderEachManager, ::testing::ValuesIn(installedManagers()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
 } // namespace panefit::e2e

@@ -2,6 +2,7 @@
 
 #include "ui/kit/kit_label.h"
 #include "ui/kit/object_names.h"
+#include "ui/layouts/layouts_pane.h"
 #include "ui/settings/shortcuts/shortcuts_pane.h"
 
 #include <QVBoxLayout>
@@ -30,8 +31,9 @@ QWidget* makePaneView(SettingsPane pane, SettingsEnvironment& env, QWidget* pare
     switch (pane) {
     case SettingsPane::shortcuts:
         return new ShortcutsPane(env, parent);
-    case SettingsPane::general:
     case SettingsPane::layouts:
+        return new ui::LayoutsPane({env.model, env.scheduler, env.keyboardMap}, parent);
+    case SettingsPane::general:
     case SettingsPane::tremorLog:
     case SettingsPane::about:
         return placeholder(pane, parent);
