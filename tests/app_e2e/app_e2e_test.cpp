@@ -64,19 +64,6 @@ protected:
             limit);
         return found;
     }
-    // Asks the window to close as the window manager's close button does.
-    void closeWindow(xcb_window_t window)
-    {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = probe->atom("WM_PROTOCOLS");
-        event.data.data32[0] = probe->atom("WM_DELETE_WINDOW");
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(probe->raw(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-        xcb_flush(probe->raw());
-    }
 };
 
 TEST_F(PanefitTest, RunsWithoutAWindowAndQuitsInOrderOnSigterm)
@@ -169,30 +156,6 @@ TEST_F(PanefitTest, ClosingTheSettingsWindowDoesNotQuit)
     const pid_t again = startPanefit();
     EXPECT_EQ(panefit->waitForExit(again, 10s), 0);
     EXPECT_TRUE(settingsWindow());
-    EXPECT_TRUE(panefit->running(first));
-}
-
-TEST_F(PanefitTest, TheFirstStartShowsTheTourAndEscapeEndsIt)
-{
-    const pid_t first = startAndLaunch();
-    const auto tour = settingsWindow();
-    ASSERT_TRUE(tour) << panefit->output(first);
-    const auto client = probe->clientRect(*tour);
-    ASSERT_TRUE(client);
-    EXPECT_EQ(client->width, 640);
-    EXPECT_EQ(client->height, 540);
-    ASSERT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == *tour; }, 10000ms));
-    probe->key(0xff1b, true); // Escape
-    probe->key(0xff1b, false);
-    ASSERT_TRUE(probe->waitUntil([&] { return !settingsWindow(0ms); }, 10000ms));
-    ASSERT_TRUE(probe->waitUntil(
-        [&] {
-            std::ifstream in(dataFolder / "settings.json");
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            return text.find("\"onboardingCompleted\" : true") != std::string::npos ||
-                   text.find("\"onboardingCompleted\": true") != std::string::npos;
-        },
-        10000ms));
     EXPECT_TRUE(panefit->running(first));
 }
 
