@@ -14,7 +14,7 @@
 //   settings      openSettings() builds ui/settings/SettingsWindow      settings_glue.cpp
 //   status item   buildStatusItem(), rebuildMenu(), fillStatusMenu()  status_item.cpp
 //   menu actions  menuCommand() and the actions it calls             menu_actions.cpp
-//   tour          showTour()                                          tour_stand_in.cpp
+//   tour          showTour()                                          tour_glue.cpp
 //   updater       startUpdater(), readFeedQuietly(), updatesChanged()  updater_glue.cpp
 //   URLs, files   openExternalUrl()                                   desktop_open.cpp
 // Everything else here is the shell proper.
@@ -60,6 +60,8 @@ class QMenuBar;
 class QSystemTrayIcon;
 
 namespace panefit {
+
+class OnboardingController;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -160,6 +162,9 @@ public:
     Accessibility& accessibility() { return m_accessibility; }
     const AppEnvironment& environment() const { return m_env; }
     QWidget* settingsWindow() const { return m_settingsWindow.data(); }
+    // The raw value of the pane the settings window showed last ("general" until one shows), to
+    // reopen it after an update relaunch; closing the window leaves it.
+    const std::string& settingsPaneOnShow() const { return m_settingsPaneOnShow; }
     QSystemTrayIcon* statusItem() const { return m_statusItem; }
     QMenu* statusMenu() const { return m_statusMenu.get(); }
     // Whether the tray glyph carries the attention dot.
@@ -175,8 +180,9 @@ public:
     bool isDisplayReactionPending() const { return !m_screenChangeTask.isCancelled() && m_screenChangePending; }
     int tourStartPage() const { return m_tourStartPage; }
     void setTourStartPage(int page) { m_tourStartPage = page; }
-    // How often the tour was shown (its window comes with the tour's own issue).
+    // How often the tour was asked for, and its controller once it was first shown.
     int tourShowCount() const { return m_tourShowCount; }
+    OnboardingController* onboarding() const { return m_onboarding.get(); }
 
     static constexpr Duration housekeepingInterval = std::chrono::seconds(600);
     static constexpr Duration trustPollInterval = std::chrono::seconds(1);
@@ -242,6 +248,7 @@ private:
     std::optional<std::string> m_menuUpdateRow;
     std::vector<HotKey> m_hotKeys;
     QPointer<QWidget> m_settingsWindow;
+    std::string m_settingsPaneOnShow = "general";
     // Owned by the settings window it hangs in.
     QPointer<QMenuBar> m_appMainMenu;
     int m_tourShowCount = 0;
@@ -273,6 +280,7 @@ private:
     // Built once the model exists; declared after it, so they go first.
     std::unique_ptr<LinkHandler> m_linkHandler;
     std::unique_ptr<CommandLineOptions> m_commandLineOptions;
+    std::unique_ptr<OnboardingController> m_onboarding;
     bool m_reopenPending = false;
     bool m_launched = false;
 };

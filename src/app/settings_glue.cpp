@@ -26,7 +26,9 @@ void AppDelegate::openSettings()
         auto desktop = std::make_shared<ui::QtDesktopServices>(
             [this](const QString& link) { handleLink(link.toStdString()); });
         window = new SettingsWindow(SettingsEnvironment{*m_model, m_env.scheduler, m_env.recorder, std::move(desktop),
-                                                        m_env.keyboardMap, m_env.version, {}});
+                                                        m_env.keyboardMap, m_env.version, [this](SettingsPane pane) {
+                                                            m_settingsPaneOnShow = settingsPane::rawValue(pane);
+                                                        }});
         window->setWindowTitle(QStringLiteral("Panefit Settings"));
         window->resize(1000, 720);
         window->setMinimumSize(940, 620);

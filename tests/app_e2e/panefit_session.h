@@ -37,14 +37,17 @@ protected:
     }
     // The root window, room for monitors added later.
     virtual std::pair<int, int> rootSize() const { return {3840, 1200}; }
+    // One of XSession::windowManagers().
+    virtual std::string windowManager() const { return "openbox"; }
 
     void SetUp() override
     {
         std::filesystem::create_directories(runtime);
         ::chmod(runtime.c_str(), 0700);
         const auto [width, height] = rootSize();
-        session = std::make_unique<XSession>(home.path() / "x", width, height, monitors());
+        session = std::make_unique<XSession>(home.path() / "x", width, height, monitors(), false);
         ASSERT_EQ(session->error(), "");
+        ASSERT_EQ(session->startWindowManager(windowManager()), "");
         probe = std::make_unique<Probe>(session->display());
         ASSERT_TRUE(probe->ok());
         panefit = std::make_unique<PanefitProcesses>(home.path() / "logs");
@@ -69,6 +72,20 @@ protected:
                 {"DESKTOP_SESSION", ""},
                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
                 {"QT_QPA_PLATFORM", ""}};
+    }
+
+    // Asks the window to close as the window manager's close button does.
+    void closeWindow(xcb_window_t window)
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = probe->atom("WM_PROTOCOLS");
+        event.data.data32[0] = probe->atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(probe->raw(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(probe->raw());
     }
 };
 
