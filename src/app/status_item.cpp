@@ -56,7 +56,8 @@ void AppDelegate::rebuildMenu()
     m_menuRebuildQueued = true;
     std::weak_ptr<int> alive = m_lifetime;
     m_env.scheduler.schedule(Duration::zero(), [this, alive] {
-        if (alive.lock())
+        // A fill in between (the menu opening) has done the work already.
+        if (alive.lock() && m_menuRebuildQueued)
             fillStatusMenu();
     });
 }
