@@ -199,7 +199,7 @@ void UpdateEngine::beginCycle(Mode mode)
         std::weak_ptr<int> alive = m_lifetime;
         m_driver.showUserInitiatedUpdateCheck([this, alive, id] {
             if (alive.lock() && this->alive(id))
-                endCycle(std::nullopt);
+                cancelUpdate();
         });
         if (!this->alive(id))
             return;
@@ -408,8 +408,6 @@ void UpdateEngine::startDownload()
     if (!alive(id))
         return;
     m_driver.showDownloadDidReceiveExpectedContentLength(item.archiveLength);
-    if (have > 0)
-        m_driver.showDownloadDidReceiveData(have);
 
     const std::uint64_t length = item.archiveLength;
     transfer(
@@ -428,6 +426,8 @@ void UpdateEngine::startDownload()
                 const QByteArray expected = "bytes " + QByteArray::number(static_cast<qulonglong>(offset)) + "-";
                 if (!range.startsWith(expected))
                     return UpdateError::make(UpdateError::downloadFailed, "The server resumed at the wrong place.");
+                // What the earlier attempt received counts once the server goes on from there.
+                m_driver.showDownloadDidReceiveData(offset);
             }
             const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
             if (announced.isValid() && s.received + announced.toULongLong() != length)
