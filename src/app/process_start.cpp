@@ -14,6 +14,8 @@
 #include "core/flight_recorder.h"
 #include "core/settings_store.h"
 #include "platform/x11/desktop.h"
+#include "ui/appearance.h"
+#include "ui/kit/scheme.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -169,6 +171,12 @@ int runPanefit(int argc, char** argv)
     QObject::connect(&app, &QGuiApplication::saveStateRequest,
                      [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
 
+    // Panefit's own look on every window: Fusion with the Board palette, then light or dark as the
+    // model asks once it exists (a forced appearance, else the setting, else the desktop's).
+    ui::installBoardStyle(ui::Scheme::light);
+    ui::PortalColorScheme desktopScheme;
+    ui::AppearanceService appearance(desktopScheme);
+
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         complain(std::string("pipe: ") + std::strerror(errno));
         return 1;
@@ -221,6 +229,15 @@ int runPanefit(int argc, char** argv)
     for (const std::string& link : instanceChannel::linksAmong(arguments))
         delegate->handleLink(link);
 
+    // The launch ends in one turn of the loop, before any window paints: the look follows the model
+    // from then on.
+    QObject::connect(delegate.get(), &AppDelegate::launchFinished, &appearance, [&delegate, &appearance] {
+        AppModel* model = delegate->model();
+        if (!model)
+            return;
+        model->appearanceTarget = [&appearance](Appearance look) { appearance.setAppearance(look); };
+        model->applyAppearance();
+    });
     QTimer::singleShot(0, delegate.get(), [&delegate] { delegate->applicationDidFinishLaunching(); });
     const int status = app.exec();
 
