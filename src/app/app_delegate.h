@@ -32,6 +32,7 @@
 #include "engine/window_manager.h"
 #include "engine/window_watcher.h"
 #include "model/app_model.h"
+#include "ui/settings/pane_services.h"
 
 #include <QObject>
 #include <QPointer>
@@ -137,6 +138,8 @@ signals:
     void placementPerformed(Placement placement, MoveOutcome outcome);
 
 private:
+    // What the settings window's panes read of the desktop: login item, permission, build.
+    PaneServices paneServices();
     bool hasArgument(const std::string& argument) const;
     void installModelCallbacks();
     void carryLoginItemOver();

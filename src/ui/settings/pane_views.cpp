@@ -2,7 +2,10 @@
 
 #include "ui/kit/kit_label.h"
 #include "ui/kit/object_names.h"
+#include "ui/settings/about/about_pane.h"
+#include "ui/settings/general/general_pane.h"
 #include "ui/settings/shortcuts/shortcuts_pane.h"
+#include "ui/settings/tremor_log/tremor_log_pane.h"
 
 #include <QVBoxLayout>
 
@@ -31,9 +34,12 @@ QWidget* makePaneView(SettingsPane pane, SettingsEnvironment& env, QWidget* pare
     case SettingsPane::shortcuts:
         return new ShortcutsPane(env, parent);
     case SettingsPane::general:
-    case SettingsPane::layouts:
+        return new GeneralPane(env, parent);
     case SettingsPane::tremorLog:
+        return new TremorLogPane(env, parent);
     case SettingsPane::about:
+        return new AboutPane(env, parent);
+    case SettingsPane::layouts:
         return placeholder(pane, parent);
     }
     return placeholder(pane, parent);
