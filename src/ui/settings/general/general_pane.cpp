@@ -66,7 +66,8 @@ QWidget* sliderWithValue(ui::BoardSlider* slider, ui::KitLabel* value, QWidget* 
     slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     line->addWidget(slider, 1);
     value->setParent(box);
-    value->setFixedWidth(44);
+    // 44 px holds every value the slider writes; a hand-edited one may need more.
+    value->setMinimumWidth(44);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(value);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -101,7 +101,8 @@ void TremorLogPane::rebuild()
                                       ui::TypeStep::caption, ui::Ink::muted, m_empty);
         note->setWordWrap(true);
         note->setAlignment(Qt::AlignHCenter);
-        stack->addWidget(note, 0, Qt::AlignHCenter);
+        // Across the page (a centred label would keep its one-line width and lose its end).
+        stack->addWidget(note);
         stack->addStretch(1);
         layout()->addWidget(m_empty);
         return;
