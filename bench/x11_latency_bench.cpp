@@ -1,9 +1,13 @@
 // What a user feels on a real X server: from a hot key (an XTest key press) to a verified move
-// through Panefit's engine, against a bare _NET_MOVERESIZE_WINDOW with a wait for the configure
-// notice and against one xdotool process per move; and the time to place a 12-window layout on
-// two monitors against the sum of 12 bare moves. One private Xvfb with openbox, one run.
+// through Panefit's engine, and through the running panefit program, against a bare
+// _NET_MOVERESIZE_WINDOW with a wait for the configure notice that shows the window there, and
+// against one xdotool process per move; and the time to place a 12-window layout on two monitors
+// against the sum of 12 bare moves. One private Xvfb per window manager, each run in turn, then a
+// table of all of them.
 //
-//   x11_latency_bench [moves]      (at least 200 moves; 300 by default)
+//   x11_latency_bench [--wm NAME] [moves]   (NAME: one of the session's window managers, or
+//                                            "all" for every installed one, the default;
+//                                            at least 200 moves, 300 by default)
 
 #include "e2e/x_session.h"
 #include "engine/geometry.h"
@@ -21,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,14 +55,18 @@ void print(const char* what, const Figures& f, std::size_t n)
     std::printf("%-44s p50 %8.3f ms   p95 %8.3f ms   (n = %zu)\n", what, f.p50, f.p95, n);
 }
 
-// Waits for a ConfigureNotify of `w` on `c`, at most one second.
-bool waitConfigure(xcb_connection_t* c, xcb_window_t w)
+// Waits for a ConfigureNotify of `w` on `c` that `wanted` accepts; false after `limit`.
+bool waitConfigure(xcb_connection_t* c, xcb_window_t w, std::chrono::milliseconds limit,
+                   const std::function<bool(const xcb_configure_notify_event_t&)>& wanted)
 {
-    auto deadline = SteadyClock::now() + std::chrono::seconds(1);
+    auto deadline = SteadyClock::now() + limit;
     for (;;) {
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-            bool hit = (e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY &&
-                       reinterpret_cast<xcb_configure_notify_event_t*>(e)->window == w;
+            bool hit = false;
+            if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+                auto* notify = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+                hit = notify->window == w && wanted(*notify);
+            }
             std::free(e);
             if (hit)
                 return true;
@@ -68,6 +77,12 @@ bool waitConfigure(xcb_connection_t* c, xcb_window_t w)
         pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
         poll(&p, 1, static_cast<int>(std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(left).count())));
     }
+}
+
+// Any ConfigureNotify of `w`, at most one second.
+bool waitConfigure(xcb_connection_t* c, xcb_window_t w)
+{
+    return waitConfigure(c, w, std::chrono::seconds(1), [](const xcb_configure_notify_event_t&) { return true; });
 }
 
 void moveResize(e2e::Probe& probe, xcb_window_t w, const Rect& outer, int l, int r, int t, int b)
@@ -87,18 +102,43 @@ void moveResize(e2e::Probe& probe, xcb_window_t w, const Rect& outer, int l, int
     xcb_flush(probe.raw());
 }
 
+struct Summary {
+    std::string manager;
+    Figures panefit, bare;
+    double slowest = 0; // the slowest verified move, ms
+    bool ok = false;
+};
+
+Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& home);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int moves = argc > 1 ? std::max(200, std::atoi(argv[1])) : 300;
+    int moves = 300;
+    std::string which = "all";
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--wm" && i + 1 < argc)
+            which = argv[++i];
+        else
+            moves = std::max(200, std::atoi(argv[i]));
+    }
+    std::vector<std::string> managers;
+    for (const auto& m : e2e::XSession::windowManagers())
+        if ((which == "all" || which == m) && e2e::XSession::installed(m))
+            managers.push_back(m);
+    if (managers.empty()) {
+        std::fprintf(stderr, "x11_latency_bench: no installed window manager called %s\n", which.c_str());
+        return 2;
+    }
 
     // A home of its own, so nothing touches the user's files.
     std::string pattern = (std::filesystem::temp_directory_path() / "panefit-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         return 1;
     std::filesystem::path home = pattern;
-    // Removed on every way out, after the session (declared below) has ended its programs.
+    // Removed on every way out, after the sessions have ended their programs.
     struct RemoveHome {
         std::filesystem::path path;
         ~RemoveHome()
@@ -111,22 +151,49 @@ int main(int argc, char** argv)
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     std::filesystem::create_directories(home / "data" / "applications");
 
+    std::vector<Summary> all;
+    for (const auto& m : managers)
+        all.push_back(runUnder(m, moves, home));
+
+    std::printf("\nHot key -> verified move against the bare _NET_MOVERESIZE_WINDOW round trip (ms):\n");
+    std::printf("%-10s %9s %9s %9s %9s %8s %8s %9s\n", "manager", "Panefit50", "Panefit95", "bare50", "bare95",
+                "p50 x", "p95 x", "slowest");
     int status = 0;
+    for (const Summary& s : all) {
+        if (!s.ok) {
+            std::printf("%-10s did not run to the end\n", s.manager.c_str());
+            status = 1;
+            continue;
+        }
+        std::printf("%-10s %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %9.3f\n", s.manager.c_str(), s.panefit.p50,
+                    s.panefit.p95, s.bare.p50, s.bare.p95, s.bare.p50 > 0 ? s.panefit.p50 / s.bare.p50 : 0,
+                    s.bare.p95 > 0 ? s.panefit.p95 / s.bare.p95 : 0, s.slowest);
+    }
+    std::printf("(targets: p50 <= 1.5x, p95 <= 2x the bare round trip; no move over 100 ms)\n");
+    return status;
+}
+
+namespace {
+
+Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& home)
+{
+    Summary summary;
+    summary.manager = wm;
     {
-        e2e::XSession session(home / "x", 3840, 1200,
-                              {{"Left", 0, 0, 1920, 1200, true}, {"Right", 1920, 0, 1920, 1080, false}});
-        if (!session.error().empty()) {
-            std::fprintf(stderr, "x11_latency_bench: %s\n", session.error().c_str());
-            return 1;
+        e2e::XSession session(home / ("x-" + wm), 3840, 1200,
+                              {{"Left", 0, 0, 1920, 1200, true}, {"Right", 1920, 0, 1920, 1080, false}}, false);
+        std::string error = session.error().empty() ? session.startWindowManager(wm) : session.error();
+        if (!error.empty()) {
+            std::fprintf(stderr, "x11_latency_bench: %s\n", error.c_str());
+            return summary;
         }
         setenv("DISPLAY", session.display().c_str(), 1);
         e2e::Probe probe(session.display());
         os::PollLoop loop;
-        std::string error;
         auto desktop = x11::Desktop::open(loop, loop, session.display(), &error);
         if (!desktop) {
             std::fprintf(stderr, "x11_latency_bench: %s\n", error.c_str());
-            return 1;
+            return summary;
         }
         loop.watch(desktop->fileDescriptor(), [&] { desktop->processPendingEvents(); });
         PlatformServices services = desktop->services();
@@ -138,17 +205,18 @@ int main(int argc, char** argv)
         auto window = probe.waitForWindow("BenchWindow");
         if (!window) {
             std::fprintf(stderr, "x11_latency_bench: the test window did not appear\n");
-            return 1;
+            return summary;
         }
         desktop->windows().setFocused(Element{*window}, true);
 
-        // 1. Hot key to verified move through the engine.
-        const std::uint32_t controlL = 0xffe3, altL = 0xffe9, left = 0xff51;
+        // 1. Hot key to verified move through the engine: Ctrl+Alt+Shift+F12, which no window
+        // manager binds.
+        const std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, left = 0xffc9;
         bool placeLeft = false;
         std::optional<SteadyClock::time_point> done;
         SteadyClock::time_point pressed{};
         bool failed = false;
-        auto hotKey = desktop->hotKeys().registerHotKey(123, 0x40000 | 0x80000, [&] {
+        auto hotKey = desktop->hotKeys().registerHotKey(111, 0x20000 | 0x40000 | 0x80000, [&] {
             placeLeft = !placeLeft;
             pressed = SteadyClock::now();
             MoveOutcome outcome = manager.perform(placeLeft ? Placement::leftHalf : Placement::rightHalf);
@@ -157,10 +225,11 @@ int main(int argc, char** argv)
         });
         if (!hotKey.isRegistered()) {
             std::fprintf(stderr, "x11_latency_bench: the hot key was refused\n");
-            return 1;
+            return summary;
         }
         probe.key(controlL, true);
         probe.key(altL, true);
+        probe.key(shiftL, true);
         std::vector<double> panefit, delivery;
         for (int i = 0; i < moves + 10 && !failed; ++i) {
             done.reset();
@@ -176,6 +245,7 @@ int main(int argc, char** argv)
             }
             probe.key(left, false);
         }
+        probe.key(shiftL, false);
         probe.key(altL, false);
         probe.key(controlL, false);
         loop.runUntil([] { return false; }, std::chrono::milliseconds(50));
@@ -208,9 +278,17 @@ int main(int argc, char** argv)
         bool bareLeft = outer->x != int(leftHalf.x);
         for (int i = 0; i < moves + 10; ++i) {
             auto start = SteadyClock::now();
-            moveResize(probe, *window, bareLeft ? leftHalf : rightHalf, l, r, t, b);
+            const Rect& target = bareLeft ? leftHalf : rightHalf;
+            moveResize(probe, *window, target, l, r, t, b);
             bareLeft = !bareLeft;
-            if (!waitConfigure(probe.raw(), *window)) {
+            // Until the window is there: some managers first answer with a notice of where it
+            // still is and move it on their next frame.
+            const e2e::ServerRect asked{int(target.x) + l, int(target.y) + t, int(target.width) - l - r,
+                                        int(target.height) - t - b};
+            bool there = false;
+            while (!there && waitConfigure(probe.raw(), *window))
+                there = probe.clientRect(*window) == asked;
+            if (!there) {
                 failed = true;
                 break;
             }
@@ -238,7 +316,75 @@ int main(int argc, char** argv)
                 xdotool.push_back(ms(SteadyClock::now() - start));
         }
 
-        // 4. A 12-window layout on two monitors; every application already runs.
+        // 4. The hot key through the panefit program itself, started on this session with the
+        // SizeUp keys: Ctrl+Alt+Super+Left (left half) and Ctrl+Alt+Super+M (maximize) in turn,
+        // from the XTest press to the configure notice that gives the window its new width. Run
+        // while the test window is the only client, as in 1.
+        std::vector<double> program;
+        desktop->hotKeys().unregisterHotKey(hotKey.id);
+        {
+            std::filesystem::create_directories(home / "data" / "Panefit");
+            std::filesystem::create_directories(home / "run");
+            std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
+            std::ofstream(home / "data" / "Panefit" / "settings.json") << R"({"onboardingCompleted": true})";
+            setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+            setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home / "no-bus").string()).c_str(), 1);
+            unsetenv("QT_QPA_PLATFORM");
+            const pid_t panefitPid = session.spawn({PANEFIT_EXECUTABLE}, "panefit");
+            const auto diagnostics = home / "data" / "Panefit" / "diagnostics.jsonl";
+            auto lines = [&](const std::string& kind) {
+                std::ifstream in(diagnostics);
+                std::string line;
+                int n = 0;
+                while (std::getline(in, line))
+                    n += line.find(R"("kind":")" + kind + "\"") != std::string::npos;
+                return n;
+            };
+            const bool launched = probe.waitUntil([&] { return lines("launch") > 0; }, std::chrono::seconds(20));
+            desktop->windows().setFocused(Element{*window}, true);
+            const bool focused = probe.waitUntil([&] { return probe.activeWindow() == *window; }, std::chrono::seconds(5));
+            if (!launched || !focused) {
+                std::fprintf(stderr, "x11_latency_bench: panefit did not start on the session\n");
+                failed = true;
+            }
+            const std::uint32_t superL = 0xffeb, m = 0x6d;
+            probe.key(controlL, true);
+            probe.key(altL, true);
+            probe.key(superL, true);
+            for (int i = 0; i < moves + 10 && !failed; ++i) {
+                while (xcb_generic_event_t* e = xcb_poll_for_event(probe.raw()))
+                    std::free(e);
+                const auto now = probe.clientRect(*window);
+                const std::uint32_t key = i % 2 ? left : m; // the window starts on a half
+                auto start = SteadyClock::now();
+                probe.key(key, true);
+                const auto resized = [&](const xcb_configure_notify_event_t& e) { return e.width != now->width; };
+                if (!now || !waitConfigure(probe.raw(), *window, std::chrono::seconds(5), resized)) {
+                    std::fprintf(stderr, "x11_latency_bench: no move through panefit\n");
+                    failed = true;
+                    break;
+                }
+                if (i >= 10)
+                    program.push_back(ms(SteadyClock::now() - start));
+                probe.key(key, false);
+                // Panefit finishes the move (its read-back, activity entry and log line) before
+                // the next press, so no press waits behind the last one.
+                if (!probe.waitUntil([&] { return lines("move") > i; }, std::chrono::seconds(5))) {
+                    std::fprintf(stderr, "x11_latency_bench: panefit logged no move\n");
+                    failed = true;
+                    break;
+                }
+                probe.pingWindowManager(std::chrono::seconds(1));
+            }
+            probe.key(superL, false);
+            probe.key(altL, false);
+            probe.key(controlL, false);
+            session.stop(panefitPid); // the layout part measures the engine alone
+        }
+
+        // 5. A 12-window layout on two monitors; every application already runs.
         std::vector<std::string> ids;
         for (int a = 0; a < 6; ++a) {
             std::string klass = "BenchApp" + std::to_string(a);
@@ -291,15 +437,19 @@ int main(int argc, char** argv)
         }
 
         auto pf = percentiles(panefit), bf = percentiles(bare), xf = percentiles(xdotool);
-        std::printf("x11_latency_bench on a private Xvfb with openbox, %d moves\n\n", moves);
+        std::printf("\nx11_latency_bench on a private Xvfb with %s, %d moves\n\n", wm.c_str(), moves);
         print("Panefit: hot key -> verified move", pf, panefit.size());
         print("  of which the key press reaching Panefit", percentiles(delivery), delivery.size());
         print("Panefit: the engine's move alone", percentiles(engineOnly), engineOnly.size());
-        print("bare _NET_MOVERESIZE_WINDOW + configure", bf, bare.size());
+        print("bare _NET_MOVERESIZE_WINDOW until there", bf, bare.size());
         print("one xdotool process per move", xf, xdotool.size());
+        auto gf = percentiles(program);
+        print("panefit program: hot key -> window resized", gf, program.size());
         if (bf.p50 > 0) {
             std::printf("\nPanefit / bare:    p50 %.2fx   p95 %.2fx   (target p50 <= 1.5x, p95 <= 2x)\n",
                         pf.p50 / bf.p50, pf.p95 / bf.p95);
+            std::printf("panefit program / bare: p50 %.2fx   p95 %.2fx   (target p50 <= 1.5x, p95 <= 2x)\n",
+                        gf.p50 / bf.p50, gf.p95 / bf.p95);
             std::printf("xdotool / bare:    p50 %.2fx   p95 %.2fx\n", xf.p50 / bf.p50, xf.p95 / bf.p95);
             std::printf("xdotool / Panefit: p50 %.2fx   p95 %.2fx\n", xf.p50 / pf.p50, xf.p95 / pf.p95);
         }
@@ -309,10 +459,16 @@ int main(int argc, char** argv)
         std::printf("  until the last window was placed   %8.3f ms\n", lm.p50);
         std::printf("  whole apply (stacking pauses too)  %8.3f ms\n", lt.p50);
         std::printf("  sum of 12 bare moves (12 x p50)    %8.3f ms\n", 12 * bf.p50);
-        status = failed ? 1 : 0;
         if (failed)
-            std::fprintf(stderr, "x11_latency_bench: a move failed; figures are incomplete\n");
+            std::fprintf(stderr, "x11_latency_bench: a move failed under %s; figures are incomplete\n",
+                         wm.c_str());
+        summary.panefit = pf;
+        summary.bare = bf;
+        summary.slowest = panefit.empty() ? 0 : *std::max_element(panefit.begin(), panefit.end());
+        summary.ok = !failed;
         loop.unwatch(desktop->fileDescriptor());
     }
-    return status;
+    return summary;
 }
+
+} // namespace

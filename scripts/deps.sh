@@ -4,6 +4,7 @@
 #   scripts/deps.sh test    the build's packages plus what the tests run on (Xvfb, openbox, X clients)
 #   scripts/deps.sh run     the build's packages plus a virtual demo desktop for machines without X
 #   scripts/deps.sh fuzz    the build's packages plus clang and its libFuzzer runtime (scripts/fuzz.sh)
+#   scripts/deps.sh package the build's packages plus what scripts/test-package.sh needs
 # Idempotent: on a machine that has everything it only checks.
 set -euo pipefail
 
@@ -16,6 +17,8 @@ build=(
   libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-xkb-dev libxcb-icccm4-dev libxcb-ewmh-dev
   libglib2.0-dev
   qt6-base-dev
+  libssl-dev      # the updater: Ed25519 signatures of update archives
+  libarchive-dev  # the updater: unpacking update archives
 )
 desktop=(xvfb openbox x11-xserver-utils x11-utils xterm xdotool locales dbus xdg-utils desktop-file-utils)
 desktop+=(trayer)       # an XEmbed tray on the demo desktop and in the start-up benchmark
@@ -26,13 +29,38 @@ desktop+=(fonts-inter)              # the kit's proportional text
 desktop+=(fonts-roboto-unhinted)    # Roboto Condensed Bold: page titles
 desktop+=(fonts-jetbrains-mono)     # monospaced text, kickers, key names
 desktop+=(fonts-dejavu-core)        # key glyphs Inter lacks (enter)
+# The end-to-end placements run under each of these window managers, with these clients
+# (tests only: a user running Panefit needs none of them).
+wms=()
+wms+=(xfwm4)                        # Xfce's window manager
+wms+=(icewm)                        # with its own taskbar, which the manager does not list
+wms+=(fluxbox)                      # with its toolbar, shown only in the work area
+wms+=(marco)                        # MATE's window manager
+wms+=(mate-settings-daemon-common)  # settings schemas marco reads at start
+wms+=(mutter)                       # GNOME's window manager, on X11
+wms+=(kwin-x11)                     # KDE's window manager, on X11
+wms+=(gnome-calculator)             # a GTK 3 client with client-side decorations and shadows
+wms+=(featherpad)                   # a Qt client
+wms+=(dbus-daemon)                  # dbus-run-session: a private bus for those two
+desktop+=(
+  python3    # the update test's local web server
+  openssl    # scripts/make-update.sh signs update archives
+  xz-utils   # scripts/make-update.sh packs update archives
+)
+package=(
+  debootstrap  # scripts/test-package.sh: a clean Debian 12 to install the package in
+  dpkg-dev     # cpack: the package's library dependencies (dpkg-shlibdeps)
+  xvfb         # scripts/test-package.sh: the installed program's X server
+)
 
 packages=("${build[@]}")
 case "$what" in
   build) ;;
-  test|run) packages+=("${desktop[@]}") ;;
+  test) packages+=("${desktop[@]}" "${wms[@]}") ;;
+  run) packages+=("${desktop[@]}") ;;
   fuzz) packages+=("${fuzz[@]}") ;;
-  *) echo "usage: $0 [build|test|run|fuzz]" >&2; exit 2 ;;
+  package) packages+=("${package[@]}") ;;
+  *) echo "usage: $0 [build|test|run|fuzz|package]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -34,7 +34,11 @@ trap 'kill -TERM "$panefit" 2>/dev/null || true; wait "$panefit" 2>/dev/null || 
 for _ in $(seq 1 200); do
   if ! kill -0 "$panefit" 2>/dev/null; then
     if wait "$panefit"; then
-      echo "Panefit was already running on $DISPLAY: it took the request (with no links it opens its settings window)."
+      if [ $# -gt 0 ]; then
+        echo "Panefit was already running on $DISPLAY: it took the links."
+      else
+        echo "Panefit was already running on $DISPLAY: it opened its settings window."
+      fi
       exit 0
     fi
     status=$?

@@ -17,7 +17,12 @@ AppDelegate::AppDelegate(AppEnvironment env, QObject* parent)
       m_watcher(std::make_unique<WindowWatcher>(m_env.platform.trust, m_env.platform.windows,
                                                 m_env.platform.workspace, m_env.scheduler)),
       m_accessibility(m_env.platform.trust, m_env.platform.windows, m_env.platform.tools, m_env.identifier),
-      m_activityLog(m_env.dataFolder, m_env.clock)
+      m_activityLog(m_env.dataFolder, m_env.clock),
+      m_updaterSettings(m_env.preferences),
+      m_updateDriver(std::make_unique<UpdateDriverStandIn>(m_env.recorder, m_env.scheduler)),
+      m_updaterDelegate(std::make_unique<UpdaterDelegate>(m_env.clock, m_env.scheduler, m_env.recorder,
+                                                          std::string(PANEFIT_BUILD_NUMBER),
+                                                          UpdaterDelegate::systemVersion()))
 {
 }
 
@@ -25,6 +30,8 @@ AppDelegate::~AppDelegate()
 {
     // Model callbacks and engine sinks point back here; nothing may call them from now on.
     m_lifetime.reset();
+    m_quietRead.cancel();
+    m_updater.reset();
     m_screenChangeTask.cancel();
     m_observers.clear();
     m_runningObservation.clear();

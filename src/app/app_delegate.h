@@ -14,7 +14,7 @@
 //   settings      openSettings() builds ui/settings/SettingsWindow      settings_glue.cpp
 //   status item   buildStatusItem(), rebuildMenu(), fillStatusMenu()  status_item_stand_in.cpp
 //   tour          showTour()                                          tour_stand_in.cpp
-//   updater       startUpdater(), readFeedQuietly()                   updater_stand_in.cpp
+//   updater       startUpdater(), readFeedQuietly(), updatesChanged()  updater_glue.cpp
 //   URLs, files   openExternalUrl()                                   desktop_open.cpp
 // Everything else here is the shell proper.
 //
@@ -24,7 +24,9 @@
 #include "app/command_line_options.h"
 #include "app/hot_key.h"
 #include "app/link_handler.h"
+#include "app/preference_updater_settings.h"
 #include "app/repeating_timer.h"
+#include "app/update_driver_stand_in.h"
 #include "core/activity_log.h"
 #include "engine/accessibility.h"
 #include "engine/placement.h"
@@ -33,6 +35,8 @@
 #include "engine/window_watcher.h"
 #include "model/app_model.h"
 #include "ui/settings/pane_services.h"
+#include "updater/update_engine.h"
+#include "updater/updater_delegate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -102,6 +106,26 @@ public:
 
     void buildStatusItem();
     void rebuildMenu();
+
+    // ===== Updates =====
+
+    // The update engine's configuration; before the launch, tests and the process start may
+    // replace the compiled-in one (the build's feed and key, this copy's install location, a
+    // relaunch through a new process and a quit).
+    void setUpdaterConfig(UpdateEngineConfig config) { m_updaterConfig = std::move(config); }
+    // Replaces the compiled-in key of the default configuration; before the launch.
+    void setUpdatePublicKey(std::string key) { m_updatePublicKey = std::move(key); }
+    UpdateEngine* updater() const { return m_updater.get(); }
+    UpdaterDelegate& updaterDelegate() { return *m_updaterDelegate; }
+    UpdateDriverStandIn& updateDriver() { return *m_updateDriver; }
+    // An updater runs, and a test feed is set or a feed is configured for a copy that updates
+    // itself.
+    bool canUpdate() const;
+    // Publishes the update status to the model; rebuilds the menu when its update row changes.
+    void updatesChanged();
+    // The check the person sees, and the quiet one whose findings reach only the status.
+    void checkForUpdatesForPerson();
+    void checkForUpdatesQuietly();
 
     // One tick of the housekeeping timer.
     void housekeeping();
@@ -192,7 +216,13 @@ private:
     std::vector<Subscription> m_runningObservation;
     std::set<std::string> m_knownRunning;
     int m_tourStartPage = 0;
-    bool m_updaterRunning = false;
+    PreferenceUpdaterSettings m_updaterSettings;
+    std::unique_ptr<UpdateDriverStandIn> m_updateDriver;
+    std::unique_ptr<UpdaterDelegate> m_updaterDelegate;
+    std::optional<UpdateEngineConfig> m_updaterConfig;
+    std::string m_updatePublicKey;
+    std::unique_ptr<UpdateEngine> m_updater;
+    ScheduledCall m_quietRead;
     std::vector<std::string> m_pendingLinks;
     // Built once the model exists; declared after it, so they go first.
     std::unique_ptr<LinkHandler> m_linkHandler;

@@ -24,13 +24,17 @@ void AppDelegate::openLinks(const std::vector<std::string>& links)
 void AppDelegate::applyCommandLineOptions()
 {
     // Left empty until the shell can do them: capturing from the menu, the rendered tray icon
-    // and the updater's previews and checks come with the menu actions, the status icon and the
-    // update engine's glue.
+    // and the update window's preview come with the menu actions, the status icon and the update
+    // window.
     CommandLineOptions::Actions actions{
         .perform = [this](Placement p) { perform(p); },
         .captureLayout = {},
         .rebuildMenu = [this] { rebuildMenu(); },
-        .previewUpdateAvailable = {},
+        .previewUpdateAvailable =
+            [this](const std::string& version) {
+                m_updaterDelegate->previewAvailable(version);
+                rebuildMenu();
+            },
         .previewUpdateWindow = {},
         .renderStatusIcon = {},
         .setTourStartPage = [this](int page) { setTourStartPage(page); },
@@ -40,7 +44,11 @@ void AppDelegate::applyCommandLineOptions()
                 if (m_statusItem)
                     emit m_statusItem->activated(QSystemTrayIcon::Trigger);
             },
-        .checkForUpdates = {},
+        .checkForUpdates =
+            [this] {
+                if (m_updater)
+                    m_updater->checkForUpdates();
+            },
         .testFeed = m_env.testFeedURL.has_value(),
         .unavailable =
             [](std::string_view option) {

@@ -111,7 +111,7 @@ std::optional<int> becomeTheOnlyCopy(InstanceLock& lock, const InstancePaths& pa
 
 } // namespace
 
-int runPanefit(int argc, char** argv)
+int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
 {
     // Qt removes its own options from argv wherever they stand; read the command line first.
     std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -216,6 +216,9 @@ int runPanefit(int argc, char** argv)
     auto delegate = std::make_unique<AppDelegate>(AppEnvironment{
         desktop->services(), desktop->hotKeys(), time, time, time, recorder, preferences, loginItem, notifier, taskbar,
         dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US", &desktop->keyboardMap()});
+
+    if (!updatePublicKey.empty())
+        delegate->setUpdatePublicKey(std::string(updatePublicKey));
 
     InstanceServer server;
     if (!server.listen(paths.socket, &error))

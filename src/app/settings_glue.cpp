@@ -64,6 +64,11 @@ PaneServices AppDelegate::paneServices()
     services.openPermissionSettings = [this] { m_accessibility.openSettings(); };
     services.permissionPlace = m_accessibility.paneName();
     services.build = std::string(PANEFIT_BUILD_NUMBER);
+    // Why updates are unavailable here: the copy's kind, or a build that does not look for them.
+    const InstallLocation location = m_updater ? m_updater->installLocation() : InstallLocation::running();
+    services.installKind = location.selfManaged()
+                               ? "This build is not set up to look for updates, so it cannot update itself."
+                               : location.explanation();
     return services;
 }
 

@@ -515,12 +515,40 @@ void AppModel::duplicate(const Uuid& id)
 
 // ===== Applying layouts =====
 
+// Keeps a layout in `applying` for as long as its apply runs, also when the apply never ends
+// because the scheduler drops it; after the model is gone it touches nothing.
+struct AppModel::ApplyingMark {
+    AppModel* model;
+    std::weak_ptr<int> alive;
+    Uuid id;
+
+    ApplyingMark(AppModel& m, const Uuid& layoutID) : model(&m), alive(m.m_lifetime), id(layoutID)
+    {
+        if (model->m_applying.insert(id).second)
+            model->m_notifier.changed(ModelField::applying);
+    }
+    ~ApplyingMark()
+    {
+        if (!alive.expired())
+            model->endApplying(id);
+    }
+    ApplyingMark(const ApplyingMark&) = delete;
+    ApplyingMark& operator=(const ApplyingMark&) = delete;
+};
+
+void AppModel::endApplying(const Uuid& id)
+{
+    if (m_applying.erase(id) > 0)
+        m_notifier.changed(ModelField::applying);
+}
+
 Task<void> AppModel::apply(Uuid layoutID, bool unattended)
 {
     (void)unattended; // the same apply either way; the shell tells the two roads apart
     std::optional<WindowLayout> found = layout(layoutID);
-    if (!found)
+    if (!found || isApplying(layoutID))
         co_return;
+    const ApplyingMark mark(*this, layoutID);
     // The apply works on its own copy: edits or a delete while it waits do not reach it.
     const WindowLayout target = std::move(*found);
     m_layoutEngine.gap = m_settings.gap;
@@ -557,6 +585,7 @@ void AppModel::finishApply(const WindowLayout& layout, std::vector<PaneResult> r
     }
     record("layout", "applied " + layout.name + ": " + std::to_string(placed) + " placed of "
                          + std::to_string(results.size()) + " panes");
+    endApplying(layout.id);
     setField(m_lastApply, std::optional(LastApply{layout.id, std::move(results), m_env.clock.now()}),
              ModelField::lastApply);
     refreshActivity();
@@ -570,9 +599,11 @@ std::string AppModel::unplacedDetail(const std::string& layoutName, const PaneRe
     return detail;
 }
 
+std::vector<DisplayKey> AppModel::connectedDisplays() const { return screens::signature(m_env.platform.displays); }
+
 std::optional<WindowLayout> AppModel::layoutForCurrentDisplays()
 {
-    const std::vector<DisplayKey> signature = screens::signature(m_env.platform.displays);
+    const std::vector<DisplayKey> signature = connectedDisplays();
     for (const WindowLayout& l : m_layouts) {
         if (l.applyOnConnect && l.matches(signature))
             return l;

@@ -183,15 +183,22 @@ public:
     // ===== Applying layouts =====
 
     // Applies the layout as it is now (unsaved edits included), then records an activity entry
-    // per placed pane and the diagnostics lines, and sets lastApply. Nothing for an unknown id.
+    // per placed pane and the diagnostics lines, and sets lastApply. Nothing for an unknown id,
+    // and nothing for a layout that is still being applied: on Linux an application counts as
+    // running only once it shows a window, so a second apply would launch it a second time.
     // `unattended` marks the apply after a display change; it changes nothing here.
     Task<void> apply(Uuid layoutID, bool unattended);
     // Starts apply() on the scheduler and returns at once; `done` runs when it has finished.
     void startApply(const Uuid& layoutID, bool unattended, std::function<void()> done = {});
+    // The keys of the displays connected now, read afresh at each call (the display signature).
+    std::vector<DisplayKey> connectedDisplays() const;
     // The first layout that applies itself on connect and matches the connected displays.
     std::optional<WindowLayout> layoutForCurrentDisplays();
 
     const std::optional<LastApply>& lastApply() const { return m_lastApply; }
+    // The layouts whose apply has started and not finished yet.
+    const std::set<Uuid>& applying() const { return m_applying; }
+    bool isApplying(const Uuid& id) const { return m_applying.contains(id); }
 
     // The diagnostics detail of a pane that was not placed: layout name + ": " + application (or
     // "empty") + " " + the status's case name, a refusal followed by its message quoted,
@@ -312,6 +319,9 @@ private:
     void recordingChanged(bool wasRecording);
 
     void finishApply(const WindowLayout& layout, std::vector<PaneResult> results);
+    // Takes the layout out of `applying` (when it is there) and tells the observers.
+    void endApplying(const Uuid& id);
+    struct ApplyingMark;
 
     ModelEnvironment m_env;
     ChangeNotifier m_notifier;
@@ -339,6 +349,7 @@ private:
     std::optional<int> m_pendingPaneIndex;
     bool m_pendingAppPicker = false;
     std::optional<LastApply> m_lastApply;
+    std::set<Uuid> m_applying;
     std::optional<bool> m_automaticUpdateChecks;
     UpdateStatus m_updateStatus;
     std::optional<ShortcutSteal> m_pendingSteal;

@@ -31,6 +31,7 @@ std::string_view fieldName(ModelField field)
     case ModelField::savedVersions: return "savedVersions";
     case ModelField::undoTitle: return "undoTitle";
     case ModelField::redoTitle: return "redoTitle";
+    case ModelField::applying: return "applying";
     }
     return "?";
 }

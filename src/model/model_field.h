@@ -33,6 +33,7 @@ enum class ModelField {
     savedVersions,
     undoTitle,
     redoTitle,
+    applying,
 };
 
 // The field's name as the model spells it ("pendingPane").

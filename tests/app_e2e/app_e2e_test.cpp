@@ -1,9 +1,7 @@
 // Panefit itself, end to end: the real program on a private X server with a window manager,
 // started, forwarded to, signalled and killed as users and sessions do.
 
-#include "e2e/x_session.h"
-#include "panefit_process.h"
-#include "support/temp_home.h"
+#include "panefit_session.h"
 
 #include <gmock/gmock.h>
 
@@ -15,7 +13,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace panefit::e2e {
@@ -25,47 +22,8 @@ using namespace std::chrono_literals;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-class PanefitTest : public ::testing::Test {
+class PanefitTest : public PanefitSessionTest {
 protected:
-    testing::TempHome home;
-    std::filesystem::path runtime = home.path() / "run";
-    std::filesystem::path dataFolder = home.dataHome() / "Panefit";
-    std::unique_ptr<XSession> session;
-    std::unique_ptr<Probe> probe;
-    std::unique_ptr<PanefitProcesses> panefit;
-
-    virtual std::vector<MonitorSpec> monitors() const
-    {
-        return {{"Left", 0, 0, 1920, 1200, true}, {"Right", 1920, 0, 1920, 1080, false}};
-    }
-
-    void SetUp() override
-    {
-        std::filesystem::create_directories(runtime);
-        ::chmod(runtime.c_str(), 0700);
-        session = std::make_unique<XSession>(home.path() / "x", 3840, 1200, monitors());
-        ASSERT_EQ(session->error(), "");
-        probe = std::make_unique<Probe>(session->display());
-        ASSERT_TRUE(probe->ok());
-        panefit = std::make_unique<PanefitProcesses>(home.path() / "logs");
-    }
-    void TearDown() override
-    {
-        panefit.reset(); // before the X server goes
-        probe.reset();
-        session.reset();
-    }
-
-    // The environment of every Panefit here: the private home and runtime folder, this session's
-    // display (or none), and no session bus, so nothing reaches the machine's desktop.
-    std::map<std::string, std::string> environment(bool withDisplay = true) const
-    {
-        return {{"DISPLAY", withDisplay ? session->display() : ""},
-                {"XDG_RUNTIME_DIR", runtime.string()},
-                {"XDG_CONFIG_HOME", ""},
-                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
-                {"QT_QPA_PLATFORM", ""}};
-    }
     pid_t startPanefit(const std::vector<std::string>& arguments = {}, bool withDisplay = true)
     {
         return panefit->start(arguments, environment(withDisplay));

@@ -1,15 +1,11 @@
 // Panefit's own hot keys, end to end: the real program on a private X server with openbox, keys
 // pressed through XTest, geometry read back from the server.
 
-#include "e2e/x_session.h"
-#include "panefit_process.h"
-#include "support/temp_home.h"
+#include "panefit_session.h"
 
 #include <gmock/gmock.h>
 
 #include <fstream>
-
-#include <sys/stat.h>
 
 namespace panefit::e2e {
 namespace {
@@ -21,34 +17,13 @@ constexpr std::uint32_t XK_Left = 0xff51, XK_Right = 0xff53, XK_d = 0x64, XK_Con
                         XK_Super_L = 0xffeb, XK_Caps_Lock = 0xffe5, XK_Num_Lock = 0xff7f;
 constexpr std::uint16_t controlMask = 0x4, mod1Mask = 0x8, mod4Mask = 0x40;
 
-class HotKeysEndToEnd : public ::testing::Test {
+class HotKeysEndToEnd : public PanefitSessionTest {
 protected:
-    testing::TempHome home;
-    std::filesystem::path runtime = home.path() / "run";
-    std::filesystem::path dataFolder = home.dataHome() / "Panefit";
-    std::unique_ptr<XSession> session;
-    std::unique_ptr<Probe> probe;
-    std::unique_ptr<PanefitProcesses> panefit;
-
     void SetUp() override
     {
-        std::filesystem::create_directories(runtime);
-        ::chmod(runtime.c_str(), 0700);
+        PanefitSessionTest::SetUp();
         std::filesystem::create_directories(dataFolder);
         std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})"; // the SizeUp keys
-        session = std::make_unique<XSession>(home.path() / "x", 3840, 1200,
-                                             std::vector<MonitorSpec>{{"Left", 0, 0, 1920, 1200, true},
-                                                                      {"Right", 1920, 0, 1920, 1080, false}});
-        ASSERT_EQ(session->error(), "");
-        probe = std::make_unique<Probe>(session->display());
-        ASSERT_TRUE(probe->ok());
-        panefit = std::make_unique<PanefitProcesses>(home.path() / "logs");
-    }
-    void TearDown() override
-    {
-        panefit.reset();
-        probe.reset();
-        session.reset();
     }
 
     // A client window of its own class, focused.
@@ -62,11 +37,7 @@ protected:
     }
     void startPanefit()
     {
-        const pid_t pid = panefit->start({}, {{"DISPLAY", session->display()},
-                                              {"XDG_RUNTIME_DIR", runtime.string()},
-                                              {"XDG_CONFIG_HOME", ""},
-                                              {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
-                                              {"QT_QPA_PLATFORM", ""}});
+        const pid_t pid = panefit->start({}, environment());
         ASSERT_TRUE(waitForDiagnostic(dataFolder, "launch: v", 20s)) << panefit->output(pid);
     }
     // Presses the keys in order and releases them in reverse.
@@ -97,13 +68,13 @@ TEST_F(HotKeysEndToEnd, TheLeftHalfKeysPlaceCycleAndActOncePerPress)
     const std::vector<std::uint32_t> leftHalf{XK_Control_L, XK_Alt_L, XK_Super_L, XK_Left};
 
     press(leftHalf);
-    ASSERT_TRUE(waitForLines("move: leftHalf ", 1));
+    ASSERT_TRUE(waitForLines("move: leftHalf ", 1)) << ::testing::PrintToString(diagnostics(dataFolder));
     // The left half of the monitor that holds the window.
     EXPECT_EQ(probe->frame(window), (ServerRect{1920, 0, 960, 1080}));
 
     press(leftHalf);
     press(leftHalf);
-    ASSERT_TRUE(waitForLines("move: leftHalf ", 3));
+    ASSERT_TRUE(waitForLines("move: leftHalf ", 3)) << ::testing::PrintToString(diagnostics(dataFolder));
     EXPECT_EQ(lines("move: leftHalf "), 3);
     EXPECT_EQ(probe->frame(window)->x, 1920);
     EXPECT_NE(probe->frame(window)->width, 960) << "the presses step through the cycle";
@@ -119,7 +90,7 @@ TEST_F(HotKeysEndToEnd, TheLeftHalfKeysPlaceCycleAndActOncePerPress)
     for (std::uint32_t key : {XK_Super_L, XK_Alt_L, XK_Control_L})
         probe->key(key, false);
     // The server delivers in order: once the right half is in, every left press has been seen.
-    ASSERT_TRUE(waitForLines("move: rightHalf ", 1));
+    ASSERT_TRUE(waitForLines("move: rightHalf ", 1)) << ::testing::PrintToString(diagnostics(dataFolder));
     EXPECT_EQ(lines("move: leftHalf "), 4);
 
     // Caps Lock and Num Lock on change nothing.
@@ -128,7 +99,7 @@ TEST_F(HotKeysEndToEnd, TheLeftHalfKeysPlaceCycleAndActOncePerPress)
         press(leftHalf);
         press({lock});
     }
-    ASSERT_TRUE(waitForLines("move: leftHalf ", 6));
+    ASSERT_TRUE(waitForLines("move: leftHalf ", 6)) << ::testing::PrintToString(diagnostics(dataFolder));
     EXPECT_EQ(probe->frame(window)->x, 1920);
 }
 
@@ -161,7 +132,7 @@ TEST_F(HotKeysEndToEnd, ALayoutsCombinationAppliesIt)
     }])";
     const xcb_window_t window = client("PanefitAlpha", "600x400+2200+200");
     startPanefit();
-    ASSERT_TRUE(waitForLines("hotkeys: registered 22 of 22", 1));
+    ASSERT_TRUE(waitForLines("hotkeys: registered 22 of 22", 1)) << ::testing::PrintToString(diagnostics(dataFolder));
 
     press({XK_Control_L, XK_Alt_L, XK_Super_L, XK_d});
     ASSERT_TRUE(probe->waitUntil([&] { return lines("layout: applied Desk: 1 placed of 1 panes") == 1; }, 15s))

@@ -2,9 +2,7 @@
 // with Panefit running and as its first start, many links forwarded at once, and a delayed
 // placement from the command line.
 
-#include "e2e/x_session.h"
-#include "panefit_process.h"
-#include "support/temp_home.h"
+#include "panefit_session.h"
 
 #include <gmock/gmock.h>
 
@@ -12,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <sys/stat.h>
 
 namespace panefit::e2e {
 namespace {
@@ -20,26 +17,18 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class LinksEndToEnd : public ::testing::Test {
+class LinksEndToEnd : public PanefitSessionTest {
 protected:
-    testing::TempHome home;
-    std::filesystem::path runtime = home.path() / "run";
-    std::filesystem::path dataFolder = home.dataHome() / "Panefit";
-    std::unique_ptr<XSession> session;
-    std::unique_ptr<Probe> probe;
-    std::unique_ptr<PanefitProcesses> panefit;
     xcb_window_t client = 0;
+
+    std::vector<MonitorSpec> monitors() const override { return {{"Main", 0, 0, 1920, 1200, true}}; }
+    std::pair<int, int> rootSize() const override { return {1920, 1200}; }
 
     void SetUp() override
     {
-        std::filesystem::create_directories(runtime);
-        ::chmod(runtime.c_str(), 0700);
-        session = std::make_unique<XSession>(home.path() / "x", 1920, 1200,
-                                             std::vector<MonitorSpec>{{"Main", 0, 0, 1920, 1200, true}});
-        ASSERT_EQ(session->error(), "");
-        probe = std::make_unique<Probe>(session->display());
-        ASSERT_TRUE(probe->ok());
-        panefit = std::make_unique<PanefitProcesses>(home.path() / "logs");
+        PanefitSessionTest::SetUp();
+        if (HasFatalFailure())
+            return;
         std::filesystem::create_directories(dataFolder);
         std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})";
 
@@ -51,26 +40,7 @@ protected:
         ASSERT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == client; }, 10s));
         start = frame();
     }
-    void TearDown() override
-    {
-        panefit.reset(); // before the X server goes
-        probe.reset();
-        session.reset();
-    }
 
-    // Every Panefit here and every program that starts one: the private home and runtime
-    // folder, this display, no session bus and no desktop environment, so xdg-open takes the
-    // registered entry itself.
-    std::map<std::string, std::string> environment() const
-    {
-        return {{"DISPLAY", session->display()},
-                {"XDG_RUNTIME_DIR", runtime.string()},
-                {"XDG_CONFIG_HOME", ""},
-                {"XDG_CURRENT_DESKTOP", ""},
-                {"DESKTOP_SESSION", ""},
-                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
-                {"QT_QPA_PLATFORM", ""}};
-    }
     // `program` under environment(), through env(1), so the session can start it.
     std::vector<std::string> withEnvironment(std::vector<std::string> program) const
     {

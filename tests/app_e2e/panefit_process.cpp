@@ -50,7 +50,7 @@ pid_t PanefitProcesses::start(const std::vector<std::string>& arguments, const s
         if (!value.empty())
             environment.push_back(key + "=" + value);
     }
-    std::vector<std::string> argv{PANEFIT_EXECUTABLE};
+    std::vector<std::string> argv{m_program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> args, envp;
     for (auto& a : argv)

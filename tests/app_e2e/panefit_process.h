@@ -22,6 +22,9 @@ public:
     PanefitProcesses(const PanefitProcesses&) = delete;
     PanefitProcesses& operator=(const PanefitProcesses&) = delete;
 
+    // The program start() runs; the build's panefit unless a test sets another.
+    void setProgram(std::filesystem::path program) { m_program = std::move(program); }
+
     // Starts panefit with the test process's environment changed by `env` (an empty value
     // removes the variable).
     pid_t start(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {});
@@ -39,6 +42,7 @@ private:
     std::map<pid_t, std::optional<int>> m_children; // exit status once reaped
     std::map<pid_t, std::filesystem::path> m_logFiles;
     int m_started = 0;
+    std::filesystem::path m_program = PANEFIT_EXECUTABLE;
 };
 
 // The diagnostics lines of the data folder as "kind: detail", in file order.

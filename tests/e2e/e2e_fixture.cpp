@@ -16,13 +16,23 @@ std::vector<MonitorSpec> primaryOnTheRight()
     return {{"Left", 0, 0, 1920, 1080, false}, {"Right", 1920, 0, 1920, 1200, true}};
 }
 
+std::vector<MonitorSpec> oneMonitor() { return {{"Right", 0, 0, 1920, 1200, true}}; }
+
 std::string X11Test::clientProgram() { return E2E_TEST_CLIENT; }
 
 void X11Test::SetUp()
 {
+    const std::string manager = windowManager();
+    if (!manager.empty() && !XSession::installed(manager)) {
+        GTEST_SKIP() << manager << " is not installed";
+    }
     m_home = std::make_unique<testing::TempHome>();
-    m_session = std::make_unique<XSession>(m_home->path() / "x", 3840, 1200, monitors(), windowManagerFirst());
+    m_session = std::make_unique<XSession>(m_home->path() / "x", int(rootSize().width), int(rootSize().height),
+                                           monitors(), false);
     ASSERT_EQ(m_session->error(), "");
+    if (!manager.empty() && windowManagerFirst()) {
+        ASSERT_EQ(m_session->startWindowManager(manager), "");
+    }
     m_probe = std::make_unique<Probe>(m_session->display());
     ASSERT_TRUE(m_probe->ok());
     std::string error;

@@ -21,6 +21,8 @@ namespace panefit::e2e {
 std::vector<MonitorSpec> twoMonitors();
 // The same arrangement with the primary on the right: "Left" 1920 x 1080, "Right" 1920 x 1200.
 std::vector<MonitorSpec> primaryOnTheRight();
+// One monitor, "Right" 1920 x 1200 at the root origin.
+std::vector<MonitorSpec> oneMonitor();
 
 class X11Test : public ::testing::Test {
 protected:
@@ -28,8 +30,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
     virtual std::vector<MonitorSpec> monitors() const { return twoMonitors(); }
+    // The root window's size: wide enough for the monitors side by side.
+    virtual Size rootSize() const { return {3840, 1200}; }
     // False: the backend connects before the window manager runs (the test starts it).
     virtual bool windowManagerFirst() const { return true; }
+    // The window manager of the session (one of XSession::windowManagers()); empty: none at all.
+    // A test whose manager is not installed here is skipped.
+    virtual std::string windowManager() const { return "openbox"; }
 
     // Starts an e2e_test_client with `--class klass` and the extra arguments, and waits for its window.
     xcb_window_t client(const std::string& klass, const std::vector<std::string>& arguments = {},

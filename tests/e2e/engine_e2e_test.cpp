@@ -1,59 +1,20 @@
 // The window engine on the real desktop: placements through the executor, layouts applied and
 // captured, all read back from the X server.
 
-#include "e2e/e2e_fixture.h"
+#include "e2e/engine_fixture.h"
 
 #include "engine/geometry.h"
 #include "engine/layout_engine.h"
 #include "engine/placement.h"
-#include "engine/screens.h"
-#include "engine/window_manager.h"
-#include "engine/window_watcher.h"
 
 #include <gmock/gmock.h>
 
 namespace panefit::e2e {
 namespace {
 
-class EngineTest : public X11Test {
+class EngineTest : public EngineFixture {
 protected:
-    void SetUp() override
-    {
-        X11Test::SetUp();
-        m_services.emplace(m_desktop->services());
-        m_watcher = std::make_unique<WindowWatcher>(m_services->trust, m_services->windows, m_services->workspace,
-                                                    m_loop);
-        m_manager = std::make_unique<WindowManager>(WindowManager::Options{0, false, 60}, *m_services, *m_watcher,
-                                                    m_loop, m_loop);
-    }
-    void TearDown() override
-    {
-        m_manager.reset();
-        m_watcher.reset();
-        X11Test::TearDown();
-    }
-
-    // The outer frame the server has, in the engine's space (the primary monitor is at the root origin).
-    Rect serverFrame(xcb_window_t w) const
-    {
-        auto f = m_probe->frame(w);
-        return f ? Rect(f->x, f->y, f->width, f->height) : Rect::null();
-    }
-    void focus(xcb_window_t w) { ASSERT_EQ(m_desktop->windows().setFocused(Element{w}, true), ax::success); }
-    std::vector<ScreenInfo> screens() { return screens::all(m_desktop->displays()); }
-
     void placeEverywhere(xcb_window_t w, Size cell);
-
-    MoveOutcome perform(Placement p)
-    {
-        MoveOutcome outcome = m_manager->perform(p);
-        m_loop.runOnce(Duration::zero()); // let notices of the move through
-        return outcome;
-    }
-
-    std::optional<PlatformServices> m_services;
-    std::unique_ptr<WindowWatcher> m_watcher;
-    std::unique_ptr<WindowManager> m_manager;
 };
 
 std::vector<Placement> unitPlacements()
@@ -75,15 +36,7 @@ void EngineTest::placeEverywhere(xcb_window_t w, Size cell)
     auto all = screens();
     ASSERT_EQ(all.size(), 2u);
     auto expectAt = [&](const Rect& got, const Rect& target, const std::string& what) {
-        if (cell.width == 0) {
-            EXPECT_EQ(got, target) << what;
-            return;
-        }
-        EXPECT_EQ(got.origin(), target.origin()) << what;
-        EXPECT_LE(got.width, target.width) << what;
-        EXPECT_GT(got.width, target.width - cell.width) << what;
-        EXPECT_LE(got.height, target.height) << what;
-        EXPECT_GT(got.height, target.height - cell.height) << what;
+        expectPlaced(got, target, cell, {0, 0}, what);
     };
 
     for (int d : {0, 1}) {

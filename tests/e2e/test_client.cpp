@@ -4,10 +4,14 @@
 //
 //   e2e_test_client --class C [--title T] [--geometry WxH+X+Y] [--min WxH] [--inc WxH] [--base WxH]
 //                   [--type normal|dialog|utility|dock] [--state fullscreen|maximized]
-//                   [--strut-top N] [--windows N]
+//                   [--strut-top N] [--windows N] [--unmanaged 1] [--late-pid 1]
+//
+// --unmanaged makes the windows override-redirect (a panel the window manager does not list);
+// --late-pid sets _NET_WM_PID only once the window manager lists the windows, as some clients do.
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +49,7 @@ int main(int argc, char** argv)
     std::string klass = "panefit-e2e", title = "panefit e2e window", type = "normal", state;
     int x = 10, y = 10, width = 400, height = 300;
     int minW = 0, minH = 0, incW = 0, incH = 0, baseW = 0, baseH = 0, strutTop = 0, windows = 1;
+    bool unmanaged = false, latePid = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i];
         const char* value = argv[i + 1];
@@ -68,6 +73,10 @@ int main(int argc, char** argv)
             strutTop = std::atoi(value);
         else if (key == "--windows")
             windows = std::atoi(value);
+        else if (key == "--unmanaged")
+            unmanaged = std::atoi(value) != 0;
+        else if (key == "--late-pid")
+            latePid = std::atoi(value) != 0;
     }
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -83,16 +92,17 @@ int main(int argc, char** argv)
     std::vector<xcb_window_t> created;
     for (int n = 0; n < windows; ++n) {
         xcb_window_t w = xcb_generate_id(c);
-        std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        std::uint32_t values[] = {screen->white_pixel, unmanaged ? 1u : 0u, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, x + 40 * n, y + 40 * n, width, height, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
-                          values);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         std::string windowTitle = windows > 1 ? title + " " + std::to_string(n + 1) : title;
         std::string classValue = klass + '\0' + klass + '\0';
         setString(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, classValue);
         setString(c, w, atom(c, "_NET_WM_NAME"), utf8, windowTitle);
         setString(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, windowTitle);
-        setCardinals(c, w, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, {static_cast<std::uint32_t>(getpid())});
+        if (!latePid)
+            setCardinals(c, w, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, {static_cast<std::uint32_t>(getpid())});
         setCardinals(c, w, protocols, XCB_ATOM_ATOM, {deleteWindow});
 
         // WM_NORMAL_HINTS: flags, pad x4, min, max, inc, aspect x4, base, gravity.
@@ -134,6 +144,34 @@ int main(int argc, char** argv)
         created.push_back(w);
     }
     xcb_flush(c);
+
+    if (latePid) {
+        // Wait until the window manager lists every window, then say whose they are.
+        std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+        xcb_atom_t clientList = atom(c, "_NET_CLIENT_LIST");
+        auto allListed = [&] {
+            xcb_get_property_reply_t* r = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, screen->root, clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+            if (!r)
+                return false;
+            auto* list = static_cast<xcb_window_t*>(xcb_get_property_value(r));
+            std::vector<xcb_window_t> listed(list, list + xcb_get_property_value_length(r) / 4);
+            std::free(r);
+            for (xcb_window_t w : created)
+                if (std::find(listed.begin(), listed.end(), w) == listed.end())
+                    return false;
+            return true;
+        };
+        while (!allListed())
+            if (xcb_generic_event_t* e = xcb_wait_for_event(c))
+                std::free(e);
+            else
+                break;
+        for (xcb_window_t w : created)
+            setCardinals(c, w, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, {static_cast<std::uint32_t>(getpid())});
+        xcb_flush(c);
+    }
 
     int open = windows;
     while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {

@@ -1,9 +1,10 @@
-// The real desktop's parts that need no X server: the key table, monitor and strut arithmetic,
-// size hints, text from X, desktop-entry helpers and the tool runner.
+// The real desktop's parts that need no X server: the key table, monitor, strut and work-area
+// arithmetic, frame extents, size hints, text from X, desktop-entry helpers and the tool runner.
 
 #include "platform/key_symbols.h"
 #include "platform/linux/desktop_entries.h"
 #include "platform/linux/process_tool_runner.h"
+#include "platform/x11/frame_extents.h"
 #include "platform/x11/monitor_layout.h"
 #include "platform/x11/size_hints.h"
 #include "platform/x11/x11_text.h"
@@ -97,6 +98,69 @@ TEST(MonitorLayout, StrutsTakeTheEdgeOfTheMonitorsTheyOverlap)
     both.insert(both.end(), innerDock.begin(), innerDock.end());
     EXPECT_EQ(visibleArea(left, both), Rect(0, 30, 1920, 1170));
     EXPECT_EQ(visibleArea(right, both), Rect(1968, 0, 1872, 1080));
+}
+
+TEST(MonitorLayout, TheWorkAreaCutsOnlyTheMonitorsItOverlapsOnSidesNoStrutExplains)
+{
+    const Rect left{0, 0, 1920, 1200}, right{1920, 0, 1920, 1080};
+    const Rect tallRight{1920, 0, 1920, 1200}, shortLeft{0, 0, 1920, 1080};
+    auto icewmBar = strutAreas(std::array<std::uint32_t, 12>{0, 0, 0, 26, 0, 0, 0, 0, 0, 0, 0, 1919}, 3840, 1200);
+    auto topPanelRight =
+        strutAreas(std::array<std::uint32_t, 12>{0, 0, 24, 0, 0, 0, 0, 0, 1920, 3839, 0, 0}, 3840, 1200);
+    struct Row {
+        const char* name;
+        Rect monitor;
+        std::vector<Strut> struts;
+        std::optional<Rect> workArea;
+        Rect visible;
+    };
+    const Row rows[] = {
+        {"a toolbar without a strut at the bottom of the tall monitor", left, {}, Rect(0, 0, 3840, 1180),
+         Rect(0, 0, 1920, 1180)},
+        {"the same work area ends below the short monitor", right, {}, Rect(0, 0, 3840, 1180), right},
+        {"a work area of the first monitor alone leaves the other", right, {}, Rect(0, 0, 1920, 1200), right},
+        {"... also when that monitor is shorter than the other", tallRight, {}, Rect(0, 0, 1920, 1080), tallRight},
+        {"... and cuts the first by nothing", shortLeft, {}, Rect(0, 0, 1920, 1080), shortLeft},
+        {"a strut on the bottom edge explains the work area's bottom", left, icewmBar, Rect(0, 0, 3840, 1174),
+         Rect(0, 0, 1920, 1174)},
+        {"a panel's strut on one monitor does not cut the other through the work area", left, topPanelRight,
+         Rect(0, 24, 3840, 1176), left},
+        {"no work area", left, {}, std::nullopt, left},
+        {"a work area that would leave nothing is ignored", left, {}, Rect(0, 0, 3840, 0), left},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(visibleArea(r.monitor, r.struts, r.workArea), r.visible) << r.name;
+
+    // The property holds one rectangle per desktop; a manager may keep one for all.
+    const std::vector<std::uint32_t> two{0, 0, 3840, 1180, 10, 20, 3000, 1000};
+    EXPECT_EQ(workAreaOf(two, 1), Rect(10, 20, 3000, 1000));
+    EXPECT_EQ(workAreaOf(two, 0), Rect(0, 0, 3840, 1180));
+    EXPECT_EQ(workAreaOf({0, 0, 3840, 1180}, 3), Rect(0, 0, 3840, 1180));
+    EXPECT_FALSE(workAreaOf({0, 0, 3840}, 0));
+    EXPECT_FALSE(workAreaOf({}, 0));
+}
+
+TEST(FrameExtents, ShadowsAreNotPartOfTheFrameAndDecorationsAre)
+{
+    struct Row {
+        const char* name;
+        FrameExtents extents;
+        Rect client, visible;
+    };
+    const Row rows[] = {
+        {"plain client", {}, {100, 50, 400, 300}, {100, 50, 400, 300}},
+        {"decorated by the manager", {{1, 1, 24, 1}, {}}, {101, 74, 400, 300}, {100, 50, 402, 325}},
+        {"a client with its own title bar and a shadow", {{}, {61, 61, 55, 67}},
+         {-61, -55, 1082, 1202}, {0, 0, 960, 1080}},
+        {"both at once", {{2, 2, 20, 2}, {10, 10, 8, 12}}, {-8, 12, 420, 318}, {0, 0, 404, 320}},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(visibleFrame(r.client, r.extents), r.visible) << r.name;
+        EXPECT_EQ(clientFor(r.visible, r.extents), r.client) << r.name;
+    }
+    EXPECT_EQ(extentsFrom({61, 61, 55, 67}), (std::array<std::uint32_t, 4>{61, 61, 55, 67}));
+    EXPECT_EQ(extentsFrom({61, 61}), (std::array<std::uint32_t, 4>{})) << "short";
+    EXPECT_EQ(extentsFrom({0xffffffff, 3, 4, 5}), (std::array<std::uint32_t, 4>{0, 3, 4, 5})) << "not a margin";
 }
 
 TEST(SizeHints, OnlySizesTheWindowAllowsAreExact)

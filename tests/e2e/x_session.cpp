@@ -1,6 +1,7 @@
 #include "e2e/x_session.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -31,13 +32,15 @@ struct Reply {
     explicit operator bool() const { return p != nullptr; }
 };
 
-std::vector<std::string> environmentWith(const std::string& display)
+std::vector<std::string> environmentWith(const std::string& display, const std::string& home = {})
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && (home.empty() || std::strncmp(*e, "HOME=", 5) != 0))
             env.emplace_back(*e);
     env.push_back("DISPLAY=" + display);
+    if (!home.empty())
+        env.push_back("HOME=" + home);
     return env;
 }
 
@@ -127,14 +130,27 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
     }
 
     if (windowManager)
-        m_error = startWindowManager();
+        m_error = startWindowManager("openbox");
 }
 
-std::string XSession::startWindowManager()
-{
-    // A configuration that binds no keys and no mouse actions, with one desktop.
-    std::filesystem::path rc = std::filesystem::absolute(m_dir / "rc.xml");
-    std::ofstream(rc) << R"(<?xml version="1.0"?>
+namespace {
+
+struct WindowManagerCommand {
+    const char* name;
+    std::vector<std::string> argv; // {config} stands for the configuration file's path
+    const char* config;            // written to the work folder; nullptr: none
+    bool panel;                    // brings its own panel, which the session waits for
+    const char* overlay = nullptr; // a second file, {config}.overlay
+};
+
+// Each manager as it comes, compositing where it does by default (so clients that draw their own
+// shadows draw them); openbox, icewm and fluxbox with a configuration of our own (no key or mouse
+// bindings for openbox, one desktop, the panel on, the focus staying where it was given rather
+// than following the pointer). Those with a panel of their own keep it.
+const WindowManagerCommand windowManagerCommands[] = {
+    {"openbox",
+     {"openbox", "--sm-disable", "--config-file", "{config}"},
+     R"(<?xml version="1.0"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
@@ -142,23 +158,127 @@ std::string XSession::startWindowManager()
   <keyboard></keyboard>
   <mouse></mouse>
 </openbox_config>
-)";
-    pid_t wm = spawn({"openbox", "--sm-disable", "--config-file", rc.string()}, "openbox");
+)",
+     false},
+    {"xfwm4", {"xfwm4", "--sm-client-disable"}, nullptr, false},
+    {"icewm",
+     {"icewm", "--config={config}"},
+     "ShowTaskBar=1\nTaskBarAtTop=0\nWorkspaceNames=\" 1 \"\nTaskBarShowWorkspaces=0\nShowWelcome=0\n",
+     true},
+    // No wallpaper: setting one runs a helper that outlives the session when it fails.
+    {"fluxbox", {"fluxbox", "-rc", "{config}"},
+     "session.screen0.toolbar.visible: true\nsession.screen0.workspaces: 1\nsession.styleOverlay: {config}.overlay\n"
+     "session.screen0.focusModel: ClickFocus\n"
+     "session.configVersion: 13\n", // current: no update that rewrites this file
+     true, "background: none\n"},
+    {"marco", {"marco", "--composite", "--no-keybindings", "--replace", "--sm-disable"}, nullptr, false},
+    {"mutter", {"mutter", "--x11", "--replace", "--sm-disable"}, nullptr, false},
+    {"kwin_x11", {"kwin_x11", "--replace"}, nullptr, false},
+};
+
+const WindowManagerCommand* findWindowManager(const std::string& name)
+{
+    for (const auto& c : windowManagerCommands)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+bool onPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= rest.size();) {
+        auto end = rest.find(':', start);
+        if (end == std::string::npos)
+            end = rest.size();
+        std::filesystem::path candidate = std::filesystem::path(rest.substr(start, end - start)) / program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> XSession::windowManagers()
+{
+    std::vector<std::string> out;
+    for (const auto& c : windowManagerCommands)
+        out.emplace_back(c.name);
+    return out;
+}
+
+bool XSession::installed(const std::string& windowManager)
+{
+    const WindowManagerCommand* c = findWindowManager(windowManager);
+    return c && onPath(c->argv[0]);
+}
+
+bool XSession::seesSetMonitors(const std::string& windowManager)
+{
+    return windowManager != "xfwm4" && windowManager != "mutter" && windowManager != "kwin_x11";
+}
+
+std::string XSession::startWindowManager(const std::string& name)
+{
+    const WindowManagerCommand* command = findWindowManager(name);
+    if (!command)
+        return "no such window manager: " + name;
+    // The manager gets a home of its own in the work folder: what it sets up there at its first
+    // start (fluxbox replaces its configuration then) stays out of the user's.
+    std::filesystem::path home = std::filesystem::absolute(m_dir / ("home-" + name));
+    std::filesystem::create_directories(home / ".fluxbox");
+    std::filesystem::path config = home / (name + ".conf");
+    auto expand = [&](std::string text) {
+        for (auto at = text.find("{config}"); at != std::string::npos; at = text.find("{config}", at))
+            text.replace(at, 8, config.string());
+        return text;
+    };
+    if (command->config)
+        std::ofstream(config) << expand(command->config);
+    if (command->overlay)
+        std::ofstream(config.string() + ".overlay") << command->overlay;
+    std::vector<std::string> argv;
+    for (const std::string& a : command->argv)
+        argv.push_back(expand(a));
+    pid_t wm = spawnWith(argv, environmentWith(m_display, home.string()), (m_dir / (name + ".log")).string());
+    if (wm > 0)
+        m_children.push_back(wm);
     if (wm < 0)
-        return "openbox could not be started";
+        return name + " could not be started";
     Probe probe(m_display);
-    bool up = probe.ok() && probe.waitUntil(
-                                [&] {
-                                    xcb_atom_t check = probe.atom("_NET_SUPPORTING_WM_CHECK");
-                                    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-                                        probe.raw(),
-                                        xcb_get_property(probe.raw(), 0, probe.root(), check, XCB_ATOM_WINDOW, 0, 1),
-                                        nullptr));
-                                    return r && xcb_get_property_value_length(r.p) == 4;
-                                },
-                                std::chrono::seconds(20));
-    if (!up || !probe.pingWindowManager(std::chrono::seconds(20)))
-        return "openbox did not come up";
+    auto supportingCheck = [&] {
+        xcb_atom_t check = probe.atom("_NET_SUPPORTING_WM_CHECK");
+        Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+            probe.raw(), xcb_get_property(probe.raw(), 0, probe.root(), check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        return r && xcb_get_property_value_length(r.p) == 4;
+    };
+    bool up = probe.ok() && probe.waitUntil(supportingCheck, std::chrono::seconds(30));
+    if (!up || !probe.pingWindowManager(std::chrono::seconds(20))) {
+        int status = 0;
+        bool ended = waitpid(wm, &status, WNOHANG) == wm;
+        return name + (ended ? " ended at start (see " + name + ".log)" : " did not come up");
+    }
+    if (command->panel) {
+        // Its panel takes a part of the work area once it is mapped.
+        xcb_atom_t workArea = probe.atom("_NET_WORKAREA");
+        auto cut = [&] {
+            Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+                probe.raw(), xcb_get_property(probe.raw(), 0, probe.root(), workArea, XCB_ATOM_CARDINAL, 0, 4),
+                nullptr));
+            Reply<xcb_get_geometry_reply_t> g(
+                xcb_get_geometry_reply(probe.raw(), xcb_get_geometry(probe.raw(), probe.root()), nullptr));
+            if (!r || !g || xcb_get_property_value_length(r.p) < 16)
+                return false;
+            auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r.p));
+            return v[2] < g->width || v[3] < g->height;
+        };
+        if (!probe.waitUntil(cut, std::chrono::seconds(20)))
+            return name + "'s panel did not come up";
+    }
+    m_windowManager = name;
     return {};
 }
 
@@ -171,9 +291,19 @@ void endChild(pid_t pid)
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) != 0)
         return; // gone already, or not (any more) our child
-    if (getpgid(pid) == pid)
+    const bool group = getpgid(pid) == pid;
+    if (group)
         kill(-pid, SIGTERM); // its process group: a terminal's shell goes with it
     kill(pid, SIGTERM);
+    // A program that hangs in its own TERM handler (fluxbox can) is killed after a while.
+    for (int i = 0; i < 300; ++i) {
+        if (waitpid(pid, &status, WNOHANG) != 0)
+            return;
+        usleep(10000);
+    }
+    if (group)
+        kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
 }
 
@@ -247,10 +377,25 @@ std::vector<xcb_window_t> Probe::windowsOfClass(const std::string& klass)
     std::vector<xcb_window_t> out;
     Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(
         m_conn, xcb_get_property(m_conn, 0, m_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096), nullptr));
-    if (!list)
-        return out;
-    auto* windows = static_cast<xcb_window_t*>(xcb_get_property_value(list.p));
-    int n = xcb_get_property_value_length(list.p) / 4;
+    std::vector<xcb_window_t> candidates;
+    if (list && list->type == XCB_ATOM_WINDOW) {
+        auto* v = static_cast<xcb_window_t*>(xcb_get_property_value(list.p));
+        candidates.assign(v, v + xcb_get_property_value_length(list.p) / 4);
+    } else {
+        // Without a window manager: the root's shown children.
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, m_root), nullptr));
+        if (tree) {
+            auto* v = xcb_query_tree_children(tree.p);
+            for (int i = 0; i < xcb_query_tree_children_length(tree.p); ++i) {
+                Reply<xcb_get_window_attributes_reply_t> a(
+                    xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, v[i]), nullptr));
+                if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect)
+                    candidates.push_back(v[i]);
+            }
+        }
+    }
+    const xcb_window_t* windows = candidates.data();
+    int n = static_cast<int>(candidates.size());
     for (int i = 0; i < n; ++i) {
         Reply<xcb_get_property_reply_t> c(xcb_get_property_reply(
             m_conn, xcb_get_property(m_conn, 0, windows[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
@@ -276,18 +421,29 @@ std::optional<ServerRect> Probe::clientRect(xcb_window_t w)
     return ServerRect{t->dst_x, t->dst_y, g->width, g->height};
 }
 
+std::array<double, 4> Probe::extents(xcb_window_t w, const char* name)
+{
+    std::array<double, 4> v{};
+    Reply<xcb_get_property_reply_t> e(
+        xcb_get_property_reply(m_conn, xcb_get_property(m_conn, 0, w, atom(name), XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (e && xcb_get_property_value_length(e.p) == 16) {
+        auto* p = static_cast<const std::uint32_t*>(xcb_get_property_value(e.p));
+        for (std::size_t i = 0; i < 4; ++i)
+            v[i] = p[i];
+    }
+    return v;
+}
+
+std::array<double, 4> Probe::frameExtents(xcb_window_t w) { return extents(w, "_NET_FRAME_EXTENTS"); }
+
 std::optional<ServerRect> Probe::frame(xcb_window_t w)
 {
     auto client = clientRect(w);
     if (!client)
         return std::nullopt;
-    Reply<xcb_get_property_reply_t> e(xcb_get_property_reply(
-        m_conn, xcb_get_property(m_conn, 0, w, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr));
-    int l = 0, r = 0, t = 0, b = 0;
-    if (e && xcb_get_property_value_length(e.p) == 16) {
-        auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(e.p));
-        l = int(v[0]), r = int(v[1]), t = int(v[2]), b = int(v[3]);
-    }
+    // Decorations outside the client, less the shadow a client draws inside its own window.
+    auto d = extents(w, "_NET_FRAME_EXTENTS"), s = extents(w, "_GTK_FRAME_EXTENTS");
+    int l = int(d[0] - s[0]), r = int(d[1] - s[1]), t = int(d[2] - s[2]), b = int(d[3] - s[3]);
     return ServerRect{client->x - l, client->y - t, client->width + l + r, client->height + t + b};
 }
 
@@ -301,16 +457,41 @@ std::optional<xcb_window_t> Probe::activeWindow()
     return w ? std::optional<xcb_window_t>(w) : std::nullopt;
 }
 
-std::optional<panefit::Size> Probe::sizeIncrements(xcb_window_t w)
+std::vector<std::uint32_t> Probe::normalHints(xcb_window_t w)
 {
     Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
         m_conn, xcb_get_property(m_conn, 0, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18), nullptr));
-    if (!r || xcb_get_property_value_length(r.p) < 11 * 4)
-        return std::nullopt;
+    if (!r)
+        return {};
     auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r.p));
-    if (!(v[0] & 64)) // PResizeInc
+    return std::vector<std::uint32_t>(v, v + xcb_get_property_value_length(r.p) / 4);
+}
+
+std::optional<panefit::Size> Probe::sizeIncrements(xcb_window_t w)
+{
+    auto v = normalHints(w);
+    if (v.size() < 11 || !(v[0] & 64)) // PResizeInc
         return std::nullopt;
     return panefit::Size{double(v[9]), double(v[10])};
+}
+
+std::optional<panefit::Size> Probe::minimumFrame(xcb_window_t w)
+{
+    auto v = normalHints(w);
+    if (v.size() < 17)
+        return std::nullopt;
+    double width = 0, height = 0;
+    if (v[0] & 16) // PMinSize
+        width = v[5], height = v[6];
+    else if (v[0] & 256) // PBaseSize stands in for it
+        width = v[15], height = v[16];
+    else
+        return std::nullopt;
+    auto client = clientRect(w);
+    auto outer = frame(w);
+    if (!client || !outer)
+        return std::nullopt;
+    return panefit::Size{width + outer->width - client->width, height + outer->height - client->height};
 }
 
 std::vector<std::string> Probe::states(xcb_window_t w)
@@ -331,30 +512,25 @@ std::vector<std::string> Probe::states(xcb_window_t w)
 
 bool Probe::pingWindowManager(std::chrono::milliseconds limit)
 {
+    // A configure request for an unmapped window of ours goes to the window manager, which
+    // passes it on to the server: its notice says the manager reads its requests.
     xcb_window_t w = xcb_generate_id(m_conn);
-    std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, w, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+    std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, w, m_root, -50, -50, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS"), extents = atom("_NET_FRAME_EXTENTS");
     auto deadline = Clock::now() + limit;
     bool answered = false;
-    while (!answered && Clock::now() < deadline && ok()) {
-        xcb_client_message_event_t ev{};
-        ev.response_type = XCB_CLIENT_MESSAGE;
-        ev.format = 32;
-        ev.window = w;
-        ev.type = request;
-        xcb_send_event(m_conn, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&ev));
+    for (std::uint32_t width = 2; !answered && Clock::now() < deadline && ok(); ++width) {
+        xcb_configure_window(m_conn, w, XCB_CONFIG_WINDOW_WIDTH, &width);
         xcb_flush(m_conn);
         auto next = Clock::now() + std::chrono::milliseconds(100);
         while (!answered && Clock::now() < next) {
             pollfd p{xcb_get_file_descriptor(m_conn), POLLIN, 0};
             poll(&p, 1, 20);
             while (xcb_generic_event_t* e = xcb_poll_for_event(m_conn)) {
-                if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-                    auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
-                    answered = answered || (n->window == w && n->atom == extents);
+                if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+                    auto* n = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+                    answered = answered || (n->window == w && n->width == width);
                 }
                 std::free(e);
             }

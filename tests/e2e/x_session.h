@@ -1,8 +1,8 @@
 #pragma once
 
 // A private X session for end-to-end tests and benchmarks: an Xvfb found through -displayfd and
-// started with -noreset, monitors made with RandR setmonitor, and openbox with a config file of
-// our own that binds no keys. Every process it starts it also ends, and no other.
+// started with -noreset, monitors made with RandR setmonitor, and a window manager (openbox unless
+// another is named) with a configuration of our own that binds no keys. Every process it starts it also ends, and no other.
 //
 // The Probe is a separate X connection that reads what the server says, independently of the
 // backend under test.
@@ -11,6 +11,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -48,8 +49,18 @@ public:
     const std::string& display() const { return m_display; }
     const std::filesystem::path& workDir() const { return m_dir; }
 
-    // Starts openbox and waits until it handles requests; empty when it did, else why not.
-    std::string startWindowManager();
+    // Starts a window manager (one of windowManagers()) and waits until it handles requests and
+    // its own panel, where it has one, is up; empty when it did, else why not.
+    std::string startWindowManager(const std::string& name = "openbox");
+    // The window managers the session can start, and whether one is installed here.
+    static std::vector<std::string> windowManagers();
+    static bool installed(const std::string& windowManager);
+    // Whether the manager sees the monitors made with setmonitor. Xvfb has one RandR output, and
+    // xfwm4, mutter and kwin take their monitors from outputs: they see one monitor where the
+    // session made two (xfwm4 the first, the others the whole root).
+    static bool seesSetMonitors(const std::string& windowManager);
+    // The manager running, empty before one was started.
+    const std::string& windowManager() const { return m_windowManager; }
 
     // Starts a program in the session (DISPLAY set, output to a log file named after `logName`).
     pid_t spawn(const std::vector<std::string>& argv, const std::string& logName);
@@ -64,6 +75,7 @@ private:
     std::filesystem::path m_dir;
     std::string m_display;
     std::string m_error;
+    std::string m_windowManager;
     std::vector<pid_t> m_children; // in start order; ended in reverse
 };
 
@@ -80,13 +92,19 @@ public:
 
     // The managed client windows (_NET_CLIENT_LIST) whose WM_CLASS class is `klass`.
     std::vector<xcb_window_t> windowsOfClass(const std::string& klass);
-    // The outer frame (client plus _NET_FRAME_EXTENTS) in root pixels, as the server has it now.
+    // The visible frame (client plus _NET_FRAME_EXTENTS, less _GTK_FRAME_EXTENTS) in root pixels,
+    // as the server has it now.
     std::optional<ServerRect> frame(xcb_window_t w);
+    // _NET_FRAME_EXTENTS (left, right, top, bottom); zeros when unset.
+    std::array<double, 4> frameExtents(xcb_window_t w);
     // The client area alone, in root pixels.
     std::optional<ServerRect> clientRect(xcb_window_t w);
     std::optional<xcb_window_t> activeWindow();
     // The size steps of WM_NORMAL_HINTS (width, height); nothing when the window sets none.
     std::optional<panefit::Size> sizeIncrements(xcb_window_t w);
+    // The smallest visible frame the window's WM_NORMAL_HINTS allow (minimum, else base size,
+    // plus decorations, less a client-drawn shadow); nothing when it sets neither.
+    std::optional<panefit::Size> minimumFrame(xcb_window_t w);
     std::vector<std::string> states(xcb_window_t w);
     xcb_atom_t atom(const char* name);
 
@@ -116,7 +134,13 @@ public:
     std::optional<xcb_window_t> waitForWindow(const std::string& klass,
                                               std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+    // _GTK_FRAME_EXTENTS: the invisible shadow a client draws inside its window.
+    std::array<double, 4> shadowExtents(xcb_window_t w) { return extents(w, "_GTK_FRAME_EXTENTS"); }
+
 private:
+    std::vector<std::uint32_t> normalHints(xcb_window_t w);
+    std::array<double, 4> extents(xcb_window_t w, const char* name);
+
     xcb_connection_t* m_conn = nullptr;
     xcb_window_t m_root = 0;
     std::map<std::string, xcb_atom_t> m_atoms;

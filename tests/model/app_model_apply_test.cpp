@@ -46,6 +46,20 @@ protected:
         return time.advanceUntil([&] { return done; }, std::chrono::seconds(60));
     }
 
+    // "Calc": one pane for a calculator that is installed, not running, and shows its window
+    // three seconds after it has started, `launchDelay` after it was opened.
+    WindowLayout calculatorLayout(Duration launchDelay = Duration::zero())
+    {
+        desktop.installApplication({.bundleID = "org.gnome.Calculator",
+                                    .name = "Calculator",
+                                    .launchDelay = launchDelay,
+                                    .windowDelay = std::chrono::seconds(3),
+                                    .windows = {sim::WindowSpec{.title = "Calculator", .frame = {0, 40, 300, 400}}}});
+        WindowLayout calc = sampleLayout("Calc");
+        calc.panes = {paneFor(nextID(), AppRef{"org.gnome.Calculator", "Calculator"}, {0, 0, 0.5, 0.5})};
+        return calc;
+    }
+
     AppWindow editor;
     AppWindow terminal;
 };
@@ -141,12 +155,7 @@ TEST_F(ModelApply, AnEmptyLayoutAndAnUnknownLayout)
 
 TEST_F(ModelApply, FinishesOnlyOnceTheLaunchedApplicationShowsItsWindow)
 {
-    desktop.installApplication({.bundleID = "org.gnome.Calculator",
-                                .name = "Calculator",
-                                .windowDelay = std::chrono::seconds(3),
-                                .windows = {sim::WindowSpec{.title = "Calculator", .frame = {0, 40, 300, 400}}}});
-    WindowLayout calc = sampleLayout("Calc");
-    calc.panes = {paneFor(nextID(), AppRef{"org.gnome.Calculator", "Calculator"}, {0, 0, 0.5, 0.5})};
+    const WindowLayout calc = calculatorLayout();
     writeLayouts({calc});
     makeModel();
     forget();
@@ -180,6 +189,55 @@ TEST_F(ModelApply, TheFirstMatchingAutomaticLayoutIsTheOneForTheseDisplays)
     EXPECT_EQ(model->layoutForCurrentDisplays()->name, "First");
     addMonitor({1512, 0});
     EXPECT_EQ(model->layoutForCurrentDisplays(), std::nullopt);
+}
+
+// On Linux an application counts as running only once it has a window, so a second apply of a
+// layout still waiting for a launched application would launch it again.
+TEST_F(ModelApply, ASecondApplyOfALayoutStillApplyingDoesNothing)
+{
+    const WindowLayout calc = calculatorLayout(std::chrono::seconds(2));
+    WindowLayout work = workLayout();
+    writeLayouts({calc, work});
+    makeModel();
+    std::vector<std::string> told;
+    Subscription watching = model->observe(ModelField::applying, [&] { told.push_back("applying"); });
+    forget();
+
+    int finished = 0;
+    model->startApply(calc.id, false, [&] { ++finished; });
+    EXPECT_TRUE(model->isApplying(calc.id));
+    time.advance(std::chrono::seconds(1));
+    model->startApply(calc.id, true, [&] { ++finished; });   // from a display change
+    model->startApply(work.id, false, [&] { ++finished; });  // another layout is not held up
+    EXPECT_EQ(model->applying(), (std::set<Uuid>{calc.id, work.id}));
+
+    ASSERT_TRUE(time.advanceUntil([&] { return finished == 3; }, std::chrono::seconds(60)));
+    EXPECT_EQ(desktop.openRequests().size(), 1u);
+    EXPECT_EQ(desktop.pidsOf("org.gnome.Calculator").size(), 1u);
+    EXPECT_THAT(model->applying(), IsEmpty());
+    EXPECT_EQ(events("layout"), (Strings{"Work: Missing notInstalled", "applied Work: 2 placed of 4 panes",
+                                         "applied Calc: 1 placed of 1 panes"}));
+    EXPECT_EQ(told.size(), 4u); // each layout in and out once
+
+    // Once finished, the layout applies again.
+    ASSERT_TRUE(applyToEnd(calc.id));
+    EXPECT_EQ(events("layout").size(), 4u);
+}
+
+// The scheduler drops the unfinished apply when it goes, after the model: ending it must not
+// reach back into the model (the address sanitizer watches this one).
+TEST_F(ModelApply, AnApplyDroppedAfterTheModelIsGoneTouchesNothing)
+{
+    const WindowLayout calc = calculatorLayout();
+    writeLayouts({calc});
+    makeModel();
+    bool finished = false;
+    model->startApply(calc.id, false, [&] { finished = true; });
+    time.advance(std::chrono::seconds(1));
+
+    EXPECT_TRUE(model->isApplying(calc.id));
+    model.reset();
+    EXPECT_FALSE(finished);
 }
 
 struct DetailCase {

@@ -8,6 +8,8 @@
 
 #include "pixels.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,21 @@ TEST(SettingRowTest, TheLabelWrapsAndTheControlKeepsItsWidth)
     EXPECT_EQ(toggle->geometry().right(), 239);
     EXPECT_EQ(row->hint(), nullptr);
     EXPECT_GT(row->label()->height(), QFontMetrics(row->label()->font()).height() * 2 - 1);
+}
+
+TEST(SettingRowTest, LabelAndControlShareTheirFirstBaseline)
+{
+    auto window = host(Scheme::light, QSize(400, 200));
+    auto* toggle = new BoardSwitch(QStringLiteral("Cycle"));
+    auto* row = new SettingRow(QStringLiteral("Cycle through sizes"), QStringLiteral("Press again to step."), toggle,
+                               window.get());
+    row->resize(360, row->sizeHint().height());
+    window->show();
+    QApplication::processEvents();
+    const double labelBaseline = row->label()->mapTo(row, QPoint(0, 0)).y() + row->label()->contentsRect().top() +
+                                 QFontMetricsF(row->label()->font()).ascent();
+    const double switchBaseline = toggle->mapTo(row, QPoint(0, 0)).y() + BoardSwitch::baselineFromTop;
+    EXPECT_NEAR(labelBaseline, switchBaseline, 1.0);
 }
 
 TEST(PaneHeadTest, TitleInCapitalsAndAStampThatKeepsItsPlace)

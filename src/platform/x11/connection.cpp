@@ -59,6 +59,7 @@ const AtomName atomNames[] = {
     {&Atoms::NET_WM_WINDOW_TYPE_DESKTOP, "_NET_WM_WINDOW_TYPE_DESKTOP"},
     {&Atoms::NET_WM_WINDOW_TYPE_NOTIFICATION, "_NET_WM_WINDOW_TYPE_NOTIFICATION"},
     {&Atoms::GTK_APPLICATION_ID, "_GTK_APPLICATION_ID"},
+    {&Atoms::GTK_FRAME_EXTENTS, "_GTK_FRAME_EXTENTS"},
 };
 
 } // namespace
@@ -105,13 +106,20 @@ Connection::~Connection()
     xcb_disconnect(m_conn);
 }
 
+void Connection::arrived(xcb_generic_event_t* e)
+{
+    m_queue.emplace_back(e);
+    if (onArrival)
+        onArrival(*e);
+    for (Watch* w : m_watches)
+        if (!w->m_fired && w->m_match(*e))
+            w->m_fired = true;
+}
+
 bool Connection::drain()
 {
-    while (xcb_generic_event_t* e = xcb_poll_for_event(m_conn)) {
-        m_queue.emplace_back(e);
-        if (onArrival)
-            onArrival(*e);
-    }
+    while (xcb_generic_event_t* e = xcb_poll_for_event(m_conn))
+        arrived(e);
     return !m_queue.empty();
 }
 
@@ -121,27 +129,43 @@ std::deque<Event> Connection::takeEvents()
     return std::exchange(m_queue, {});
 }
 
-bool Connection::waitForEvent(const std::function<bool(const xcb_generic_event_t&)>& match, MonotonicTime deadline,
-                              Clock& clock)
+Connection::Watch::Watch(Connection& conn, std::function<bool(const xcb_generic_event_t&)> match)
+    : m_conn(conn), m_match(std::move(match))
 {
-    xcb_flush(m_conn);
+    m_conn.m_watches.push_back(this);
+}
+
+Connection::Watch::~Watch()
+{
+    auto& list = m_conn.m_watches;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+bool Connection::Watch::wait(MonotonicTime deadline, Clock& clock)
+{
+    xcb_flush(m_conn.m_conn);
     for (;;) {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(m_conn)) {
-            m_queue.emplace_back(e);
-            if (onArrival)
-                onArrival(*e);
-            if (match(*e))
-                return true;
+        m_conn.drain();
+        if (m_fired) {
+            m_fired = false;
+            return true;
         }
-        if (!alive())
+        if (!m_conn.alive())
             return false;
         auto left = deadline - clock.monotonicNow();
         if (left <= Duration::zero())
             return false;
-        pollfd p{fileDescriptor(), POLLIN, 0};
+        pollfd p{m_conn.fileDescriptor(), POLLIN, 0};
         auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
         ::poll(&p, 1, static_cast<int>(std::clamp<long long>(ms, 1, 60000)));
     }
+}
+
+bool Connection::waitForEvent(const std::function<bool(const xcb_generic_event_t&)>& match, MonotonicTime deadline,
+                              Clock& clock)
+{
+    Watch watch(*this, match);
+    return watch.wait(deadline, clock);
 }
 
 void Connection::sync()

@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,6 +27,11 @@ template <typename T>
 using XPtr = std::unique_ptr<T, FreeDeleter>;
 using Event = XPtr<xcb_generic_event_t>;
 
+inline bool contains(const std::vector<xcb_atom_t>& list, xcb_atom_t a)
+{
+    return std::find(list.begin(), list.end(), a) != list.end();
+}
+
 struct Atoms {
     xcb_atom_t UTF8_STRING, COMPOUND_TEXT, WM_STATE, WM_CHANGE_STATE, WM_PROTOCOLS, WM_DELETE_WINDOW, EDID;
     xcb_atom_t NET_SUPPORTED, NET_SUPPORTING_WM_CHECK, NET_CLIENT_LIST, NET_CLIENT_LIST_STACKING, NET_ACTIVE_WINDOW;
@@ -37,7 +43,7 @@ struct Atoms {
     xcb_atom_t NET_WM_WINDOW_TYPE, NET_WM_WINDOW_TYPE_NORMAL, NET_WM_WINDOW_TYPE_DIALOG, NET_WM_WINDOW_TYPE_UTILITY,
         NET_WM_WINDOW_TYPE_TOOLBAR, NET_WM_WINDOW_TYPE_MENU, NET_WM_WINDOW_TYPE_SPLASH, NET_WM_WINDOW_TYPE_DOCK,
         NET_WM_WINDOW_TYPE_DESKTOP, NET_WM_WINDOW_TYPE_NOTIFICATION;
-    xcb_atom_t GTK_APPLICATION_ID;
+    xcb_atom_t GTK_APPLICATION_ID, GTK_FRAME_EXTENTS;
 };
 
 class Connection {
@@ -63,6 +69,26 @@ public:
     bool drain();
     // Takes the queued events, oldest first.
     std::deque<Event> takeEvents();
+
+    // A watch sees every event read while it is open, whichever call reads it: a wait, a drain, or
+    // the round trip of a reply asked for in between. So a wait never misses the event it waits
+    // for because a read made between two waits took it from the socket first.
+    class Watch {
+    public:
+        Watch(Connection& conn, std::function<bool(const xcb_generic_event_t&)> match);
+        ~Watch();
+        Watch(const Watch&) = delete;
+        Watch& operator=(const Watch&) = delete;
+        // Blocks until an event seen since the last wake satisfied the match (it stays queued) or
+        // `deadline` passes on `clock`. Returns whether one did.
+        bool wait(MonotonicTime deadline, Clock& clock);
+
+    private:
+        friend class Connection;
+        Connection& m_conn;
+        std::function<bool(const xcb_generic_event_t&)> m_match;
+        bool m_fired = false;
+    };
 
     // Blocks until an event that arrives from now on satisfies `match` (it stays queued) or
     // `deadline` passes on `clock`. Returns whether one did.
@@ -91,6 +117,8 @@ public:
 
 private:
     Connection(xcb_connection_t* conn, xcb_window_t root);
+    void arrived(xcb_generic_event_t* e);
+    std::vector<Watch*> m_watches;
     xcb_connection_t* m_conn;
     xcb_window_t m_root;
     Atoms m_atoms{};

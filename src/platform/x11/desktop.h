@@ -7,8 +7,9 @@
 // while waiting for a reply. Observers and hot-key actions run from that call.
 //
 // Window elements are the client windows of the window manager's client list (Element::id is the
-// X window id). Frames are outer frames (client plus _NET_FRAME_EXTENTS) in the engine's top-left
-// space, whose origin is the primary monitor's top-left corner.
+// X window id). Frames are visible frames (client plus _NET_FRAME_EXTENTS, less the shadow of
+// _GTK_FRAME_EXTENTS) in the engine's top-left space, whose origin is the primary monitor's
+// top-left corner.
 
 #include "platform/displays.h"
 #include "platform/hot_keys.h"
@@ -23,6 +24,7 @@
 #include "platform/window_list.h"
 #include "platform/workspace.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/frame_extents.h"
 #include "platform/x11/monitor_layout.h"
 
 #include <xcb/xcb_keysyms.h>
@@ -221,7 +223,7 @@ private:
         std::optional<std::string> title;
         std::optional<std::pair<std::string, std::string>> wmClass;
         std::optional<std::string> applicationId;
-        std::array<std::uint32_t, 4> extents{};
+        FrameExtents extents;
         std::optional<std::uint32_t> desktop;
         std::vector<std::uint32_t> strutPartial, strut;
         std::vector<std::uint32_t> normalHints; // WM_NORMAL_HINTS
@@ -239,6 +241,20 @@ private:
     std::optional<std::optional<xcb_window_t>> m_activeCache;
     std::optional<std::optional<std::uint32_t>> m_currentDesktopCache;
     std::optional<std::vector<Monitor>> m_monitorsCache;
+    std::optional<std::optional<Rect>> m_workAreaCache;
+    // The root's children as the server has them: where panels the manager does not list live,
+    // and, without a window manager, the windows themselves.
+    struct TopLevel {
+        bool viewable = false;
+        bool overrideRedirect = false;
+        bool inputOnly = false;
+        std::vector<std::uint32_t> strutPartial, strut;
+    };
+    std::optional<std::map<xcb_window_t, TopLevel>> m_topLevelsCache;
+    void rootChildrenChanged();
+    const std::map<xcb_window_t, TopLevel>& topLevels();
+    // The current desktop's _NET_WORKAREA, in root pixels.
+    std::optional<Rect> workArea();
     std::optional<Size> m_rootSizeCache;
 
     // --- shared reads ---
@@ -258,6 +274,9 @@ private:
     bool hasTransientFor(xcb_window_t w);
     std::optional<std::string> title(xcb_window_t w);
     std::optional<xcb_window_t> activeWindow();
+    // Without a window manager: the client that holds the input focus (or lies under the pointer
+    // while the focus follows it).
+    std::optional<xcb_window_t> focusedTopLevel();
     std::optional<std::pair<std::string, std::string>> wmClass(xcb_window_t w);
     bool windowExists(xcb_window_t w);
 
@@ -273,7 +292,12 @@ private:
     void sendMove(xcb_window_t w, const PendingMove& m);
     // Waits until the window manager has handled every message sent before; false on time-out.
     bool windowManagerBarrier();
-    void forgetUnansweredBarriers(std::uint64_t target);
+    // Sends one barrier; its number, which counts as answered once m_barriersAnswered reaches it.
+    std::uint64_t sendBarrier();
+    void barrierAnswered(std::int16_t x);
+    void barrierUnanswered(std::uint64_t target);
+    // Says that a move was waited for in vain.
+    void unconfirmed();
     void activateWindow(xcb_window_t w);
     void scheduleDispatch();
 
@@ -292,6 +316,9 @@ private:
     // Reads what the window manager supports, when that may have changed since the last read.
     void readSupported();
     void clientListChanged();
+    // A client's identity may arrive after it was listed (_NET_WM_PID, WM_CLASS, the GTK
+    // application id): it is examined again then.
+    void clientPropertyChanged(xcb_window_t w, xcb_atom_t atom);
     void keyEvent(const xcb_generic_event_t& e, bool press);
     void readModifierMapping();
     // Takes every grab again after the keymap or the modifier mapping changed.
@@ -306,8 +333,12 @@ private:
         bool active = false;
     };
     HotKeyRegistration grab(std::uint32_t id, Grab& g);
-    void ungrab(const Grab& g);
+    // Releases the grab with each of `locks` (by default the lock variants of the keyboard now).
+    void ungrab(const Grab& g, const std::vector<std::uint16_t>* locks = nullptr);
     std::vector<std::uint16_t> lockVariants() const;
+    // The keycode and modifier mask of a stored combination on the keyboard as it is now; nothing
+    // when the keyboard lacks the key or a modifier.
+    std::optional<std::pair<xcb_keycode_t, std::uint16_t>> keysFor(std::uint16_t keyCode, std::uint64_t modifiers);
 
     std::unique_ptr<Connection> m_conn;
     Scheduler& m_scheduler;
@@ -325,7 +356,8 @@ private:
     Duration m_timeout = seconds(1.0);
     xcb_window_t m_syncWindow = 0;
     bool m_supportedKnown = false;
-    bool m_barrierSupported = false;
+    bool m_windowManagerPresent = false; // an EWMH manager names its check window
+    bool m_barrierAnswers = true; // until the window manager leaves one unanswered
     bool m_moveResizeSupported = false;
     bool m_restackSupported = false;
     std::uint8_t m_randrFirstEvent = 0;
@@ -339,6 +371,8 @@ private:
     std::uint64_t m_barriersSent = 0, m_barriersAnswered = 0;
 
     std::vector<xcb_window_t> m_knownClients;
+    std::set<xcb_window_t> m_announced; // listed windows whose process was known and told
+    std::set<Pid> m_reidentify;         // applications whose identity is to be read again
     std::map<Pid, RunningApp> m_knownApps;
     std::map<Pid, AppIdentity> m_identities;
 

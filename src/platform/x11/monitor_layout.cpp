@@ -41,10 +41,12 @@ std::vector<Strut> strutAreas(const std::array<std::uint32_t, 4>& s, double root
                       rootHeight);
 }
 
-Rect visibleArea(const Rect& monitor, const std::vector<Strut>& struts)
+Rect visibleArea(const Rect& monitor, const std::vector<Strut>& struts, const std::optional<Rect>& workArea)
 {
     double minX = monitor.minX(), minY = monitor.minY(), maxX = monitor.maxX(), maxY = monitor.maxY();
+    bool strutOn[4] = {false, false, false, false};
     for (const Strut& s : struts) {
+        strutOn[static_cast<int>(s.edge)] = true;
         if (!overlaps(s.area, monitor))
             continue;
         // Struts count from the root's edges, so a panel on the inner edge of a monitor further
@@ -69,9 +71,35 @@ Rect visibleArea(const Rect& monitor, const std::vector<Strut>& struts)
             break;
         }
     }
+    if (workArea) {
+        Rect cut = monitor.intersection(*workArea);
+        if (!cut.isEmpty()) {
+            if (!strutOn[static_cast<int>(Strut::Edge::left)])
+                minX = std::max(minX, cut.minX());
+            if (!strutOn[static_cast<int>(Strut::Edge::right)])
+                maxX = std::min(maxX, cut.maxX());
+            if (!strutOn[static_cast<int>(Strut::Edge::top)])
+                minY = std::max(minY, cut.minY());
+            if (!strutOn[static_cast<int>(Strut::Edge::bottom)])
+                maxY = std::min(maxY, cut.maxY());
+        }
+    }
     if (maxX <= minX || maxY <= minY)
         return monitor;
     return {minX, minY, maxX - minX, maxY - minY};
+}
+
+std::optional<Rect> workAreaOf(const std::vector<std::uint32_t>& property, std::uint32_t desktop)
+{
+    std::size_t at = std::size_t(desktop) * 4;
+    if (property.size() < at + 4)
+        at = 0; // a manager that keeps one area for all desktops
+    if (property.size() < at + 4 || property[at + 2] == 0 || property[at + 3] == 0)
+        return std::nullopt;
+    // Coordinates are signed on the wire.
+    auto coordinate = [](std::uint32_t v) { return double(static_cast<std::int32_t>(v)); };
+    return Rect(coordinate(property[at]), coordinate(property[at + 1]), double(property[at + 2]),
+                double(property[at + 3]));
 }
 
 std::optional<std::size_t> primaryIndex(const std::vector<Monitor>& monitors)
@@ -98,7 +126,8 @@ Rect toBottomLeft(const Rect& r, const Rect& primary)
     return {r.x - primary.x, primary.y + primary.height - r.y - r.height, r.width, r.height};
 }
 
-std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors, const std::vector<Strut>& struts)
+std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors, const std::vector<Strut>& struts,
+                                            const std::optional<Rect>& workArea)
 {
     std::vector<PlatformScreen> out;
     auto p = primaryIndex(monitors);
@@ -106,7 +135,7 @@ std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors
         return out;
     const Rect& primary = monitors[*p].frame;
     auto convert = [&](const Monitor& m) {
-        return PlatformScreen{toBottomLeft(m.frame, primary), toBottomLeft(visibleArea(m.frame, struts), primary),
+        return PlatformScreen{toBottomLeft(m.frame, primary), toBottomLeft(visibleArea(m.frame, struts, workArea), primary),
                               m.id, m.name};
     };
     out.push_back(convert(monitors[*p]));

@@ -43,8 +43,17 @@ std::vector<Strut> strutAreas(const std::array<std::uint32_t, 4>& strut, double 
 
 // What remains of a monitor once every strut that overlaps it has taken its edge. A strut that
 // would take the whole monitor belongs to a monitor further along its edge and is left out here.
-// Never empty: when the struts together would leave nothing, the whole monitor is given.
-Rect visibleArea(const Rect& monitor, const std::vector<Strut>& struts);
+//
+// Some panels reserve room without a strut (a toolbar that only shrinks the window manager's
+// _NET_WORKAREA), and some managers do not list the panels they keep. The work area, given in root
+// pixels, then cuts the monitor too, on each side where no strut on that edge explains it: the
+// work area is one rectangle across all monitors, so it cuts only the monitors it overlaps, where
+// its edge falls inside them. A work area that misses a monitor (a manager that computes it for
+// the first monitor alone) leaves that monitor as the struts have it.
+//
+// Never empty: when the reservations together would leave nothing, the whole monitor is given.
+Rect visibleArea(const Rect& monitor, const std::vector<Strut>& struts,
+                 const std::optional<Rect>& workArea = std::nullopt);
 
 // Index of the primary monitor P (rule above); nothing without monitors.
 std::optional<std::size_t> primaryIndex(const std::vector<Monitor>& monitors);
@@ -57,6 +66,11 @@ Rect toBottomLeft(const Rect& root, const Rect& primary);
 
 // The displays of the interface: primary first, then the others in RandR's order; frames and
 // visible frames in the bottom-left space.
-std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors, const std::vector<Strut>& struts);
+std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors, const std::vector<Strut>& struts,
+                                            const std::optional<Rect>& workArea = std::nullopt);
+
+// The current desktop's rectangle of a _NET_WORKAREA property (x, y, width, height per desktop);
+// nothing when it is missing, short or empty.
+std::optional<Rect> workAreaOf(const std::vector<std::uint32_t>& property, std::uint32_t desktop);
 
 } // namespace panefit::x11

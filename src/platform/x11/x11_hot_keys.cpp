@@ -68,33 +68,42 @@ std::vector<std::uint16_t> Desktop::lockVariants() const
     return v;
 }
 
+std::optional<std::pair<xcb_keycode_t, std::uint16_t>> Desktop::keysFor(std::uint16_t keyCode, std::uint64_t modifiers)
+{
+    auto sym = keySymbols::keysym(keyCode);
+    if (!sym)
+        return std::nullopt;
+    XPtr<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(m_keySymbols.get(), *sym));
+    if (!codes || codes.get()[0] == XCB_NO_SYMBOL)
+        return std::nullopt;
+    std::uint16_t mask = 0;
+    if (modifiers & shiftBit)
+        mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & controlBit)
+        mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & optionBit) {
+        if (!m_altMask)
+            return std::nullopt;
+        mask |= m_altMask;
+    }
+    if (modifiers & commandBit) {
+        if (!m_superMask)
+            return std::nullopt;
+        mask |= m_superMask;
+    }
+    return std::make_pair(codes.get()[0], mask);
+}
+
 HotKeyRegistration Desktop::grab(std::uint32_t id, Grab& g)
 {
     if (!m_conn->alive())
         return {id, HotKeyStatus::failed, hotKeyCode::failed};
-    auto sym = keySymbols::keysym(g.keyCode);
-    if (!sym)
+    const auto keys = keysFor(g.keyCode, g.modifiers);
+    if (!keys)
         return {id, HotKeyStatus::noSuchKey, hotKeyCode::invalid};
-    XPtr<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(m_keySymbols.get(), *sym));
-    if (!codes || codes.get()[0] == XCB_NO_SYMBOL)
-        return {id, HotKeyStatus::noSuchKey, hotKeyCode::invalid};
-    std::uint16_t mask = 0;
-    if (g.modifiers & shiftBit)
-        mask |= XCB_MOD_MASK_SHIFT;
-    if (g.modifiers & controlBit)
-        mask |= XCB_MOD_MASK_CONTROL;
-    if (g.modifiers & optionBit) {
-        if (!m_altMask)
-            return {id, HotKeyStatus::noSuchKey, hotKeyCode::invalid};
-        mask |= m_altMask;
-    }
-    if (g.modifiers & commandBit) {
-        if (!m_superMask)
-            return {id, HotKeyStatus::noSuchKey, hotKeyCode::invalid};
-        mask |= m_superMask;
-    }
-    g.keycode = codes.get()[0];
-    g.mask = mask;
+    g.keycode = keys->first;
+    g.mask = keys->second;
+    const std::uint16_t mask = g.mask;
 
     // Two registrations of one combination would fight over its presses.
     for (const auto& [otherId, other] : m_grabs)
@@ -129,31 +138,42 @@ HotKeyRegistration Desktop::grab(std::uint32_t id, Grab& g)
     return {id, HotKeyStatus::registered, 0};
 }
 
-void Desktop::ungrab(const Grab& g)
+void Desktop::ungrab(const Grab& g, const std::vector<std::uint16_t>* locks)
 {
-    for (std::uint16_t lock : lockVariants())
+    for (std::uint16_t lock : locks ? *locks : lockVariants())
         xcb_ungrab_key(m_conn->raw(), g.keycode, m_conn->root(), static_cast<std::uint16_t>(g.mask | lock));
     m_conn->sync();
 }
 
 void Desktop::keyboardChanged()
 {
-    // Keycodes and modifier bits may have moved. Every grab is released as it was taken, with the
-    // old keycode and lock bits, before the new mapping is read; then all are taken again.
-    for (auto& [id, g] : m_grabs)
-        if (g.active) {
-            ungrab(g);
-            g.active = false;
-        }
-    m_keysDown.clear();
-    m_grabbingKey.reset();
+    // Keycodes and modifier bits may have moved, or nothing may have: a switch between keyboards
+    // (another device, or XTest) announces a new keyboard with the same keys. A grab is released
+    // and taken again only when its keycode, mask or lock bits changed, since while it is
+    // released a press goes to the focused window. A changed one is released as it was taken,
+    // with the old keycode and lock bits.
+    const std::vector<std::uint16_t> oldLocks = lockVariants();
     m_keySymbols.reset(xcb_key_symbols_alloc(m_conn->raw()));
     readModifierMapping();
+    const bool sameLocks = lockVariants() == oldLocks;
+    bool regrabbed = false;
     for (auto& [id, g] : m_grabs) {
+        const auto keys = keysFor(g.keyCode, g.modifiers);
+        if (g.active && sameLocks && keys && keys->first == g.keycode && keys->second == g.mask)
+            continue;
+        if (g.active) {
+            ungrab(g, &oldLocks);
+            g.active = false;
+        }
+        regrabbed = true;
         auto result = grab(id, g);
         if (!result.isRegistered() && onDiagnostic)
             onDiagnostic("hot key " + std::to_string(g.keyCode) + " lost after a keyboard change (status " +
                          std::to_string(result.code) + ")");
+    }
+    if (regrabbed) {
+        m_keysDown.clear();
+        m_grabbingKey.reset();
     }
 }
 

@@ -10,11 +10,6 @@ namespace panefit::x11 {
 
 namespace {
 
-bool contains(const std::vector<xcb_atom_t>& list, xcb_atom_t a)
-{
-    return std::find(list.begin(), list.end(), a) != list.end();
-}
-
 // X coordinates are 16-bit; a frame must fit with room for the primary monitor's offset.
 constexpr double coordinateLimit = 30000;
 
@@ -40,7 +35,7 @@ std::vector<PlatformScreen> X11Displays::screens()
     Desktop::AfterCall after{d};
     if (!d.m_conn->alive())
         return {};
-    return platformScreens(d.monitors(), d.struts());
+    return platformScreens(d.monitors(), d.struts(), d.workArea());
 }
 
 Subscription X11Displays::observeChanges(std::function<void()> handler)

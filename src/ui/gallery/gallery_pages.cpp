@@ -8,6 +8,7 @@
 #include "ui/kit/board_segmented.h"
 #include "ui/kit/board_slider.h"
 #include "ui/kit/board_switch.h"
+#include "ui/kit/build_stamp.h"
 #include "ui/kit/drafting_grid.h"
 #include "ui/kit/key_caps.h"
 #include "ui/kit/key_sentence.h"
@@ -263,6 +264,9 @@ QWidget* fieldsPage(DesktopServices&)
     b.specimens({{QStringLiteral("focus, step 25 of 20...200"), slider(QStringLiteral("slider.focus"), 20, 200, 10, 25)},
                  {QStringLiteral("empty range"), slider(QStringLiteral("slider.empty"), 5, 5, 1, 5)},
                  {QStringLiteral("disabled"), disabledSlider}});
+    auto* narrow = slider(QStringLiteral("slider.narrow"), 0, 40, 2, 20);
+    narrow->setFixedWidth(12);
+    b.specimens({{QStringLiteral("12 px wide (travel 1 px)"), narrow}});
 
     b.heading(QStringLiteral("Segmented pickers"));
     const QStringList titles{QStringLiteral("Match System"), QStringLiteral("Light"), QStringLiteral("Dark")};
@@ -282,6 +286,9 @@ QWidget* sheetsPage(DesktopServices&)
 
     b.column->addWidget(named(new Sheet(QStringLiteral("Layouts"), std::nullopt, std::nullopt, 12, b.root), b.page,
                               QStringLiteral("sheet.kickerOnly")));
+    b.column->addWidget(named(new Sheet(QStringLiteral("Windows that refused to move"), std::nullopt,
+                                        QStringLiteral("LAST 30 DAYS · 1,204 ENTRIES"), 12, b.root),
+                              b.page, QStringLiteral("sheet.longHead")));
 
     auto* sheet = named(new Sheet(QStringLiteral("Tiling"), QStringLiteral("How placed windows share the screen."),
                                   QStringLiteral("3 SETTINGS"), 12, b.root),
@@ -550,6 +557,10 @@ QWidget* ornamentsPage(DesktopServices&)
     b.specimens({{QStringLiteral("64"), new PanefitMark(64, true, b.root)},
                  {QStringLiteral("32"), new PanefitMark(32, true, b.root)},
                  {QStringLiteral("18, no field"), new PanefitMark(18, false, b.root)}});
+    b.heading(QStringLiteral("Build stamp"));
+    b.column->addWidget(named(new KitLabel(QStringLiteral("Built from ") + QString::fromStdString(buildSha()), TypeStep::mono,
+                                           Ink::muted, b.root),
+                              b.page, QStringLiteral("buildStamp")));
     b.heading(QStringLiteral("Drafting grid, step 28"));
     auto* grid = named(new DraftingGrid(28, b.root), b.page, QStringLiteral("grid"));
     grid->setFixedSize(300, 120);

@@ -8,6 +8,7 @@
 #include "ui/gallery/gallery_pages.h"
 #include "ui/kit/animation.h"
 #include "ui/kit/scheme.h"
+#include "ui/layouts/gallery/layouts_gallery_pages.h"
 #include "ui/settings/gallery/settings_gallery_pages.h"
 
 #include <QAbstractButton>
@@ -152,6 +153,8 @@ int main(int argc, char** argv)
 
     std::vector<GalleryPage> pages = galleryPages();
     for (GalleryPage& page : panefit::settingsGalleryPages())
+        pages.push_back(std::move(page));
+    for (GalleryPage& page : layoutsGalleryPages())
         pages.push_back(std::move(page));
     for (const GalleryPage& page : pages) {
         if (!only.match(page.name).hasMatch())

@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
+#include <vector>
+
 namespace panefit::ui {
 
 namespace {
@@ -28,18 +30,23 @@ LinkedMarkup linkedMarkup(const QString& markdown, const QColor& linkColor, cons
     doc.setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectCommonMark |
                                                                QTextDocument::MarkdownNoHTML));
     LinkedMarkup out;
-    // Walk every fragment: keep followable links (styled), unlink the rest, drop images.
+    // First note every fragment to change; editing the document while walking its fragments
+    // would invalidate the walk.
+    struct Edit {
+        int position;
+        int length;
+        QTextCharFormat format;
+        bool remove;
+    };
+    std::vector<Edit> edits;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            QTextCursor cursor(&doc);
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
             QTextCharFormat format = fragment.charFormat();
             if (format.isImageFormat()) {
-                cursor.removeSelectedText();
+                edits.push_back({fragment.position(), fragment.length(), format, true});
                 continue;
             }
             if (!format.isAnchor())
@@ -57,8 +64,18 @@ LinkedMarkup linkedMarkup(const QString& markdown, const QColor& linkColor, cons
                 format.clearForeground();
                 format.setFontUnderline(false);
             }
-            cursor.setCharFormat(format);
+            edits.push_back({fragment.position(), fragment.length(), format, false});
         }
+    }
+    // From the end backwards, so a removal never moves a fragment still to be edited.
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+        QTextCursor cursor(&doc);
+        cursor.setPosition(it->position);
+        cursor.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
+        if (it->remove)
+            cursor.removeSelectedText();
+        else
+            cursor.setCharFormat(it->format);
     }
     out.html = doc.toHtml();
     return out;

@@ -2,6 +2,7 @@
 
 #include "ui/kit/kit_label.h"
 #include "ui/kit/object_names.h"
+#include "ui/layouts/layouts_pane.h"
 #include "ui/settings/about/about_pane.h"
 #include "ui/settings/general/general_pane.h"
 #include "ui/settings/shortcuts/shortcuts_pane.h"
@@ -33,14 +34,14 @@ QWidget* makePaneView(SettingsPane pane, SettingsEnvironment& env, QWidget* pare
     switch (pane) {
     case SettingsPane::shortcuts:
         return new ShortcutsPane(env, parent);
+    case SettingsPane::layouts:
+        return new ui::LayoutsPane({env.model, env.scheduler, env.keyboardMap}, parent);
     case SettingsPane::general:
         return new GeneralPane(env, parent);
     case SettingsPane::tremorLog:
         return new TremorLogPane(env, parent);
     case SettingsPane::about:
         return new AboutPane(env, parent);
-    case SettingsPane::layouts:
-        return placeholder(pane, parent);
     }
     return placeholder(pane, parent);
 }

@@ -1,0 +1,255 @@
+// Applications on X11: which desktop entry a process's windows belong to, how it is described as
+// a running application, and the launch and termination notices read from the client list.
+
+#include "platform/x11/desktop.h"
+
+#include <algorithm>
+#include <fstream>
+#include <unistd.h>
+
+namespace panefit::x11 {
+
+namespace {
+
+std::optional<std::string> environmentOf(Pid pid, const std::string& name)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string entry;
+    const std::string prefix = name + "=";
+    while (std::getline(in, entry, '\0'))
+        if (entry.compare(0, prefix.size(), prefix) == 0)
+            return entry.substr(prefix.size());
+    return std::nullopt;
+}
+
+std::string executableOf(Pid pid)
+{
+    char buffer[4096];
+    std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer - 1);
+    if (n > 0) {
+        std::string path(buffer, static_cast<std::size_t>(n));
+        auto slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+} // namespace
+
+Desktop::AppIdentity Desktop::identify(Pid pid, const std::vector<xcb_window_t>& windows)
+{
+    // A process keeps its identity for life; it is forgotten when its last window goes.
+    if (auto it = m_identities.find(pid); it != m_identities.end())
+        return it->second;
+
+    std::optional<xdg::DesktopEntry> entry;
+    // Launched from an entry: GIO says which, for this very process (not one it started).
+    if (auto file = environmentOf(pid, "GIO_LAUNCHED_DESKTOP_FILE")) {
+        auto launchedPid = environmentOf(pid, "GIO_LAUNCHED_DESKTOP_FILE_PID");
+        if (launchedPid && *launchedPid == std::to_string(pid))
+            entry = m_entries.atPath(*file);
+    }
+    if (!entry) {
+        for (xcb_window_t w : windows) {
+            if (auto id = properties(w).applicationId) {
+                entry = m_entries.byId(*id);
+                if (entry)
+                    break;
+            }
+        }
+    }
+    std::optional<std::pair<std::string, std::string>> klass;
+    for (xcb_window_t w : windows)
+        if ((klass = wmClass(w)))
+            break;
+    if (!entry) {
+        auto all = m_entries.all();
+        if (klass) {
+            for (const auto& e : all)
+                if (e.startupWMClass && (*e.startupWMClass == klass->second || *e.startupWMClass == klass->first)) {
+                    entry = e;
+                    break;
+                }
+            if (!entry)
+                for (const auto& e : all)
+                    if (lower(e.id) == lower(klass->second) || lower(e.id) == lower(klass->first)) {
+                        entry = e;
+                        break;
+                    }
+        }
+        if (!entry) {
+            std::string exe = executableOf(pid);
+            if (!exe.empty())
+                for (const auto& e : all)
+                    if (e.executable == exe) {
+                        entry = e;
+                        break;
+                    }
+        }
+    }
+    AppIdentity identity;
+    if (entry) {
+        identity.bundleID = entry->id;
+        if (!entry->name.empty())
+            identity.name = entry->name;
+        identity.icon = entry->icon;
+    }
+    if (!identity.name && klass && !klass->second.empty())
+        identity.name = klass->second;
+    m_identities[pid] = identity;
+    return identity;
+}
+
+RunningApp Desktop::describe(Pid pid, const std::vector<xcb_window_t>& windows)
+{
+    const Atoms& a = m_conn->atoms();
+    RunningApp app;
+    app.pid = pid;
+    AppIdentity id = identify(pid, windows);
+    app.bundleID = id.bundleID;
+    app.name = id.name;
+    bool regular = false;
+    bool allHidden = !windows.empty();
+    for (xcb_window_t w : windows) {
+        auto st = states(w).value_or(std::vector<xcb_atom_t>{});
+        if (!contains(st, a.NET_WM_STATE_HIDDEN))
+            allHidden = false;
+        auto type = windowType(w);
+        bool normal = type ? *type == a.NET_WM_WINDOW_TYPE_NORMAL : !hasTransientFor(w);
+        if (normal && !contains(st, a.NET_WM_STATE_SKIP_TASKBAR))
+            regular = true;
+    }
+    app.activationPolicy = windows.empty() ? ActivationPolicy::prohibited
+                           : regular       ? ActivationPolicy::regular
+                                           : ActivationPolicy::accessory;
+    app.hidden = allHidden;
+    return app;
+}
+
+std::vector<RunningApp> Desktop::runningApps()
+{
+    std::vector<Pid> order;
+    std::map<Pid, std::vector<xcb_window_t>> windows;
+    auto clients = clientList();
+    loadProperties(clients);
+    for (xcb_window_t w : clients) {
+        auto pid = pidOf(w);
+        if (!pid)
+            continue;
+        auto& list = windows[*pid];
+        if (list.empty())
+            order.push_back(*pid);
+        list.push_back(w);
+    }
+    std::vector<RunningApp> out;
+    for (Pid pid : order)
+        out.push_back(describe(pid, windows[pid]));
+    return out;
+}
+
+void Desktop::clientListChanged()
+{
+    auto now = clientList();
+    auto listed = [&](xcb_window_t w) { return std::find(now.begin(), now.end(), w) != now.end(); };
+    // Windows that left the list are forgotten; those still here are read in one batch.
+    for (auto it = m_info.begin(); it != m_info.end();)
+        it = listed(it->first) ? std::next(it) : m_info.erase(it);
+    for (auto it = m_announced.begin(); it != m_announced.end();)
+        it = listed(*it) ? std::next(it) : m_announced.erase(it);
+    loadProperties(now);
+    m_knownClients = now;
+
+    // A window is announced once its process is known: some clients set _NET_WM_PID only after
+    // the manager has listed the window, and this runs again when it arrives.
+    std::vector<xcb_window_t> added;
+    for (xcb_window_t w : now)
+        if (!m_announced.count(w) && pidOf(w)) {
+            added.push_back(w);
+            m_announced.insert(w);
+        }
+
+    std::map<Pid, std::vector<xcb_window_t>> byPid;
+    std::vector<Pid> order;
+    for (xcb_window_t w : now)
+        if (auto pid = pidOf(w)) {
+            if (byPid[*pid].empty())
+                order.push_back(*pid);
+            byPid[*pid].push_back(w);
+        }
+
+    std::vector<RunningApp> launched, terminated;
+    for (Pid pid : order) {
+        if (!m_knownApps.count(pid)) {
+            RunningApp app = describe(pid, byPid[pid]);
+            m_knownApps[pid] = app;
+            launched.push_back(app);
+        } else if (m_reidentify.count(pid)) {
+            m_knownApps[pid] = describe(pid, byPid[pid]);
+        }
+    }
+    m_reidentify.clear();
+    for (auto it = m_knownApps.begin(); it != m_knownApps.end();) {
+        if (!byPid.count(it->first)) {
+            terminated.push_back(it->second);
+            m_identities.erase(it->first);
+            it = m_knownApps.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    for (xcb_window_t w : added) {
+        auto pid = pidOf(w);
+        if (!pid)
+            continue;
+        auto observers = m_windowObservers;
+        for (auto& [id, entry] : observers)
+            if (entry.first == *pid && m_windowObservers.count(id))
+                entry.second(Element{w});
+    }
+    for (const RunningApp& app : launched) {
+        auto observers = m_launchObservers;
+        for (auto& [id, handler] : observers)
+            if (m_launchObservers.count(id))
+                handler(app);
+    }
+    for (const RunningApp& app : terminated) {
+        auto observers = m_terminationObservers;
+        for (auto& [id, handler] : observers)
+            if (m_terminationObservers.count(id))
+                handler(app);
+    }
+}
+
+void Desktop::clientPropertyChanged(xcb_window_t w, xcb_atom_t atom)
+{
+    const Atoms& a = m_conn->atoms();
+    if (atom != a.NET_WM_PID && atom != XCB_ATOM_WM_CLASS && atom != a.GTK_APPLICATION_ID)
+        return;
+    if (std::find(m_knownClients.begin(), m_knownClients.end(), w) == m_knownClients.end())
+        return;
+    // A class or application id that comes late can name the entry that was not found before.
+    if (atom != a.NET_WM_PID)
+        if (auto pid = pidOf(w))
+            if (auto it = m_identities.find(*pid); it != m_identities.end() && !it->second.bundleID) {
+                m_identities.erase(it);
+                m_reidentify.insert(*pid);
+            }
+    clientListChanged();
+}
+
+} // namespace panefit::x11

@@ -1,0 +1,31 @@
+#pragma once
+
+// The frame people see and the client window X knows differ twice over: the window manager's
+// decorations lie outside the client (_NET_FRAME_EXTENTS), and a client that draws its own
+// decorations draws its shadow inside its own window, invisible, and says how wide it is
+// (_GTK_FRAME_EXTENTS). Frames read subtract the shadow; frames written add it back.
+
+#include "platform/rect.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace panefit::x11 {
+
+struct FrameExtents {
+    // Each as left, right, top, bottom in pixels.
+    std::array<std::uint32_t, 4> decorations{};
+    std::array<std::uint32_t, 4> shadows{};
+};
+
+// Four values of an extents property; zero when the property is missing or short, and zero for a
+// margin so wide (over 4096 px) that it cannot be one.
+std::array<std::uint32_t, 4> extentsFrom(const std::vector<std::uint32_t>& property);
+
+// The visible frame of a client window (both in root pixels, the client's border included).
+Rect visibleFrame(const Rect& client, const FrameExtents& e);
+// The client window whose visible frame is `frame`: the inverse of visibleFrame.
+Rect clientFor(const Rect& frame, const FrameExtents& e);
+
+} // namespace panefit::x11

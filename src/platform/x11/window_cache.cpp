@@ -1,0 +1,574 @@
+// What is known of the server: the event cache that keeps every read true, and the reads served
+// from it (client list, stacking, window properties and geometry, monitors, struts).
+
+#include "platform/x11/desktop.h"
+
+#include <xcb/randr.h>
+
+#include "platform/x11/x11_text.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace panefit::x11 {
+
+void Desktop::noteEvent(const xcb_generic_event_t& e)
+{
+    const Atoms& a = m_conn->atoms();
+    std::uint8_t type = e.response_type & 0x7f;
+    if (m_randrFirstEvent && (type == m_randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                              type == m_randrFirstEvent + XCB_RANDR_NOTIFY)) {
+        m_monitorsCache.reset();
+        m_rootSizeCache.reset();
+        return;
+    }
+    auto allGeometry = [&] {
+        for (auto& [w, info] : m_info)
+            info.geometryKnown = false;
+    };
+    switch (type) {
+    case XCB_PROPERTY_NOTIFY: {
+        auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+        if (p.window == m_conn->root()) {
+            if (p.atom == a.NET_CLIENT_LIST) {
+                m_clientListCache.reset();
+                m_stackingCache.reset();
+            } else if (p.atom == a.NET_CLIENT_LIST_STACKING) {
+                m_stackingCache.reset();
+            } else if (p.atom == a.NET_ACTIVE_WINDOW) {
+                m_activeCache.reset();
+            } else if (p.atom == a.NET_CURRENT_DESKTOP) {
+                m_currentDesktopCache.reset();
+                m_workAreaCache.reset();
+            } else if (p.atom == a.NET_SUPPORTED || p.atom == a.NET_SUPPORTING_WM_CHECK) {
+                // A window manager that starts after us, or replaces another, says what it
+                // supports; read before the next write.
+                m_supportedKnown = false;
+            } else {
+                // The work area and desktop geometry follow monitor changes.
+                m_monitorsCache.reset();
+                m_rootSizeCache.reset();
+                m_workAreaCache.reset();
+            }
+        } else if (auto it = m_info.find(p.window); it != m_info.end()) {
+            it->second.propertiesKnown = false;
+        }
+        if ((p.atom == a.NET_WM_STRUT || p.atom == a.NET_WM_STRUT_PARTIAL) && m_topLevelsCache &&
+            m_topLevelsCache->count(p.window))
+            m_topLevelsCache.reset();
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
+        if (c.window == m_syncWindow) {
+            if (!(e.response_type & 0x80))
+                barrierAnswered(c.x);
+            break;
+        }
+        if (c.window == m_conn->root()) {
+            m_monitorsCache.reset();
+            m_rootSizeCache.reset();
+        }
+        allGeometry();
+        // A window manager's own notice (synthetic) gives the client's place in root pixels, as
+        // it stands once the manager has placed it. Managers report the border a client asked
+        // for, not the one it has; only borderless reports are taken as they stand.
+        if ((e.response_type & 0x80) && c.border_width == 0) {
+            auto it = m_expected.find(c.window);
+            if (it != m_expected.end() && it->second == Rect(c.x, c.y, c.width, c.height))
+                m_matched.insert(c.window);
+            if (auto info = m_info.find(c.window); info != m_info.end() && info->second.exists) {
+                info->second.client = Rect(c.x, c.y, c.width, c.height);
+                info->second.geometryKnown = true;
+            }
+        }
+        break;
+    }
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+        // The root's children came or went, or were shown or hidden: their panels with them.
+        if (reinterpret_cast<const xcb_map_notify_event_t&>(e).event == m_conn->root())
+            rootChildrenChanged();
+        allGeometry();
+        break;
+    case XCB_CREATE_NOTIFY:
+        if (reinterpret_cast<const xcb_create_notify_event_t&>(e).parent == m_conn->root())
+            rootChildrenChanged();
+        break;
+    case XCB_GRAVITY_NOTIFY:
+        allGeometry();
+        break;
+    case XCB_DESTROY_NOTIFY: {
+        // Frames and other windows come and go under the root; only a client's end matters here.
+        auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(e);
+        if (d.event == m_conn->root())
+            rootChildrenChanged();
+        if (m_info.erase(d.window)) {
+            m_clientListCache.reset();
+            m_stackingCache.reset();
+        }
+        allGeometry();
+        break;
+    }
+    default: break;
+    }
+}
+
+void Desktop::refresh() { m_conn->drain(); }
+
+void Desktop::rootChildrenChanged()
+{
+    m_topLevelsCache.reset();
+    // Without a window manager the root's children are the client list.
+    if (!m_windowManagerPresent) {
+        m_clientListCache.reset();
+        m_stackingCache.reset();
+    }
+}
+
+void Desktop::loadProperties(const std::vector<xcb_window_t>& windows)
+{
+    refresh();
+    xcb_connection_t* c = m_conn->raw();
+    const Atoms& a = m_conn->atoms();
+    const xcb_atom_t props[] = {a.NET_WM_PID,         a.NET_WM_STATE,  a.NET_WM_WINDOW_TYPE, XCB_ATOM_WM_TRANSIENT_FOR,
+                                a.NET_WM_NAME,        XCB_ATOM_WM_NAME, XCB_ATOM_WM_CLASS,   a.NET_FRAME_EXTENTS,
+                                a.NET_WM_DESKTOP,     a.NET_WM_STRUT_PARTIAL, a.NET_WM_STRUT, a.GTK_APPLICATION_ID,
+                                XCB_ATOM_WM_NORMAL_HINTS, a.GTK_FRAME_EXTENTS};
+    constexpr std::size_t count = std::size(props);
+    struct Pending {
+        xcb_window_t w;
+        std::array<xcb_get_property_cookie_t, count> cookies;
+    };
+    std::vector<Pending> pending;
+    std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    for (xcb_window_t w : windows) {
+        WindowInfo& info = m_info[w];
+        if (info.propertiesKnown)
+            continue;
+        if (!info.selected) {
+            // First the mask, so that any change after these reads sends us an event.
+            xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+            info.selected = true;
+        }
+        Pending p{w, {}};
+        for (std::size_t i = 0; i < count; ++i)
+            p.cookies[i] = xcb_get_property(c, 0, w, props[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 16384);
+        pending.push_back(p);
+    }
+    for (const Pending& p : pending) {
+        std::array<XPtr<xcb_get_property_reply_t>, count> r;
+        for (std::size_t i = 0; i < count; ++i)
+            r[i].reset(xcb_get_property_reply(c, p.cookies[i], nullptr));
+        WindowInfo& info = m_info[p.w];
+        WindowInfo fresh;
+        fresh.selected = true;
+        fresh.propertiesKnown = true;
+        fresh.geometryKnown = info.geometryKnown;
+        fresh.exists = r[0] != nullptr;
+        fresh.client = info.client;
+        fresh.viewable = info.viewable;
+        info = std::move(fresh);
+        auto cardinals = [&](std::size_t i) {
+            std::vector<std::uint32_t> v;
+            if (r[i] && r[i]->format == 32) {
+                auto* d = static_cast<const std::uint32_t*>(xcb_get_property_value(r[i].get()));
+                v.assign(d, d + xcb_get_property_value_length(r[i].get()) / 4);
+            }
+            return v;
+        };
+        auto text = [&](std::size_t i) -> std::optional<std::string> {
+            if (!r[i] || r[i]->format != 8 || r[i]->type == XCB_ATOM_NONE)
+                return std::nullopt;
+            return std::string(static_cast<const char*>(xcb_get_property_value(r[i].get())),
+                               static_cast<std::size_t>(xcb_get_property_value_length(r[i].get())));
+        };
+        if (auto pid = cardinals(0); !pid.empty() && pid[0] != 0 && pid[0] <= 0x7fffffff)
+            info.pid = static_cast<Pid>(pid[0]);
+        for (std::uint32_t atom : cardinals(1))
+            info.states.push_back(atom);
+        if (auto type = cardinals(2); !type.empty())
+            info.type = type[0];
+        if (auto transient = cardinals(3); !transient.empty())
+            info.transient = transient[0] != 0;
+        if (auto name = text(4); name && r[4]->type == a.UTF8_STRING) {
+            info.title = name;
+        } else if (auto name = text(5)) {
+            if (r[5]->type == a.UTF8_STRING)
+                info.title = name;
+            else if (r[5]->type == a.COMPOUND_TEXT)
+                info.title = compoundTextToUtf8(*name);
+            else
+                info.title = latin1ToUtf8(*name);
+        }
+        if (auto klass = text(6)) {
+            std::string instance = klass->substr(0, klass->find('\0'));
+            std::string rest = instance.size() < klass->size() ? klass->substr(instance.size() + 1) : std::string();
+            info.wmClass = std::make_pair(latin1ToUtf8(instance), latin1ToUtf8(rest.substr(0, rest.find('\0'))));
+        }
+        info.extents.decorations = extentsFrom(cardinals(7));
+        info.extents.shadows = extentsFrom(cardinals(13));
+        if (auto desk = cardinals(8); !desk.empty())
+            info.desktop = desk[0];
+        info.strutPartial = cardinals(9);
+        info.strut = cardinals(10);
+        info.applicationId = text(11);
+        info.normalHints = cardinals(12);
+    }
+}
+
+void Desktop::loadGeometry(const std::vector<xcb_window_t>& windows)
+{
+    loadProperties(windows);
+    xcb_connection_t* c = m_conn->raw();
+    struct Pending {
+        xcb_window_t w;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t translate;
+        xcb_get_window_attributes_cookie_t attributes;
+    };
+    std::vector<Pending> pending;
+    for (xcb_window_t w : windows) {
+        const WindowInfo& info = m_info[w];
+        if (info.geometryKnown || !info.exists)
+            continue;
+        pending.push_back({w, xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, m_conn->root(), 0, 0),
+                           xcb_get_window_attributes(c, w)});
+    }
+    for (const Pending& p : pending) {
+        XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, p.geometry, nullptr));
+        XPtr<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, p.translate, nullptr));
+        XPtr<xcb_get_window_attributes_reply_t> at(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
+        WindowInfo& info = m_info[p.w];
+        if (!g || !t || !at) {
+            info.exists = false;
+            continue;
+        }
+        double bw = g->border_width;
+        info.client = Rect(double(t->dst_x) - bw, double(t->dst_y) - bw, g->width + 2 * bw, g->height + 2 * bw);
+        info.viewable = at->map_state == XCB_MAP_STATE_VIEWABLE;
+        info.geometryKnown = true;
+    }
+}
+
+Desktop::WindowInfo& Desktop::properties(xcb_window_t w)
+{
+    loadProperties({w});
+    return m_info[w];
+}
+
+std::vector<xcb_window_t> Desktop::clientList()
+{
+    refresh();
+    if (!m_clientListCache) {
+        auto list = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_CLIENT_LIST, XCB_ATOM_WINDOW, 16384);
+        if (list) {
+            m_clientListCache = std::vector<xcb_window_t>(list->begin(), list->end());
+        } else if (readSupported(); !m_windowManagerPresent) {
+            // Without a window manager the windows are the root's own shown children, bottom
+            // to top; menus and tooltips (override-redirect) are not windows of that kind.
+            std::vector<xcb_window_t> shown;
+            for (const auto& [w, t] : topLevels())
+                if (t.viewable && !t.overrideRedirect && !t.inputOnly)
+                    shown.push_back(w);
+            m_clientListCache = std::move(shown);
+        } else {
+            m_clientListCache = std::vector<xcb_window_t>{};
+        }
+    }
+    return *m_clientListCache;
+}
+
+std::vector<xcb_window_t> Desktop::stackingList()
+{
+    refresh();
+    if (!m_stackingCache) {
+        auto list =
+            m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, 16384);
+        if (list)
+            m_stackingCache = std::vector<xcb_window_t>(list->begin(), list->end());
+        else
+            return clientList();
+    }
+    return *m_stackingCache;
+}
+
+bool Desktop::isClient(xcb_window_t w)
+{
+    auto listed = [&] {
+        auto list = clientList();
+        return std::find(list.begin(), list.end(), w) != list.end();
+    };
+    if (listed())
+        return true;
+    // The caller may know of the window from elsewhere (another connection, an element handed
+    // over) before the manager's notice of the new list has reached us: ask the server once.
+    m_clientListCache.reset();
+    return listed();
+}
+
+bool Desktop::windowExists(xcb_window_t w)
+{
+    if (w == 0)
+        return false;
+    if (isClient(w))
+        return properties(w).exists;
+    XPtr<xcb_get_window_attributes_reply_t> r(
+        xcb_get_window_attributes_reply(m_conn->raw(), xcb_get_window_attributes(m_conn->raw(), w), nullptr));
+    return r != nullptr;
+}
+
+std::optional<Pid> Desktop::pidOf(xcb_window_t w)
+{
+    const WindowInfo& info = properties(w);
+    return info.exists ? info.pid : std::nullopt;
+}
+
+std::optional<xcb_window_t> Desktop::activeWindow()
+{
+    refresh();
+    readSupported();
+    if (!m_windowManagerPresent)
+        return focusedTopLevel();
+    if (!m_activeCache) {
+        auto v = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1);
+        m_activeCache = (!v || v->empty() || (*v)[0] == 0) ? std::nullopt : std::optional<xcb_window_t>((*v)[0]);
+    }
+    return *m_activeCache;
+}
+
+std::optional<xcb_window_t> Desktop::focusedTopLevel()
+{
+    // No window manager names the active window: the window that holds the keyboard focus is
+    // it, or, while the focus follows the pointer, the window under the pointer. Either may be
+    // a child of the window that counts, which is the root's child that holds it.
+    xcb_connection_t* c = m_conn->raw();
+    const xcb_window_t root = m_conn->root();
+    XPtr<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus || focus->focus == XCB_NONE)
+        return std::nullopt;
+    xcb_window_t w = focus->focus;
+    if (w == XCB_INPUT_FOCUS_POINTER_ROOT || w == root) {
+        XPtr<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+        if (!pointer || pointer->child == XCB_NONE)
+            return std::nullopt;
+        w = pointer->child;
+    }
+    for (int depth = 0; depth < 64; ++depth) {
+        XPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == root)
+            break;
+        w = tree->parent;
+    }
+    return isClient(w) ? std::optional<xcb_window_t>(w) : std::nullopt;
+}
+
+std::optional<std::uint32_t> Desktop::currentDesktop()
+{
+    refresh();
+    if (!m_currentDesktopCache) {
+        auto v = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL, 1);
+        m_currentDesktopCache = (!v || v->empty()) ? std::nullopt : std::optional<std::uint32_t>((*v)[0]);
+    }
+    return *m_currentDesktopCache;
+}
+
+Size Desktop::rootSize()
+{
+    refresh();
+    if (!m_rootSizeCache) {
+        xcb_connection_t* c = m_conn->raw();
+        XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, m_conn->root()), nullptr));
+        m_rootSizeCache = g ? Size{double(g->width), double(g->height)} : Size{};
+    }
+    return *m_rootSizeCache;
+}
+
+std::vector<Monitor> Desktop::monitors()
+{
+    refresh();
+    if (m_monitorsCache)
+        return *m_monitorsCache;
+   
+    xcb_connection_t* c = m_conn->raw();
+    std::vector<Monitor> out;
+    XPtr<xcb_randr_get_monitors_reply_t> r(
+        m_randrFirstEvent ? xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, m_conn->root(), 1), nullptr)
+                          : nullptr);
+    if (r) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(r.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+            const xcb_randr_monitor_info_t* m = it.data;
+            Monitor mon;
+            mon.frame = Rect(m->x, m->y, m->width, m->height);
+            mon.primary = m->primary != 0;
+            mon.id = m->name;
+            const xcb_randr_output_t* outputs = xcb_randr_monitor_info_outputs(m);
+            int outputCount = xcb_randr_monitor_info_outputs_length(m);
+            std::optional<std::string> edidName;
+            if (outputCount > 0) {
+                mon.id = outputs[0];
+                XPtr<xcb_randr_get_output_property_reply_t> edid(xcb_randr_get_output_property_reply(
+                    c,
+                    xcb_randr_get_output_property(c, outputs[0], m_conn->atoms().EDID, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                                  256, 0, 0),
+                    nullptr));
+                if (edid && edid->format == 8) {
+                    auto* data = xcb_randr_get_output_property_data(edid.get());
+                    int n = xcb_randr_get_output_property_data_length(edid.get());
+                    edidName = edidMonitorName(std::vector<std::uint8_t>(data, data + n));
+                }
+            }
+            mon.name = edidName ? *edidName : m_conn->atomName(m->name);
+            out.push_back(std::move(mon));
+        }
+    }
+    if (out.empty()) {
+        Size root = rootSize();
+        if (root.width > 0)
+            out.push_back(Monitor{"screen", 0, Rect(0, 0, root.width, root.height), true});
+    }
+    m_monitorsCache = out;
+    return out;
+}
+
+Point Desktop::origin() { return primaryOrigin(monitors()); }
+
+namespace {
+
+std::vector<Strut> strutsOf(const std::vector<std::uint32_t>& partial, const std::vector<std::uint32_t>& strut, Size root)
+{
+    if (partial.size() >= 12) {
+        std::array<std::uint32_t, 12> v;
+        std::copy(partial.begin(), partial.begin() + 12, v.begin());
+        return strutAreas(v, root.width, root.height);
+    }
+    if (strut.size() >= 4)
+        return strutAreas(std::array<std::uint32_t, 4>{strut[0], strut[1], strut[2], strut[3]}, root.width,
+                          root.height);
+    return {};
+}
+
+} // namespace
+
+const std::map<xcb_window_t, Desktop::TopLevel>& Desktop::topLevels()
+{
+    refresh();
+    if (m_topLevelsCache)
+        return *m_topLevelsCache;
+    xcb_connection_t* c = m_conn->raw();
+    const Atoms& a = m_conn->atoms();
+    std::map<xcb_window_t, TopLevel> out;
+    XPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, m_conn->root()), nullptr));
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        int count = xcb_query_tree_children_length(tree.get());
+        struct Pending {
+            xcb_window_t w;
+            xcb_get_window_attributes_cookie_t attributes;
+            xcb_get_property_cookie_t partial, strut;
+        };
+        std::vector<Pending> pending;
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        for (int i = 0; i < count; ++i) {
+            xcb_window_t w = children[i];
+            if (w == m_syncWindow)
+                continue;
+            // First the mask, so a strut set after these reads sends us a notice. A client's
+            // own mask (it has more) stays as it is.
+            auto info = m_info.find(w);
+            if (info == m_info.end() || !info->second.selected)
+                xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+            pending.push_back({w, xcb_get_window_attributes(c, w),
+                               xcb_get_property(c, 0, w, a.NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 0, 12),
+                               xcb_get_property(c, 0, w, a.NET_WM_STRUT, XCB_ATOM_CARDINAL, 0, 4)});
+        }
+        auto values = [](const XPtr<xcb_get_property_reply_t>& r) {
+            std::vector<std::uint32_t> v;
+            if (r && r->format == 32) {
+                auto* d = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
+                v.assign(d, d + xcb_get_property_value_length(r.get()) / 4);
+            }
+            return v;
+        };
+        for (const Pending& p : pending) {
+            XPtr<xcb_get_window_attributes_reply_t> at(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
+            XPtr<xcb_get_property_reply_t> partial(xcb_get_property_reply(c, p.partial, nullptr));
+            XPtr<xcb_get_property_reply_t> strut(xcb_get_property_reply(c, p.strut, nullptr));
+            if (!at)
+                continue; // gone meanwhile
+            TopLevel t;
+            t.viewable = at->map_state == XCB_MAP_STATE_VIEWABLE;
+            t.overrideRedirect = at->override_redirect != 0;
+            t.inputOnly = at->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+            t.strutPartial = values(partial);
+            t.strut = values(strut);
+            out.emplace(p.w, std::move(t));
+        }
+    }
+    m_topLevelsCache = std::move(out);
+    return *m_topLevelsCache;
+}
+
+std::optional<Rect> Desktop::workArea()
+{
+    refresh();
+    if (!m_workAreaCache) {
+        auto v = m_conn->cardinals(m_conn->root(), m_conn->atoms().NET_WORKAREA, XCB_ATOM_CARDINAL, 4096);
+        m_workAreaCache = v ? workAreaOf(*v, currentDesktop().value_or(0)) : std::nullopt;
+    }
+    return *m_workAreaCache;
+}
+
+std::vector<Strut> Desktop::struts()
+{
+    auto clients = clientList();
+    loadProperties(clients);
+    Size root = rootSize();
+    std::vector<Strut> out;
+    for (xcb_window_t w : clients) {
+        const WindowInfo& info = m_info[w];
+        auto areas = strutsOf(info.strutPartial, info.strut, root);
+        out.insert(out.end(), areas.begin(), areas.end());
+    }
+    // Panels the manager does not list (a taskbar it runs itself, a dock it leaves alone) are
+    // mapped children of the root; a listed client that is one is counted above already.
+    for (const auto& [w, t] : topLevels()) {
+        if (!t.viewable || std::find(clients.begin(), clients.end(), w) != clients.end())
+            continue;
+        auto areas = strutsOf(t.strutPartial, t.strut, root);
+        out.insert(out.end(), areas.begin(), areas.end());
+    }
+    return out;
+}
+
+std::optional<Rect> Desktop::rootFrame(xcb_window_t w)
+{
+    loadGeometry({w});
+    const WindowInfo& info = m_info[w];
+    if (!info.exists || !info.geometryKnown)
+        return std::nullopt;
+    return visibleFrame(info.client, info.extents);
+}
+
+std::optional<std::vector<xcb_atom_t>> Desktop::states(xcb_window_t w)
+{
+    if (!isClient(w) && !windowExists(w))
+        return std::nullopt;
+    const WindowInfo& info = properties(w);
+    if (!info.exists)
+        return std::nullopt;
+    return info.states;
+}
+
+std::optional<xcb_atom_t> Desktop::windowType(xcb_window_t w) { return properties(w).type; }
+
+bool Desktop::hasTransientFor(xcb_window_t w) { return properties(w).transient; }
+
+std::optional<std::string> Desktop::title(xcb_window_t w) { return properties(w).title; }
+
+std::optional<std::pair<std::string, std::string>> Desktop::wmClass(xcb_window_t w) { return properties(w).wmClass; }
+
+} // namespace panefit::x11

@@ -1,0 +1,343 @@
+// The window writes: moves queued and sent as one request, their settling (the wait until the
+// window manager has done them), the barrier that tells when it has, and activation.
+
+#include "platform/x11/desktop.h"
+
+#include "platform/x11/size_hints.h"
+
+#include <algorithm>
+
+namespace panefit::x11 {
+
+namespace {
+
+constexpr std::uint32_t sourcePager = 2; // EWMH source indication: a pager or tool acting for the user
+constexpr std::uint32_t gravityNorthWest = 1;
+
+// Barriers carry their number, modulo a span, in our window's x coordinate, far off screen.
+constexpr std::int16_t barrierBase = -100;
+constexpr std::uint64_t barrierSpan = 10000;
+
+std::int16_t barrierX(std::uint64_t number)
+{
+    return static_cast<std::int16_t>(barrierBase - static_cast<std::int16_t>(number % barrierSpan));
+}
+
+} // namespace
+
+AXError Desktop::queueMove(xcb_window_t w, PendingMove change)
+{
+    if (!m_conn->alive())
+        return ax::cannotComplete;
+    if (!isClient(w))
+        return ax::invalidElement;
+    PendingMove& p = m_pending[w];
+    if (change.x)
+        p.x = change.x;
+    if (change.y)
+        p.y = change.y;
+    if (change.width)
+        p.width = change.width;
+    if (change.height)
+        p.height = change.height;
+    // Writes wait until the next read or turn of the loop, so size, position and size again
+    // become one request to the window manager.
+    scheduleDispatch();
+    return ax::success;
+}
+
+void Desktop::flushWrites()
+{
+    if (!m_conn->alive()) {
+        m_pending.clear();
+        m_unsettled.clear();
+        return;
+    }
+    auto pending = std::exchange(m_pending, {});
+    if (!pending.empty())
+        readSupported();
+    for (const auto& [w, move] : pending)
+        sendMove(w, move);
+    settle();
+}
+
+void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
+{
+    const Atoms& a = m_conn->atoms();
+    auto st = states(w);
+    if (!st)
+        return;
+    // A maximized window ignores moves, and its frame extents change when it leaves that state.
+    if (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ)) {
+        m_conn->sendRootMessage(w, a.NET_WM_STATE, 0 /* remove */, a.NET_WM_STATE_MAXIMIZED_VERT,
+                                a.NET_WM_STATE_MAXIMIZED_HORZ, sourcePager);
+        windowManagerBarrier();
+    }
+    const FrameExtents& ext = properties(w).extents;
+    const std::int32_t l = std::int32_t(ext.decorations[0]), t = std::int32_t(ext.decorations[2]);
+    Point o = origin();
+    // Only the parts asked for are used; the others stand in so the arithmetic stays one call.
+    Rect client = clientFor(Rect(m.x.value_or(0) + o.x, m.y.value_or(0) + o.y, m.width.value_or(1), m.height.value_or(1)),
+                            ext);
+
+    std::uint32_t flags = gravityNorthWest | (sourcePager << 12);
+    // The window manager takes the position of its frame (decorations included) and the size of
+    // the client.
+    std::int32_t x = 0, y = 0, width = 1, height = 1;
+    if (m.x) {
+        x = static_cast<std::int32_t>(client.x) - l;
+        flags |= 1u << 8;
+    }
+    if (m.y) {
+        y = static_cast<std::int32_t>(client.y) - t;
+        flags |= 1u << 9;
+    }
+    if (m.width) {
+        width = std::max<std::int32_t>(1, static_cast<std::int32_t>(client.width));
+        flags |= 1u << 10;
+    }
+    if (m.height) {
+        height = std::max<std::int32_t>(1, static_cast<std::int32_t>(client.height));
+        flags |= 1u << 11;
+    }
+    m_expected.erase(w);
+    m_matched.erase(w);
+    // A size the window's own hints allow is taken as asked; any other is adjusted by the manager,
+    // and only a barrier tells when it is done.
+    if (m_moveResizeSupported && m.x && m.y && m.width && m.height && sizeHintsAllow(properties(w).normalHints, width, height)) {
+        Rect expected(x + l, y + t, width, height);
+        // Already there: nothing to ask, and no notice would come.
+        loadGeometry({w});
+        if (m_info[w].geometryKnown && m_info[w].client == expected)
+            return;
+        m_expected[w] = expected;
+    }
+    if (m_moveResizeSupported) {
+        m_conn->sendRootMessage(w, a.NET_MOVERESIZE_WINDOW, flags, static_cast<std::uint32_t>(x),
+                                static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width),
+                                static_cast<std::uint32_t>(height));
+    } else {
+        // Without the message, ask as the application would: the client's own position and size.
+        std::uint16_t mask = 0;
+        std::uint32_t values[4];
+        int n = 0;
+        if (m.x) {
+            mask |= XCB_CONFIG_WINDOW_X;
+            values[n++] = static_cast<std::uint32_t>(x + l);
+        }
+        if (m.y) {
+            mask |= XCB_CONFIG_WINDOW_Y;
+            values[n++] = static_cast<std::uint32_t>(y + t);
+        }
+        if (m.width) {
+            mask |= XCB_CONFIG_WINDOW_WIDTH;
+            values[n++] = static_cast<std::uint32_t>(width);
+        }
+        if (m.height) {
+            mask |= XCB_CONFIG_WINDOW_HEIGHT;
+            values[n++] = static_cast<std::uint32_t>(height);
+        }
+        xcb_configure_window(m_conn->raw(), w, mask, values);
+    }
+    m_unsettled.insert(w);
+}
+
+void Desktop::settle()
+{
+    if (m_unsettled.empty())
+        return;
+    auto windows = std::exchange(m_unsettled, {});
+    auto allMatched = [&] {
+        for (xcb_window_t w : windows)
+            if (!m_expected.count(w) || !m_matched.count(w))
+                return false;
+        return true;
+    };
+    const auto deadline = m_clock.monotonicNow() + m_timeout;
+    readSupported();
+    if (m_barrierAnswers) {
+        // A window is settled once the server has it where it was asked to go: the window
+        // manager's synthetic notice says so, or a read after one of its configure notices does.
+        // When the manager places it elsewhere (size steps, a minimum size) or only part of the
+        // frame was asked for, a barrier tells when it is done. The barrier is sent only then,
+        // so an exact move costs one notice and nothing more.
+        bool barrierSent = false;
+        std::uint64_t target = 0;
+        auto barrierOnce = [&] {
+            if (!barrierSent)
+                target = sendBarrier();
+            barrierSent = true;
+        };
+        for (xcb_window_t w : windows)
+            if (!m_expected.count(w))
+                barrierOnce();
+        auto done = [&] { return allMatched() || (barrierSent && m_barriersAnswered >= target); };
+        bool needBarrier = false, needCheck = false;
+        // Events read by the geometry reads below reach this watch too.
+        Connection::Watch watch(*m_conn, [&](const xcb_generic_event_t& e) {
+            if (done())
+                return true;
+            if ((e.response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+                return false;
+            auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
+            auto expected = m_expected.find(c.window);
+            if (windows.count(c.window) && expected != m_expected.end() && !m_matched.count(c.window)) {
+                if (e.response_type & 0x80)
+                    needBarrier = true; // placed, but not where asked
+                else if (c.width != expected->second.width || c.height != expected->second.height)
+                    needBarrier = true;
+                else
+                    needCheck = true;
+            } else if (c.event == m_conn->root()) {
+                needCheck = true; // a frame moved
+            }
+            return needBarrier || needCheck;
+        });
+        while (!done()) {
+            if (!watch.wait(deadline, m_clock))
+                break;
+            if (std::exchange(needBarrier, false))
+                barrierOnce();
+            if (std::exchange(needCheck, false) && !done()) {
+                std::vector<xcb_window_t> open;
+                for (xcb_window_t w : windows)
+                    if (m_expected.count(w) && !m_matched.count(w))
+                        open.push_back(w);
+                loadGeometry(open);
+                for (xcb_window_t w : open) {
+                    if (!m_info[w].geometryKnown)
+                        continue;
+                    if (m_info[w].client == m_expected[w])
+                        m_matched.insert(w);
+                    else
+                        barrierOnce(); // moved, but not where asked: the manager had its say
+                }
+            }
+        }
+        if (!done()) {
+            // Timed out. Once every window is where it was asked to go, the barrier's answer
+            // may simply still be on its way; otherwise the manager did not answer it.
+            if (barrierSent)
+                barrierUnanswered(target);
+            else
+                unconfirmed();
+        }
+    } else {
+        // Without the barrier, the configure notice of a moved window is the sign of its move.
+        bool noticed = m_conn->waitForEvent(
+            [&](const xcb_generic_event_t& e) {
+                if ((e.response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+                    return false;
+                auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
+                return windows.count(c.window) > 0;
+            },
+            deadline, m_clock);
+        if (!noticed)
+            unconfirmed();
+    }
+    for (xcb_window_t w : windows) {
+        m_expected.erase(w);
+        m_matched.erase(w);
+    }
+    if (m_conn->drain())
+        scheduleDispatch();
+}
+
+void Desktop::unconfirmed()
+{
+    if (onDiagnostic)
+        onDiagnostic("a move was not confirmed by the window manager within the messaging timeout");
+}
+
+std::uint64_t Desktop::sendBarrier()
+{
+    // The barrier is a configure request for our own unmapped window. The window manager holds
+    // the root's redirection, so the server hands it the request, and every manager passes a
+    // request for a window it does not manage on to the server in the order it read them: the
+    // window's configure notice comes once the manager has handled everything sent before.
+    // Without a manager the server answers it at once. The barrier's number rides in the x
+    // coordinate, so a notice the manager causes itself is never taken for an answer.
+    const std::uint64_t target = ++m_barriersSent;
+    std::uint32_t x = static_cast<std::uint32_t>(barrierX(target));
+    xcb_configure_window(m_conn->raw(), m_syncWindow, XCB_CONFIG_WINDOW_X, &x);
+    xcb_flush(m_conn->raw());
+    return target;
+}
+
+void Desktop::barrierAnswered(std::int16_t x)
+{
+    if (x > barrierBase || x <= barrierBase - std::int16_t(barrierSpan))
+        return;
+    // The latest barrier sent with that number.
+    std::uint64_t t = m_barriersSent;
+    while (t > m_barriersAnswered && barrierX(t) != x)
+        --t;
+    m_barriersAnswered = std::max(m_barriersAnswered, t);
+}
+
+bool Desktop::windowManagerBarrier()
+{
+    readSupported();
+    if (!m_barrierAnswers) {
+        m_conn->sync();
+        return false;
+    }
+    const std::uint64_t target = sendBarrier();
+    Connection::Watch watch(*m_conn, [&](const xcb_generic_event_t&) { return m_barriersAnswered >= target; });
+    bool ok = m_barriersAnswered >= target || watch.wait(m_clock.monotonicNow() + m_timeout, m_clock);
+    if (!ok)
+        barrierUnanswered(target);
+    if (m_conn->drain())
+        scheduleDispatch();
+    return ok;
+}
+
+void Desktop::barrierUnanswered(std::uint64_t target)
+{
+    // A barrier the window manager never answered must not hold up every later one until its
+    // time-out: it counts as answered, and this manager gets no more barriers (a new manager
+    // is tried again).
+    m_barriersAnswered = std::max(m_barriersAnswered, target);
+    m_barrierAnswers = false;
+    if (onDiagnostic)
+        onDiagnostic("the window manager did not answer a barrier; moves are now confirmed by their notices");
+}
+
+void Desktop::activateWindow(xcb_window_t w)
+{
+    flushWrites();
+    readSupported();
+    if (!m_windowManagerPresent) {
+        // Nobody to ask: raise it and give it the keyboard, as a manager would.
+        std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(m_conn->raw(), w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(m_conn->raw(), XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+        m_conn->sync();
+        if (m_conn->drain())
+            scheduleDispatch();
+        return;
+    }
+    m_conn->sendRootMessage(w, m_conn->atoms().NET_ACTIVE_WINDOW, sourcePager, XCB_CURRENT_TIME,
+                            activeWindow().value_or(0));
+    // Once the window manager has handled the request (it raises the window then), the focus
+    // follows, and the manager names the active window when the focus has arrived: wait for
+    // that, bounded, reading the name afresh.
+    windowManagerBarrier();
+    m_activeCache.reset();
+    const auto deadline = m_clock.monotonicNow() + m_timeout;
+    const xcb_window_t root = m_conn->root();
+    const xcb_atom_t active = m_conn->atoms().NET_ACTIVE_WINDOW;
+    Connection::Watch changed(*m_conn, [&](const xcb_generic_event_t& e) {
+        if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+        return p.window == root && p.atom == active;
+    });
+    while (activeWindow() != w)
+        if (!changed.wait(deadline, m_clock))
+            break;
+    if (m_conn->drain())
+        scheduleDispatch();
+}
+
+} // namespace panefit::x11

@@ -1,0 +1,182 @@
+#include "ui/layouts/gallery/layouts_gallery_pages.h"
+
+#include "core/activity_log.h"
+#include "core/flight_recorder.h"
+#include "core/layout_store.h"
+#include "core/settings_store.h"
+#include "model/app_model.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/virtual_time.h"
+#include "ui/layouts/apply_report.h"
+#include "ui/layouts/layout_editor.h"
+#include "ui/layouts/layouts_environment.h"
+#include "ui/layouts/layouts_pane.h"
+
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace panefit::ui {
+
+namespace {
+
+constexpr int paneHeight = 560;
+
+// A desk of its own for one page: a laptop panel, a text editor, a terminal and a calculator
+// that is installed but not running; the model's files live in a temporary folder.
+struct GalleryDesk {
+    QTemporaryDir folder;
+    sim::VirtualTime time;
+    sim::SimDesktop desktop{time};
+    FlightRecorder recorder{folder.path().toStdString(), time};
+    int lastID = 0;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<LayoutsEnvironment> env;
+
+    GalleryDesk()
+    {
+        const Rect laptop{0, 0, 1512, 982};
+        desktop.addDisplay({.name = "Built-in Display",
+                            .frame = laptop,
+                            .visibleFrame = sim::insetFrame(laptop, 33),
+                            .primary = true});
+        desktop.addApplication({.bundleID = "org.gnome.TextEditor",
+                                .name = "Text Editor",
+                                .frontmost = true,
+                                .windows = {sim::WindowSpec{.title = "Notes", .frame = {100, 100, 800, 600}}}});
+        desktop.addApplication({.bundleID = "org.gnome.Terminal",
+                                .name = "Terminal",
+                                .windows = {sim::WindowSpec{.title = "Shell", .frame = {300, 200, 700, 500}}}});
+        const std::filesystem::path dir = folder.path().toStdString();
+        model = std::make_unique<AppModel>(SettingsStore(dir, time, "UTC"), LayoutStore(dir, time, "UTC", ids()),
+                                           ActivityLog(dir, time),
+                                           ModelEnvironment{desktop.services(), time, time, time, recorder, "en_US", ids()});
+        env = std::make_unique<LayoutsEnvironment>(LayoutsEnvironment{*model, time, nullptr});
+    }
+
+    UuidSource ids()
+    {
+        return [this] {
+            std::array<std::uint8_t, 16> bytes{};
+            bytes[15] = static_cast<std::uint8_t>(++lastID);
+            return Uuid(bytes);
+        };
+    }
+
+    WindowLayout add(const std::string& name, std::vector<DisplayKey> displays, std::vector<std::optional<AppRef>> apps)
+    {
+        WindowLayout layout = model->newLayout();
+        layout.name = name;
+        layout.displays = std::move(displays);
+        layout.panes.clear();
+        const double w = apps.empty() ? 1 : 1.0 / static_cast<double>(apps.size());
+        for (std::size_t i = 0; i < apps.size(); ++i) {
+            Pane pane = Pane::fresh(0, UnitRect{w * static_cast<double>(i), 0, w, 1}, ids());
+            pane.app = apps[i];
+            layout.panes.push_back(pane);
+        }
+        model->update(layout, std::nullopt);
+        model->saveLayout(layout.id);
+        return layout;
+    }
+};
+
+const DisplayKey laptopKey{"Built-in Display", 1512, 982};
+const AppRef textEditor{"org.gnome.TextEditor", "Text Editor"};
+const AppRef terminal{"org.gnome.Terminal", "Terminal"};
+
+// The page: the desk, then the pane over it, which goes first when the page does.
+class DeskPage final : public QWidget {
+public:
+    explicit DeskPage(std::unique_ptr<GalleryDesk> desk) : m_desk(std::move(desk))
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_pane = new LayoutsPane(*m_desk->env, this);
+        m_pane->setFixedHeight(paneHeight);
+        layout->addWidget(m_pane);
+    }
+    ~DeskPage() override { delete m_pane; }
+
+    GalleryDesk& desk() { return *m_desk; }
+    LayoutsPane* pane() { return m_pane; }
+
+private:
+    std::unique_ptr<GalleryDesk> m_desk;
+    LayoutsPane* m_pane;
+};
+
+QWidget* emptyPage(DesktopServices&) { return new DeskPage(std::make_unique<GalleryDesk>()); }
+
+// Selected and edited "Work" (its header tinted), an edited row, a row made for other displays.
+QWidget* listPage(DesktopServices&)
+{
+    auto desk = std::make_unique<GalleryDesk>();
+    WindowLayout work = desk->add("Work", {laptopKey}, {textEditor, terminal});
+    desk->add("Desk with a monitor and a long name", {DisplayKey{"DELL U2720Q", 1920, 1080}, laptopKey}, {textEditor});
+    WindowLayout home = desk->add("Home", {laptopKey}, {std::nullopt});
+    home.name = "Home office";
+    desk->model->update(home, std::nullopt);
+    work.applyOnConnect = true;
+    desk->model->update(work, "Auto-Apply");
+    desk->model->setPendingLayout(work.id);
+    return new DeskPage(std::move(desk));
+}
+
+// Not edited, made for other displays, its shortcut refused, and the report of its last apply.
+QWidget* editorPage(DesktopServices&)
+{
+    auto desk = std::make_unique<GalleryDesk>();
+    WindowLayout desk2 = desk->add("Two screens", {laptopKey, DisplayKey{"DELL U2720Q", 1920, 1080}},
+                                   {textEditor, AppRef{"org.example.Missing", "Missing"}});
+    desk->model->setUnregistered({ShortcutOwner::layout(desk2.id)});
+    auto done = std::make_shared<bool>(false);
+    desk->model->startApply(desk2.id, false, [done] { *done = true; });
+    desk->time.advanceUntil([done] { return *done; }, std::chrono::seconds(60));
+    desk->model->setPendingLayout(desk2.id);
+    return new DeskPage(std::move(desk));
+}
+
+// The report card alone, one line per status that shows one.
+QWidget* reportPage(DesktopServices&)
+{
+    using Kind = PaneStatus::Kind;
+    const auto result = [](std::optional<AppRef> app, PaneStatus status) {
+        Pane pane;
+        pane.app = std::move(app);
+        return PaneResult{pane, std::move(status)};
+    };
+    const std::vector<PaneResult> results{
+        result(AppRef{"org.gnome.Evolution", "Mail"}, PaneStatus::placed("Inbox", {0, 0, 1280, 800}, {})),
+        result(textEditor, PaneStatus::placed("", {0, 0, 640.75, 982}, {})),
+        result(terminal, PaneStatus::refused("could not set size")),
+        result(std::nullopt, PaneStatus::of(Kind::empty)),
+        result(AppRef{"org.gnome.Maps", "Maps"}, PaneStatus::of(Kind::displayMissing)),
+        result(AppRef{"org.example.Missing", "Missing"}, PaneStatus::of(Kind::notInstalled)),
+        result(AppRef{"org.gnome.Calculator", "Calculator"}, PaneStatus::of(Kind::notRunning)),
+        result(AppRef{"org.gnome.Weather", "Weather"}, PaneStatus::of(Kind::launched)),
+        result(AppRef{"org.gnome.Music", "Music"}, PaneStatus::of(Kind::noWindow)),
+    };
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto* report = new ApplyReport(page);
+    report->setResults(results);
+    layout->addWidget(report);
+    return page;
+}
+
+} // namespace
+
+std::vector<GalleryPage> layoutsGalleryPages()
+{
+    return {
+        {QStringLiteral("layouts-empty"), emptyPage, 900},
+        {QStringLiteral("layouts-list"), listPage, 900},
+        {QStringLiteral("layouts-editor"), editorPage, 900},
+        {QStringLiteral("layouts-report"), reportPage, 640},
+    };
+}
+
+} // namespace panefit::ui

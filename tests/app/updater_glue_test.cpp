@@ -1,0 +1,136 @@
+#include "app/shell_fixture.h"
+#include "app/qt_preferences.h"
+#include "support/qt_pump.h"
+
+#include <fstream>
+
+namespace panefit::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UpdaterGlueTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        standardDesk();
+        writeSettings(finishedOnboarding());
+    }
+
+    // A per-user copy under the temporary home, reading a feed nobody serves.
+    UpdateEngineConfig selfManaged()
+    {
+        const fs::path root = home.path() / "opt" / "Panefit";
+        fs::create_directories(root / "versions" / "1" / "bin");
+        std::ofstream(root / "versions" / "1" / "bin" / "panefit") << "";
+        std::ofstream(root / "install.json") << R"({"kind": "per-user"})";
+        UpdateEngineConfig config;
+        config.feedURL = "http://127.0.0.1:1/feed";
+        config.install = InstallLocation::of(root / "versions" / "1" / "bin" / "panefit");
+        return config;
+    }
+
+    bool pumpUntil(const std::function<bool()>& done) { return testing::pumpUntil(time, done); }
+};
+
+TEST_F(UpdaterGlueTest, ADevelopmentBuildWithoutTestFeedHasNoUpdater)
+{
+    identifier = "com.marrowkit.panefit.dev";
+    launch();
+    EXPECT_EQ(delegate->updater(), nullptr);
+    EXPECT_EQ(appModel().automaticUpdateChecks(), std::nullopt);
+    EXPECT_FALSE(appModel().updateStatus().canUpdate);
+}
+
+TEST_F(UpdaterGlueTest, ACopyThatCannotUpdateItselfReadsNothingAndOffersNothing)
+{
+    makeDelegate();
+    UpdateEngineConfig config = selfManaged();
+    config.install = InstallLocation::of("/usr/bin/panefit");
+    delegate->setUpdaterConfig(config);
+    launch();
+    ASSERT_NE(delegate->updater(), nullptr);
+    EXPECT_FALSE(delegate->canUpdate());
+    EXPECT_EQ(appModel().automaticUpdateChecks(), true);
+    time.advance(std::chrono::seconds(5));
+    EXPECT_FALSE(appModel().updateStatus().checking);
+    appModel().onCheckForUpdatesNow();
+    EXPECT_FALSE(delegate->updater()->sessionInProgress());
+}
+
+TEST_F(UpdaterGlueTest, TheQuietReadRunsThreeSecondsAfterLaunchAndEndsInTheStatus)
+{
+    makeDelegate();
+    delegate->setUpdaterConfig(selfManaged());
+    launch();
+    EXPECT_TRUE(appModel().updateStatus().canUpdate);
+    EXPECT_EQ(appModel().automaticUpdateChecks(), true);
+    time.advance(std::chrono::milliseconds(2999));
+    EXPECT_FALSE(appModel().updateStatus().checking);
+    time.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(appModel().updateStatus().checking);
+    ASSERT_TRUE(pumpUntil([&] { return !appModel().updateStatus().checking; }));
+    EXPECT_TRUE(appModel().updateStatus().failed);
+    EXPECT_EQ(appModel().updateStatus().availability, UpdateAvailability::unknown());
+}
+
+// A check asked for while another runs is refused, and still ends: "checking" does not stay on.
+TEST_F(UpdaterGlueTest, ACheckRefusedAsBusyStillClearsChecking)
+{
+    makeDelegate();
+    delegate->setUpdaterConfig(selfManaged());
+    launch();
+    appModel().onCheckForUpdatesNow();
+    ASSERT_TRUE(delegate->updater()->sessionInProgress());
+    appModel().onCheckForUpdatesNow();
+    ASSERT_TRUE(pumpUntil([&] { return !delegate->updater()->sessionInProgress(); }));
+    time.runUntilIdle();
+    EXPECT_FALSE(appModel().updateStatus().checking);
+    recorder.waitUntilWritten();
+    bool refused = false;
+    for (const auto& e : recorder.ledger())
+        refused = refused || (e.kind == "update-cycle-ended" && e.detail == "Sparkle error 4003");
+    EXPECT_TRUE(refused);
+}
+
+TEST_F(UpdaterGlueTest, PreviewOfAnAvailableVersionSkipsTheQuietRead)
+{
+    arguments = {"--preview-update-available", "9.9"};
+    makeDelegate();
+    delegate->setUpdaterConfig(selfManaged());
+    launch();
+    time.runUntilIdle();
+    EXPECT_EQ(appModel().updateStatus().availability, UpdateAvailability::available("9.9"));
+    time.advance(std::chrono::seconds(10));
+    EXPECT_FALSE(appModel().updateStatus().checking);
+}
+
+} // namespace
+} // namespace panefit::testing
+
+namespace panefit::testing {
+namespace {
+
+// The engine's settings outlive the process in the INI file, which keeps no types.
+TEST(PreferenceUpdaterSettingsTest, SurviveAReloadOfTheIniFile)
+{
+    TempHome home;
+    const WallTime checked{std::chrono::seconds(1797069600)};
+    {
+        QtPreferences prefs("com.marrowkit.panefit");
+        PreferenceUpdaterSettings settings(prefs);
+        EXPECT_EQ(settings.automaticChecks(), std::nullopt);
+        EXPECT_EQ(settings.lastCheck(), std::nullopt);
+        settings.setAutomaticChecks(false);
+        settings.setLastCheck(checked + std::chrono::milliseconds(400));
+    }
+    QtPreferences again("com.marrowkit.panefit");
+    PreferenceUpdaterSettings settings(again);
+    EXPECT_EQ(settings.automaticChecks(), false);
+    EXPECT_EQ(settings.lastCheck(), checked);
+    again.setValue("lastUpdateCheckDate", std::string("soon"));
+    EXPECT_EQ(settings.lastCheck(), std::nullopt);
+}
+
+} // namespace
+} // namespace panefit::testing

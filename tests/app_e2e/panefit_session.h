@@ -1,0 +1,75 @@
+#pragma once
+
+// The ground of the end-to-end tests of the panefit program: a private home and runtime folder,
+// a private X server with openbox and its monitors, a probe connection, and the Panefit
+// processes the test starts, all ended in order when the test ends.
+
+#include "e2e/x_session.h"
+#include "panefit_process.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace panefit::e2e {
+
+class PanefitSessionTest : public ::testing::Test {
+protected:
+    testing::TempHome home;
+    std::filesystem::path runtime = home.path() / "run";
+    std::filesystem::path dataFolder = home.dataHome() / "Panefit";
+    std::unique_ptr<XSession> session;
+    std::unique_ptr<Probe> probe;
+    std::unique_ptr<PanefitProcesses> panefit;
+
+    // The monitors at the start: Left (1920 × 1200, primary) and Right (1920 × 1080) beside it.
+    virtual std::vector<MonitorSpec> monitors() const
+    {
+        return {{"Left", 0, 0, 1920, 1200, true}, {"Right", 1920, 0, 1920, 1080, false}};
+    }
+    // The root window, room for monitors added later.
+    virtual std::pair<int, int> rootSize() const { return {3840, 1200}; }
+
+    void SetUp() override
+    {
+        std::filesystem::create_directories(runtime);
+        ::chmod(runtime.c_str(), 0700);
+        const auto [width, height] = rootSize();
+        session = std::make_unique<XSession>(home.path() / "x", width, height, monitors());
+        ASSERT_EQ(session->error(), "");
+        probe = std::make_unique<Probe>(session->display());
+        ASSERT_TRUE(probe->ok());
+        panefit = std::make_unique<PanefitProcesses>(home.path() / "logs");
+    }
+    void TearDown() override
+    {
+        panefit.reset(); // before the X server goes
+        probe.reset();
+        session.reset();
+    }
+
+    // The environment of every Panefit here and every program that starts one: the private home
+    // and runtime folder, this session's display (or none), no session bus and no desktop
+    // environment, so nothing reaches the machine's desktop and xdg-open takes the registered
+    // entry itself.
+    std::map<std::string, std::string> environment(bool withDisplay = true) const
+    {
+        return {{"DISPLAY", withDisplay ? session->display() : ""},
+                {"XDG_RUNTIME_DIR", runtime.string()},
+                {"XDG_CONFIG_HOME", ""},
+                {"XDG_CURRENT_DESKTOP", ""},
+                {"DESKTOP_SESSION", ""},
+                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
+                {"QT_QPA_PLATFORM", ""}};
+    }
+};
+
+} // namespace panefit::e2e

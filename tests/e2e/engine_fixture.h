@@ -1,0 +1,100 @@
+#pragma once
+
+// The window engine over the X11 backend of an end-to-end session: the placement executor and the
+// window watcher, with helpers to perform placements and read frames back from the server.
+
+#include "e2e/e2e_fixture.h"
+
+#include "engine/screens.h"
+#include "engine/window_manager.h"
+#include "engine/window_watcher.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <optional>
+#include <vector>
+
+namespace panefit::e2e {
+
+// The window managers the suites under several managers run under.
+inline std::vector<std::string> testedManagers() { return XSession::windowManagers(); }
+
+class EngineFixture : public X11Test {
+protected:
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_services.emplace(m_desktop->services());
+        m_watcher = std::make_unique<WindowWatcher>(m_services->trust, m_services->windows, m_services->workspace,
+                                                    m_loop);
+        m_manager = std::make_unique<WindowManager>(WindowManager::Options{0, false, 60}, *m_services, *m_watcher,
+                                                    m_loop, m_loop);
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        m_watcher.reset();
+        X11Test::TearDown();
+    }
+
+    // The visible frame the server has, in the engine's space (origin: the primary monitor's
+    // top-left corner).
+    Rect serverFrame(xcb_window_t w) const
+    {
+        auto f = m_probe->frame(w);
+        if (!f)
+            return Rect::null();
+        Point o;
+        for (const MonitorSpec& m : monitors())
+            if (m.primary)
+                o = Point{double(m.x), double(m.y)};
+        return Rect(f->x - o.x, f->y - o.y, f->width, f->height);
+    }
+    void focus(xcb_window_t w) { ASSERT_EQ(m_desktop->windows().setFocused(Element{w}, true), ax::success); }
+    std::vector<ScreenInfo> screens() { return screens::all(m_desktop->displays()); }
+    // The display of that name; a null frame when there is none.
+    ScreenInfo screenNamed(const std::string& name)
+    {
+        for (const ScreenInfo& s : screens())
+            if (s.name == name)
+                return s;
+        return ScreenInfo{Rect::null(), Rect::null(), 0, name};
+    }
+
+    // Checks a placed frame within the tolerance the engine uses: a window of size steps (`cell`)
+    // lands with its origin on the target and falls short by less than a step; one whose smallest
+    // frame (`minimum`) is larger than the target keeps its minimum, wherever the engine anchors
+    // it; any other lands exactly.
+    static void expectPlaced(const Rect& got, const Rect& target, Size cell, Size minimum, const std::string& what)
+    {
+        if (target.width < minimum.width || target.height < minimum.height) {
+            EXPECT_GE(got.width, std::min(target.width, minimum.width)) << what;
+            return;
+        }
+        if (cell.width <= 1 && cell.height <= 1) {
+            EXPECT_EQ(got, target) << what;
+            return;
+        }
+        EXPECT_EQ(got.origin(), target.origin()) << what;
+        EXPECT_LE(got.width, target.width) << what;
+        EXPECT_GT(got.width, target.width - cell.width) << what;
+        EXPECT_LE(got.height, target.height) << what;
+        EXPECT_GT(got.height, target.height - cell.height) << what;
+    }
+
+    MoveOutcome perform(Placement p)
+    {
+        MoveOutcome outcome = m_manager->perform(p);
+        m_loop.runOnce(Duration::zero()); // let notices of the move through
+        return outcome;
+    }
+
+    std::optional<PlatformServices> m_services;
+    std::unique_ptr<WindowWatcher> m_watcher;
+    std::unique_ptr<WindowManager> m_manager;
+};
+
+} // namespace panefit::e2e

@@ -1,0 +1,140 @@
+// What the backend reads of each window manager's desktop: visible frames that leave out every
+// panel (listed or not, with a strut or only in the work area), launches whose process id comes
+// late, and a desktop without any window manager.
+
+#include "e2e/engine_fixture.h"
+
+#include "engine/geometry.h"
+#include "engine/placement.h"
+
+#include <cmath>
+
+namespace panefit::e2e {
+namespace {
+
+class UnderEachManager : public EngineFixture, public ::testing::WithParamInterface<std::string> {
+protected:
+    // A manager that cannot see the second monitor of this server gets one.
+    std::vector<MonitorSpec> monitors() const override
+    {
+        return XSession::seesSetMonitors(GetParam()) ? primaryOnTheRight() : oneMonitor();
+    }
+    Size rootSize() const override
+    {
+        return XSession::seesSetMonitors(GetParam()) ? X11Test::rootSize() : Size{1920, 1200};
+    }
+    std::string windowManager() const override { return GetParam(); }
+};
+
+std::string maximizedFrameOn(Probe& probe, xcb_window_t w)
+{
+    auto f = probe.frame(w);
+    return f ? std::to_string(f->x) + "," + std::to_string(f->y) + " " + std::to_string(f->width) + "x" +
+                   std::to_string(f->height)
+             : "none";
+}
+
+TEST_P(UnderEachManager, VisibleFramesAreWhereTheManagerMaximizesWindows)
+{
+    // A manager without a panel of its own gets a dock at the top of the primary monitor.
+    const MonitorSpec primary = monitors().size() == 1 ? monitors()[0] : monitors()[1];
+    if (GetParam() != "icewm" && GetParam() != "fluxbox")
+        client("PanefitDock", {"--type", "dock", "--strut-top", "32", "--geometry",
+                               "1920x32+" + std::to_string(primary.x) + "+0"});
+    const std::size_t count = monitors().size();
+    ASSERT_EQ(screens().size(), count);
+    const ScreenInfo all[] = {screenNamed("Right"), screenNamed("Left")};
+    // The manager's own answer: a window maximized on each monitor fills what is left of it. Some
+    // managers keep a maximized window's borders (decorations) just outside that area.
+    const std::pair<const char*, int> starts[] = {{"PanefitMaxRight", primary.x + 400}, {"PanefitMaxLeft", 300}};
+    for (std::size_t d = 0; d < count; ++d) {
+        xcb_window_t w = client(starts[d].first, {"--geometry", "400x300+" + std::to_string(starts[d].second) + "+300",
+                                                  "--state", "maximized"});
+        ASSERT_NE(w, 0u);
+        const Rect visible = all[d].visibleFrame;
+        auto border = m_probe->frameExtents(w);
+        auto within = [&] {
+            Rect got = serverFrame(w);
+            return std::abs(got.minX() - visible.minX()) <= border[0] &&
+                   std::abs(got.maxX() - visible.maxX()) <= border[1] &&
+                   std::abs(got.minY() - visible.minY()) <= border[2] &&
+                   std::abs(got.maxY() - visible.maxY()) <= border[3] && got.width >= visible.width - 2;
+        };
+        bool filled = m_probe->waitUntil([&] {
+            border = m_probe->frameExtents(w);
+            return within();
+        }, std::chrono::seconds(5));
+        EXPECT_TRUE(filled) << all[d].name << ": visible frame " << visible << ", maximized to "
+                            << maximizedFrameOn(*m_probe, w) << " in root pixels";
+    }
+    EXPECT_LT(all[0].visibleFrame.height, all[0].frame.height) << "the panel is left out of the primary monitor";
+}
+
+TEST_P(UnderEachManager, AProcessIdThatComesLateStillAnnouncesTheLaunch)
+{
+    std::vector<RunningApp> launched;
+    auto subscription =
+        m_desktop->workspace().observeLaunches([&](const RunningApp& app) { launched.push_back(app); });
+    pid_t pid = 0;
+    xcb_window_t w = client("PanefitLatePid", {"--late-pid", "1", "--geometry", "400x300+2100+100"}, &pid);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(runUntil([&] { return !launched.empty(); }, std::chrono::seconds(10)))
+        << "no launch notice for a window whose _NET_WM_PID came after it was listed";
+    EXPECT_EQ(launched[0].pid, pid);
+    auto windows = m_desktop->windows().windows(pid);
+    ASSERT_TRUE(windows.value);
+    EXPECT_EQ(windows.value->size(), 1u);
+
+    // The watcher, told of the launch, learns the window's first-seen frame: "original" has one.
+    m_watcher->start();
+    focus(w);
+    ASSERT_EQ(perform(Placement::leftHalf).kind, MoveOutcome::Kind::moved);
+    EXPECT_EQ(perform(Placement::original).kind, MoveOutcome::Kind::moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, UnderEachManager, ::testing::ValuesIn(testedManagers()));
+
+class PanelsTheManagerDoesNotList : public EngineFixture {};
+
+TEST_F(PanelsTheManagerDoesNotList, StillTakeTheirEdge)
+{
+    auto all = screens();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].visibleFrame, all[0].frame);
+    // A panel that keeps itself out of the manager's hands (override-redirect) with a strut.
+    m_session->spawn({clientProgram(), "--class", "PanefitUnlistedPanel", "--unmanaged", "1", "--strut-top", "40",
+                      "--geometry", "1920x40+0+0", "--type", "dock"},
+                     "panel");
+    EXPECT_TRUE(runUntil([&] { return screens()[0].visibleFrame == Rect(0, 40, 1920, 1160); }))
+        << screens()[0].visibleFrame;
+    EXPECT_EQ(screens()[1].visibleFrame, all[1].frame);
+}
+
+class WithoutAWindowManager : public EngineFixture {
+protected:
+    std::string windowManager() const override { return {}; }
+};
+
+TEST_F(WithoutAWindowManager, TheFocusedWindowIsPlaced)
+{
+    pid_t pid = 0;
+    xcb_window_t w = client("PanefitBare", {"--geometry", "500x400+300+200"}, &pid);
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(perform(Placement::leftHalf).kind, MoveOutcome::Kind::noWindow) << "nothing holds the focus yet";
+
+    // The window that holds the keyboard focus is the one placed.
+    xcb_set_input_focus(m_probe->raw(), XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+    xcb_flush(m_probe->raw());
+    ASSERT_TRUE(runUntil([&] { return m_desktop->workspace().frontmostApplication().has_value(); }));
+    EXPECT_EQ(m_desktop->workspace().frontmostApplication()->pid, pid);
+    const Rect visible = screens()[0].visibleFrame;
+    for (Placement p : {Placement::leftHalf, Placement::bottomRightSixth, Placement::maximize}) {
+        MoveOutcome outcome = perform(p);
+        ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << p;
+        EXPECT_EQ(serverFrame(w), geometry::frameFor(*placement::unitRect(p), visible, 0)) << p;
+        EXPECT_EQ(outcome.record->to, serverFrame(w)) << p;
+    }
+}
+
+} // namespace
+} // namespace panefit::e2e

@@ -1,0 +1,13 @@
+// The updater's tests share one QCoreApplication: the engine's transfers and the test server run
+// on its event loop.
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
