@@ -185,7 +185,9 @@ void AboutPane::buildUpdates(CardList* cards)
     offerLine->setSpacing(12);
     offerLine->addWidget(new SymbolIcon("arrow.down.circle.fill", title3, 24, &ui::Board::Palette::accent, m_offer), 0,
                          Qt::AlignVCenter);
-    m_offerText = new ui::KitLabel(QString(), ui::TypeStep::bodyMedium, ui::Ink::fore, m_offer);
+    // Wraps, so a long version gives way to the buttons instead of widening the page.
+    m_offerText = wrapped(QString(), ui::TypeStep::bodyMedium, ui::Ink::fore, m_offer);
+    m_offerText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_offerText->setObjectName(ui::objectName(view, "offer.text"));
     offerLine->addWidget(m_offerText, 1);
     offerLine->addSpacing(8);

@@ -106,6 +106,14 @@ std::vector<ui::GalleryPage> paneGalleryPages()
         desk.model->setUpdateStatus(status);
         desk.model->setAutomaticUpdateChecks(false);
     }));
+    pages.push_back(settingsWindowPage(QStringLiteral("settings-about-checking"), SettingsPane::about, [](GalleryDesk& desk) {
+        UpdateStatus status;
+        status.availability = UpdateAvailability::available("2.10.0-beta.12+build.2026");
+        status.checking = true;
+        status.canUpdate = true;
+        desk.model->setUpdateStatus(status);
+        desk.model->setAutomaticUpdateChecks(true);
+    }));
     pages.push_back(settingsWindowPage(QStringLiteral("settings-about-unavailable"), SettingsPane::about,
                                        [](GalleryDesk& desk) {
                                            desk.panes.installKind = "This copy was installed by the package manager, so "
