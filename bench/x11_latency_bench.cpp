@@ -211,7 +211,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
 
         // 1. Hot key to verified move through the engine: Ctrl+Alt+Shift+F12, which no window
         // manager binds.
-        const std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, left = 0xffc9;
+        const std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, f12 = 0xffc9;
         bool placeLeft = false;
         std::optional<SteadyClock::time_point> done;
         SteadyClock::time_point pressed{};
@@ -234,7 +234,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         for (int i = 0; i < moves + 10 && !failed; ++i) {
             done.reset();
             auto start = SteadyClock::now();
-            probe.key(left, true);
+            probe.key(f12, true);
             if (!loop.runUntil([&] { return done.has_value(); }, std::chrono::seconds(5))) {
                 failed = true;
                 break;
@@ -243,7 +243,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
                 panefit.push_back(ms(*done - start));
                 delivery.push_back(ms(pressed - start));
             }
-            probe.key(left, false);
+            probe.key(f12, false);
         }
         probe.key(shiftL, false);
         probe.key(altL, false);
@@ -317,8 +317,8 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         }
 
         // 4. The hot key through the panefit program itself, started on this session with the
-        // SizeUp keys: Ctrl+Alt+Super+Left (left half) and Ctrl+Alt+Super+M (maximize) in turn,
-        // from the XTest press to the configure notice that gives the window its new width. Run
+        // SizeUp keys: Ctrl+Alt+Super+Left and Ctrl+Alt+Super+Right in turn, from the XTest press
+        // until the window is where it was asked to go, measured as the bare round trip is. Run
         // while the test window is the only client, as in 1.
         std::vector<double> program;
         desktop->hotKeys().unregisterHotKey(hotKey.id);
@@ -349,19 +349,26 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
                 std::fprintf(stderr, "x11_latency_bench: panefit did not start on the session\n");
                 failed = true;
             }
-            const std::uint32_t superL = 0xffeb, m = 0x6d;
+            const std::uint32_t superL = 0xffeb, leftArrow = 0xff51, rightArrow = 0xff53;
             probe.key(controlL, true);
             probe.key(altL, true);
             probe.key(superL, true);
+            // The left and right halves in turn, as the bare round trip moves; the window is on one.
+            bool toLeft = probe.clientRect(*window).value_or(e2e::ServerRect{}).x != int(leftHalf.x) + l;
             for (int i = 0; i < moves + 10 && !failed; ++i) {
                 while (xcb_generic_event_t* e = xcb_poll_for_event(probe.raw()))
                     std::free(e);
-                const auto now = probe.clientRect(*window);
-                const std::uint32_t key = i % 2 ? left : m; // the window starts on a half
+                const Rect& target = toLeft ? leftHalf : rightHalf;
+                const e2e::ServerRect asked{int(target.x) + l, int(target.y) + t, int(target.width) - l - r,
+                                            int(target.height) - t - b};
+                const std::uint32_t key = toLeft ? leftArrow : rightArrow;
+                toLeft = !toLeft;
                 auto start = SteadyClock::now();
                 probe.key(key, true);
-                const auto resized = [&](const xcb_configure_notify_event_t& e) { return e.width != now->width; };
-                if (!now || !waitConfigure(probe.raw(), *window, std::chrono::seconds(5), resized)) {
+                bool there = false;
+                while (!there && waitConfigure(probe.raw(), *window))
+                    there = probe.clientRect(*window) == asked;
+                if (!there) {
                     std::fprintf(stderr, "x11_latency_bench: no move through panefit\n");
                     failed = true;
                     break;
@@ -444,7 +451,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         print("bare _NET_MOVERESIZE_WINDOW until there", bf, bare.size());
         print("one xdotool process per move", xf, xdotool.size());
         auto gf = percentiles(program);
-        print("panefit program: hot key -> window resized", gf, program.size());
+        print("panefit program: hot key -> window there", gf, program.size());
         if (bf.p50 > 0) {
             std::printf("\nPanefit / bare:    p50 %.2fx   p95 %.2fx   (target p50 <= 1.5x, p95 <= 2x)\n",
                         pf.p50 / bf.p50, pf.p95 / bf.p95);

@@ -152,6 +152,7 @@ void AppDelegate::installModelCallbacks()
         if (alive.lock())
             showTour();
     };
+    installAppearance();
 }
 
 void AppDelegate::carryLoginItemOver()

@@ -12,7 +12,8 @@
 //   links         openLinks() (the handler; handleLink() queues for it),
 //                 applyCommandLineOptions()                           links_glue.cpp
 //   settings      openSettings() builds ui/settings/SettingsWindow      settings_glue.cpp
-//   status item   buildStatusItem(), rebuildMenu(), fillStatusMenu()  status_item_stand_in.cpp
+//   status item   buildStatusItem(), rebuildMenu(), fillStatusMenu()  status_item.cpp
+//   menu actions  menuCommand() and the actions it calls             menu_actions.cpp
 //   tour          showTour()                                          tour_stand_in.cpp
 //   updater       startUpdater(), readFeedQuietly(), updatesChanged()  updater_glue.cpp
 //   URLs, files   openExternalUrl()                                   desktop_open.cpp
@@ -34,10 +35,17 @@
 #include "engine/window_manager.h"
 #include "engine/window_watcher.h"
 #include "model/app_model.h"
+#include "model/settings_pane.h"
+#include "ui/appearance.h"
 #include "ui/settings/pane_services.h"
+#include "ui/tray/menu_command.h"
+#include "ui/tray/row_menu.h"
+#include "ui/tray/status_menu.h"
 #include "updater/update_engine.h"
 #include "updater/updater_delegate.h"
 
+#include <QColor>
+#include <QMenuBar>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -107,6 +115,17 @@ public:
     void buildStatusItem();
     void rebuildMenu();
 
+    // ===== Menu actions (the tray menu's and the main menu's) =====
+
+    // Every menu choice lands here, with the action that carries its payload.
+    void menuCommand(MenuCommand command, QAction* action);
+    // Performs the placement named by its raw value a moment later; nothing for any other text.
+    void menuAction(const std::string& rawValue);
+    // Captures the windows on screen as a new layout and opens it, ready to be named.
+    void captureLayout();
+    // Asks another window manager to quit, if that process still runs as that application.
+    void quitCompetitor(std::int64_t pid, const std::string& bundleID);
+    static constexpr Duration menuPlacementDelay = std::chrono::milliseconds(50);
     // ===== Updates =====
 
     // The update engine's configuration; before the launch, tests and the process start may
@@ -132,14 +151,28 @@ public:
 
     // ===== State, for the views, the other shell parts and tests =====
 
+    // Where "follow the desktop" asks for light or dark; without one (tests) the look is left to
+    // whoever sets it. Set before the launch; it must outlive the delegate.
+    void setDesktopColorScheme(ui::DesktopColorScheme* scheme) { m_desktopScheme = scheme; }
+
     AppModel* model() const { return m_model.get(); }
     WindowManager* manager() const { return m_manager.get(); }
     WindowWatcher& watcher() { return *m_watcher; }
     Accessibility& accessibility() { return m_accessibility; }
     const AppEnvironment& environment() const { return m_env; }
     QWidget* settingsWindow() const { return m_settingsWindow.data(); }
+    // The raw value of the pane the settings window showed last ("general" until one shows), to
+    // reopen it after an update relaunch; closing the window leaves it.
+    const std::string& settingsPaneOnShow() const { return m_settingsPaneOnShow; }
     QSystemTrayIcon* statusItem() const { return m_statusItem; }
     QMenu* statusMenu() const { return m_statusMenu.get(); }
+    // Whether the tray glyph carries the attention dot.
+    bool statusAttention() const { return m_statusAttention; }
+    // How the rows of the current tray menu are drawn.
+    const MenuRows* menuRows() const { return m_menuRows.get(); }
+    // The application's main menu: the settings window's menu bar while Panefit shows in the
+    // taskbar and that window exists; nothing otherwise.
+    QMenuBar* mainMenuBar() const { return m_appMainMenu.data(); }
     const std::vector<DisplayKey>& lastSignature() const { return m_lastSignature; }
     const std::set<std::string>& knownRunning() const { return m_knownRunning; }
     bool isTrustPollRunning() const { return m_trustTimer.isActive(); }
@@ -181,6 +214,16 @@ private:
 
     // Integration points (see the list at the top).
     void fillStatusMenu();
+    void menuNeedsUpdate();
+    statusMenu::Facts statusMenuFacts();
+    void refreshStatusIcon(bool attention);
+    void buildMainMenu(QMenuBar& bar, const std::vector<DisplayKey>& signature);
+    // Gives the settings window the main menu while Panefit shows in the taskbar; takes it away
+    // otherwise.
+    void attachMainMenu();
+    void openPane(SettingsPane pane);
+    // Light or dark for every window and menu, as the model asks.
+    void installAppearance();
     void openLinks(const std::vector<std::string>& links);
     void applyCommandLineOptions();
     void startUpdater();
@@ -191,13 +234,22 @@ private:
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 
     // Field order follows what the launch sequence fills.
+    ui::DesktopColorScheme* m_desktopScheme = nullptr;
+    std::unique_ptr<ui::AppearanceService> m_appearance;
     QSystemTrayIcon* m_statusItem = nullptr;
-    std::unique_ptr<QMenu> m_statusMenu;
+    // Outlives the menus it draws.
+    std::unique_ptr<RowMenuStyle> m_rowMenuStyle;
+    std::unique_ptr<RowMenu> m_statusMenu;
+    std::shared_ptr<MenuRows> m_menuRows;
+    bool m_statusAttention = false;
+    QColor m_statusGlyphColour;
     bool m_menuRebuildQueued = false;
     std::optional<std::string> m_menuUpdateRow;
     std::vector<HotKey> m_hotKeys;
     QPointer<QWidget> m_settingsWindow;
-    std::unique_ptr<QMenuBar> m_appMainMenu;
+    std::string m_settingsPaneOnShow = "general";
+    // Owned by the settings window it hangs in.
+    QPointer<QMenuBar> m_appMainMenu;
     int m_tourShowCount = 0;
     std::unique_ptr<WindowWatcher> m_watcher;
     Accessibility m_accessibility;

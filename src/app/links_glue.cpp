@@ -3,6 +3,8 @@
 
 #include "app/app_delegate.h"
 
+#include "ui/tray/status_icon.h"
+
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -23,12 +25,10 @@ void AppDelegate::openLinks(const std::vector<std::string>& links)
 
 void AppDelegate::applyCommandLineOptions()
 {
-    // Left empty until the shell can do them: capturing from the menu, the rendered tray icon
-    // and the update window's preview come with the menu actions, the status icon and the update
-    // window.
+    // Left empty until the shell can do it: the update window's preview comes with that window.
     CommandLineOptions::Actions actions{
         .perform = [this](Placement p) { perform(p); },
-        .captureLayout = {},
+        .captureLayout = [this] { captureLayout(); },
         .rebuildMenu = [this] { rebuildMenu(); },
         .previewUpdateAvailable =
             [this](const std::string& version) {
@@ -36,7 +36,7 @@ void AppDelegate::applyCommandLineOptions()
                 rebuildMenu();
             },
         .previewUpdateWindow = {},
-        .renderStatusIcon = {},
+        .renderStatusIcon = [](const std::string& folder) { statusIcon::render(QString::fromStdString(folder)); },
         .setTourStartPage = [this](int page) { setTourStartPage(page); },
         // As a click on the tray icon would; nothing when there is none.
         .popMenu =

@@ -171,11 +171,9 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
     QObject::connect(&app, &QGuiApplication::saveStateRequest,
                      [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
 
-    // Panefit's own look on every window: Fusion with the Board palette, then light or dark as the
-    // model asks once it exists (a forced appearance, else the setting, else the desktop's).
+    // Panefit's own look on every window: Fusion with the Board palette; the delegate's appearance
+    // service then makes it light or dark as the model asks.
     ui::installBoardStyle(ui::Scheme::light);
-    ui::PortalColorScheme desktopScheme;
-    ui::AppearanceService appearance(desktopScheme);
 
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         complain(std::string("pipe: ") + std::strerror(errno));
@@ -213,9 +211,12 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
     if (const char* feed = std::getenv("PANEFIT_UPDATE_TEST_FEED"); feed && *feed)
         testFeed = feed;
 
+    // Light or dark as the desktop prefers, asked of the settings portal; outlives the delegate.
+    ui::PortalColorScheme desktopScheme;
     auto delegate = std::make_unique<AppDelegate>(AppEnvironment{
         desktop->services(), desktop->hotKeys(), time, time, time, recorder, preferences, loginItem, notifier, taskbar,
         dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US", &desktop->keyboardMap()});
+    delegate->setDesktopColorScheme(&desktopScheme);
 
     if (!updatePublicKey.empty())
         delegate->setUpdatePublicKey(std::string(updatePublicKey));
@@ -232,15 +233,6 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
     for (const std::string& link : instanceChannel::linksAmong(arguments))
         delegate->handleLink(link);
 
-    // The launch ends in one turn of the loop, before any window paints: the look follows the model
-    // from then on.
-    QObject::connect(delegate.get(), &AppDelegate::launchFinished, &appearance, [&delegate, &appearance] {
-        AppModel* model = delegate->model();
-        if (!model)
-            return;
-        model->appearanceTarget = [&appearance](Appearance look) { appearance.setAppearance(look); };
-        model->applyAppearance();
-    });
     QTimer::singleShot(0, delegate.get(), [&delegate] { delegate->applicationDidFinishLaunching(); });
     const int status = app.exec();
 

@@ -26,7 +26,11 @@ void AppDelegate::openSettings()
         auto desktop = std::make_shared<ui::QtDesktopServices>(
             [this](const QString& link) { handleLink(link.toStdString()); });
         window = new SettingsWindow(SettingsEnvironment{*m_model, m_env.scheduler, m_env.recorder, std::move(desktop),
-                                                        m_env.keyboardMap, m_env.version, {}, paneServices()});
+                                                        m_env.keyboardMap, m_env.version,
+                                                        [this](SettingsPane pane) {
+                                                            m_settingsPaneOnShow = settingsPane::rawValue(pane);
+                                                        },
+                                                        paneServices()});
         window->setWindowTitle(QStringLiteral("Panefit Settings"));
         window->resize(1000, 720);
         window->setMinimumSize(940, 620);
@@ -34,6 +38,7 @@ void AppDelegate::openSettings()
             window->move(screen->availableGeometry().center() - window->rect().center());
         m_settingsWindow = window;
         m_env.taskbar.setShown(m_env.taskbar.isShown());
+        attachMainMenu();
     }
 
     m_model->refreshTrust();
@@ -90,13 +95,27 @@ void AppDelegate::applyDockVisibility(bool show)
     QWidget* active = m_settingsWindow && m_settingsWindow->isActiveWindow() ? m_settingsWindow.data() : nullptr;
     if (m_env.taskbar.isShown() != show)
         m_env.taskbar.setShown(show);
-    if (show && !m_appMainMenu)
-        m_appMainMenu = std::make_unique<QMenuBar>();
+    attachMainMenu();
     if (active) {
         active->raise();
         active->activateWindow();
     }
     record("dock", show ? "regular (Dock and app switcher)" : "accessory (neither)");
+}
+
+} // namespace panefit
+
+namespace panefit {
+
+void AppDelegate::installAppearance()
+{
+    if (m_appearance || !m_desktopScheme)
+        return;
+    m_appearance = std::make_unique<ui::AppearanceService>(*m_desktopScheme);
+    ui::AppearanceService* service = m_appearance.get();
+    m_model->appearanceTarget = [service](Appearance appearance) { service->setAppearance(appearance); };
+    // The tray menu takes its colours when it is filled.
+    connect(service, &ui::AppearanceService::changed, this, [this] { rebuildMenu(); });
 }
 
 } // namespace panefit

@@ -81,10 +81,6 @@ void AppDelegate::startUpdater()
         if (alive.lock())
             updatesChanged();
     };
-    m_updaterDelegate->onWillRelaunch = [this, alive] {
-        if (alive.lock())
-            record("update-relaunch", "starting the new version");
-    };
     m_model->onCheckForUpdatesNow = [this, alive] {
         if (alive.lock())
             checkForUpdatesQuietly();

@@ -24,7 +24,8 @@ std::optional<std::uint64_t> wholeNumber(const std::string& digits)
 std::optional<WallTime> rfc822(const std::string& value)
 {
     const QDateTime date = QDateTime::fromString(QString::fromStdString(value), Qt::RFC2822Date);
-    if (!date.isValid())
+    // Dates are kept in nanoseconds, which reach to 2262: a date outside 1970-2200 is no date.
+    if (!date.isValid() || date.date().year() < 1970 || date.date().year() > 2200)
         return std::nullopt;
     return WallTime{std::chrono::milliseconds{date.toMSecsSinceEpoch()}};
 }

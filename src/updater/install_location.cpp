@@ -109,7 +109,7 @@ void InstallLocation::pruneExcept(const std::string& keep) const
     }
     for (const auto& entry : fs::directory_iterator(root, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(".staging-", 0) == 0 || name == ".current-new")
+        if (name.rfind(".staging-", 0) == 0 || name == ".current-new" || name == ".downloads")
             fs::remove_all(entry.path(), ec);
     }
 }

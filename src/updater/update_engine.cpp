@@ -102,6 +102,8 @@ UpdateEngine::~UpdateEngine()
     m_nextScheduledCheck.cancel();
     if (m_session)
         m_session->stop();
+    for (std::thread& reader : m_readers)
+        reader.join();
 }
 
 std::optional<UpdateError> UpdateEngine::startUpdater()
@@ -197,7 +199,7 @@ void UpdateEngine::beginCycle(Mode mode)
         std::weak_ptr<int> alive = m_lifetime;
         m_driver.showUserInitiatedUpdateCheck([this, alive, id] {
             if (alive.lock() && this->alive(id))
-                endCycle(std::nullopt);
+                cancelUpdate();
         });
         if (!this->alive(id))
             return;
@@ -330,7 +332,7 @@ void UpdateEngine::fetchReleaseNotes(const QUrl& url)
             // A hostile page must not hold the main thread: read it on a thread of its own and
             // hand the sections back through the event loop.
             QPointer<UpdateEngine> self(this);
-            std::thread([self, id, body] {
+            m_readers.emplace_back([self, id, body] {
                 auto sections = ReleaseNotes::read(*body);
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
@@ -339,7 +341,7 @@ void UpdateEngine::fetchReleaseNotes(const QUrl& url)
                             self->m_driver.showUpdateReleaseNotes(std::move(sections));
                     },
                     Qt::QueuedConnection);
-            }).detach();
+            });
         });
 }
 
@@ -406,8 +408,6 @@ void UpdateEngine::startDownload()
     if (!alive(id))
         return;
     m_driver.showDownloadDidReceiveExpectedContentLength(item.archiveLength);
-    if (have > 0)
-        m_driver.showDownloadDidReceiveData(have);
 
     const std::uint64_t length = item.archiveLength;
     transfer(
@@ -426,6 +426,8 @@ void UpdateEngine::startDownload()
                 const QByteArray expected = "bytes " + QByteArray::number(static_cast<qulonglong>(offset)) + "-";
                 if (!range.startsWith(expected))
                     return UpdateError::make(UpdateError::downloadFailed, "The server resumed at the wrong place.");
+                // What the earlier attempt received counts once the server goes on from there.
+                m_driver.showDownloadDidReceiveData(offset);
             }
             const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
             if (announced.isValid() && s.received + announced.toULongLong() != length)

@@ -31,6 +31,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace panefit {
 
@@ -143,6 +145,8 @@ private:
     ScheduledCall m_nextScheduledCheck;
     std::uint64_t m_lastSessionId = 0;
     std::unique_ptr<Session> m_session;
+    // Threads reading release notes; joined when the engine goes.
+    std::vector<std::thread> m_readers;
 };
 
 // Whether Panefit fetches from this address: https, or http to this machine only (tests).

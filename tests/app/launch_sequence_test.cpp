@@ -171,6 +171,9 @@ TEST_F(LaunchTest, PendingPaneOpensTheSettingsWindowOnThatPane)
     auto* settings = qobject_cast<SettingsWindow*>(window);
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->pane(), SettingsPane::about);
+    EXPECT_EQ(delegate->settingsPaneOnShow(), "about");
+    settings->close(); // closing keeps it, for a relaunch after an update
+    EXPECT_EQ(delegate->settingsPaneOnShow(), "about");
 }
 
 TEST_F(LaunchTest, LinksAndReopenBeforeLaunchWaitForIt)

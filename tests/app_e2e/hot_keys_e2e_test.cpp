@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <optional>
+
+#include <xcb/xtest.h>
 
 namespace panefit::e2e {
 namespace {
@@ -13,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
-constexpr std::uint32_t XK_Left = 0xff51, XK_Right = 0xff53, XK_d = 0x64, XK_Control_L = 0xffe3, XK_Alt_L = 0xffe9,
+constexpr std::uint32_t XK_Left = 0xff51, XK_Right = 0xff53, XK_d = 0x64, XK_Up = 0xff52, XK_Shift_L = 0xffe1, XK_Escape = 0xff1b, XK_Control_L = 0xffe3, XK_Alt_L = 0xffe9,
                         XK_Super_L = 0xffeb, XK_Caps_Lock = 0xffe5, XK_Num_Lock = 0xff7f;
 constexpr std::uint16_t controlMask = 0x4, mod1Mask = 0x8, mod4Mask = 0x40;
 
@@ -32,8 +35,23 @@ protected:
         session->spawn({E2E_TEST_CLIENT, "--class", klass, "--title", klass, "--geometry", geometry}, klass);
         const auto window = probe->waitForWindow(klass);
         EXPECT_TRUE(window);
+        if (!window)
+            return 0;
+        // Managers that keep a new window from taking the focus (mutter) are asked, as a pager would.
+        if (!probe->waitUntil([&] { return probe->activeWindow() == window; }, 2s)) {
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = *window;
+            event.type = probe->atom("_NET_ACTIVE_WINDOW");
+            event.data.data32[0] = 2; // from a pager
+            xcb_send_event(probe->raw(), 0, probe->root(),
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char*>(&event));
+            xcb_flush(probe->raw());
+        }
         EXPECT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == window; }, 10s));
-        return window.value_or(0);
+        return *window;
     }
     void startPanefit()
     {
@@ -139,6 +157,91 @@ TEST_F(HotKeysEndToEnd, ALayoutsCombinationAppliesIt)
         << ::testing::PrintToString(diagnostics(dataFolder));
     EXPECT_EQ(probe->frame(window), (ServerRect{960, 0, 960, 1200}));
 }
+
+// Clicks at a point of the root window through XTest, as a user would.
+void click(Probe& probe, int x, int y)
+{
+    xcb_test_fake_input(probe.raw(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, probe.root(), static_cast<std::int16_t>(x),
+                        static_cast<std::int16_t>(y), 0);
+    xcb_flush(probe.raw());
+    // The widget must have seen the pointer enter before the press, as with a real mouse.
+    probe.waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    xcb_test_fake_input(probe.raw(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(probe.raw(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(probe.raw());
+}
+
+TEST_F(HotKeysEndToEnd, WhileAShortcutIsRecordedItsKeysAreFreeForOthers)
+{
+    const pid_t pid = panefit->start({"--pane", "shortcuts"}, environment());
+    ASSERT_TRUE(waitForDiagnostic(dataFolder, "launch: v", 20s)) << panefit->output(pid);
+    std::optional<xcb_window_t> settings;
+    ASSERT_TRUE(probe->waitUntil(
+        [&] {
+            for (const char* klass : {"Panefit", "panefit"})
+                if (auto w = probe->windowsOfClass(klass); !w.empty())
+                    settings = w.front();
+            return settings.has_value();
+        },
+        10s));
+    const std::uint8_t right = probe->keycode(XK_Right);
+    const std::uint16_t ctrlAltSuper = controlMask | mod1Mask | mod4Mask;
+    ASSERT_TRUE(probe->heldByAnother(right, ctrlAltSuper)) << "Panefit holds the right half's keys";
+
+    // The Shortcuts pane's first recorder (Left Half) sits at the right of the first card: 180
+    // pixels from the right and 234 from the top of the window's content at its first size (below
+    // the main menu bar the window carries while Panefit shows in the taskbar).
+    std::optional<ServerRect> area;
+    ASSERT_TRUE(probe->waitUntil([&] { return (area = probe->clientRect(*settings)) && area->width >= 1000; }, 10s));
+    // A click before the window is active only activates it.
+    ASSERT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == settings; }, 10s));
+    click(*probe, area->x + area->width - 180, area->y + 234);
+    ASSERT_TRUE(probe->waitUntil([&] { return !probe->heldByAnother(right, ctrlAltSuper); }, 10s))
+        << "the hot keys are released while recording";
+    ASSERT_TRUE(probe->grabKeycode(right, ctrlAltSuper));
+    probe->ungrabKeycode(right, ctrlAltSuper);
+
+    // Escape ends the recording, and every hot key is registered again.
+    press({XK_Escape});
+    EXPECT_TRUE(probe->waitUntil([&] { return probe->heldByAnother(right, ctrlAltSuper); }, 10s));
+    EXPECT_TRUE(waitForLines("hotkeys: ", 2)) << ::testing::PrintToString(diagnostics(dataFolder));
+}
+
+// Under every installed window manager: a combination no manager binds (icewm takes the keyboard
+// while Super is down, for its menu, so Super combinations never reach a program there) puts the
+// focused window into the top right quarter.
+class HotKeysUnderEachManager : public HotKeysEndToEnd, public ::testing::WithParamInterface<std::string> {
+protected:
+    std::vector<MonitorSpec> monitors() const override { return {{"Main", 0, 0, 1920, 1200, true}}; }
+    std::pair<int, int> rootSize() const override { return {1920, 1200}; }
+    std::string windowManager() const override { return GetParam(); }
+};
+
+TEST_P(HotKeysUnderEachManager, CtrlAltShiftUpPlacesTheFocusedWindowTopRight)
+{
+    const xcb_window_t window = client("PanefitAlpha", "400x300+100+450");
+    startPanefit();
+    press({XK_Control_L, XK_Alt_L, XK_Shift_L, XK_Up});
+    ASSERT_TRUE(waitForLines("move: topRight ", 1)) << ::testing::PrintToString(diagnostics(dataFolder));
+    // In the top right quarter of what the manager's panels leave.
+    ASSERT_TRUE(probe->waitUntil([&] { return probe->frame(window)->x >= 900; }, 5s));
+    const auto frame = probe->frame(window);
+    EXPECT_NEAR(frame->x + frame->width, 1920, 60);
+    EXPECT_LE(frame->y, 60);
+    EXPECT_NEAR(frame->width, 960, 60);
+}
+
+std::vector<std::string> installedManagers()
+{
+    std::vector<std::string> out;
+    for (const std::string& name : XSession::windowManagers())
+        if (XSession::installed(name))
+            out.push_back(name);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, HotKeysUnderEachManager, ::testing::ValuesIn(installedManagers()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
 } // namespace panefit::e2e

@@ -130,6 +130,8 @@ TEST_F(LinksEndToEnd, XdgOpenStartsPanefitAndTheLinkWaitsForTheLaunch)
     const pid_t opener = session->spawn(withEnvironment({"xdg-open", "panefit://place/rightHalf"}), "xdg-open");
     ASSERT_TRUE(movedTo(rightHalf, 20s)) << ::testing::PrintToString(diagnostics(dataFolder));
 
+    // The diagnostics line is written after the move, on a later turn.
+    probe->waitUntil([&] { return !linkLines().empty(); }, 5s);
     EXPECT_THAT(linkLines(), ::testing::ElementsAre("panefit://place/rightHalf"));
     EXPECT_LT(indexOf("launch: v"), indexOf("link: "));
     const auto started = panefitChildOf(opener);

@@ -37,14 +37,17 @@ protected:
     }
     // The root window, room for monitors added later.
     virtual std::pair<int, int> rootSize() const { return {3840, 1200}; }
+    // One of XSession::windowManagers().
+    virtual std::string windowManager() const { return "openbox"; }
 
     void SetUp() override
     {
         std::filesystem::create_directories(runtime);
         ::chmod(runtime.c_str(), 0700);
         const auto [width, height] = rootSize();
-        session = std::make_unique<XSession>(home.path() / "x", width, height, monitors());
+        session = std::make_unique<XSession>(home.path() / "x", width, height, monitors(), false);
         ASSERT_EQ(session->error(), "");
+        ASSERT_EQ(session->startWindowManager(windowManager()), "");
         probe = std::make_unique<Probe>(session->display());
         ASSERT_TRUE(probe->ok());
         panefit = std::make_unique<PanefitProcesses>(home.path() / "logs");

@@ -53,7 +53,15 @@ protected:
                 o = Point{double(m.x), double(m.y)};
         return Rect(f->x - o.x, f->y - o.y, f->width, f->height);
     }
-    void focus(xcb_window_t w) { ASSERT_EQ(m_desktop->windows().setFocused(Element{w}, true), ax::success); }
+    // Focuses the window through the backend. mutter can leave a new window out of its client
+    // list for a moment after listing it, so the backend is given a little while to list it.
+    void focus(xcb_window_t w)
+    {
+        AXError rc = ax::failure;
+        runUntil([&] { return (rc = m_desktop->windows().setFocused(Element{w}, true)) == ax::success; },
+                 std::chrono::seconds(5));
+        ASSERT_EQ(rc, ax::success);
+    }
     std::vector<ScreenInfo> screens() { return screens::all(m_desktop->displays()); }
     // The display of that name; a null frame when there is none.
     ScreenInfo screenNamed(const std::string& name)

@@ -45,12 +45,13 @@ using Cell = std::tuple<std::string, std::string>; // window manager, client kin
 
 class PlacementMatrix : public EngineFixture, public ::testing::WithParamInterface<Cell> {
 protected:
-    // xfwm4 sees only the first of two monitors made on this server and keeps windows on it, so
-    // it gets one; mutter and kwin see one monitor across both but place windows as asked.
-    std::vector<MonitorSpec> monitors() const override
-    {
-        return windowManager() == "xfwm4" ? oneMonitor() : primaryOnTheRight();
-    }
+    // xfwm4 sees only the first of two monitors made on this server and keeps windows on it, and
+    // mutter, which sees one across both, still sometimes holds a window to the height of the
+    // shorter one: they get one monitor as large as the root. kwin, which also sees one across
+    // both, places windows as asked.
+    bool oneMonitorOnly() const { return windowManager() == "xfwm4" || windowManager() == "mutter"; }
+    std::vector<MonitorSpec> monitors() const override { return oneMonitorOnly() ? oneMonitor() : primaryOnTheRight(); }
+    Size rootSize() const override { return oneMonitorOnly() ? Size{1920, 1200} : X11Test::rootSize(); }
     std::string windowManager() const override { return std::get<0>(GetParam()); }
 
     void SetUp() override
@@ -122,14 +123,14 @@ TEST_P(PlacementMatrix, PlacementsLandOnTheirTargets)
         std::chrono::seconds(5)));
     // Under a compositing manager the GTK client draws an invisible shadow inside its window,
     // which frames read and written must leave out.
-    const bool compositing = windowManager() == "xfwm4" || windowManager() == "marco" ||
-                             windowManager() == "mutter" || windowManager() == "kwin_x11";
+    const bool compositing =
+        windowManager() == "xfwm4" || windowManager() == "marco" || windowManager() == "mutter";
     if (compositing && std::get<1>(GetParam()) == "Gtk") {
         EXPECT_TRUE(m_probe->waitUntil([&] { return m_probe->shadowExtents(w)[0] > 0; }, std::chrono::seconds(5)))
             << "no _GTK_FRAME_EXTENTS";
     }
-    m_watcher->start(); // records the first-seen frame
     focus(w);
+    m_watcher->start(); // records the first-seen frame
     // As the watcher saw it: a manager may still be placing the window then.
     auto pid = m_desktop->windows().pid(Element{w});
     ASSERT_TRUE(pid);

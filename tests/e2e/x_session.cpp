@@ -141,6 +141,7 @@ struct WindowManagerCommand {
     const char* config;            // written to the work folder; nullptr: none
     bool panel;                    // brings its own panel, which the session waits for
     const char* overlay = nullptr; // a second file, {config}.overlay
+    const char* environment = nullptr; // one more NAME=value for it
 };
 
 // Each manager as it comes, compositing where it does by default (so clients that draw their own
@@ -173,7 +174,9 @@ const WindowManagerCommand windowManagerCommands[] = {
      true, "background: none\n"},
     {"marco", {"marco", "--composite", "--no-keybindings", "--replace", "--sm-disable"}, nullptr, false},
     {"mutter", {"mutter", "--x11", "--replace", "--sm-disable"}, nullptr, false},
-    {"kwin_x11", {"kwin_x11", "--replace"}, nullptr, false},
+    // kwin composites with software OpenGL here and turns compositing off and on again as the
+    // machine gets busy, so clients' shadows would come and go: it runs without.
+    {"kwin_x11", {"kwin_x11", "--replace"}, nullptr, false, nullptr, "KWIN_COMPOSE=N"},
 };
 
 const WindowManagerCommand* findWindowManager(const std::string& name)
@@ -243,7 +246,10 @@ std::string XSession::startWindowManager(const std::string& name)
     std::vector<std::string> argv;
     for (const std::string& a : command->argv)
         argv.push_back(expand(a));
-    pid_t wm = spawnWith(argv, environmentWith(m_display, home.string()), (m_dir / (name + ".log")).string());
+    auto environment = environmentWith(m_display, home.string());
+    if (command->environment)
+        environment.emplace_back(command->environment);
+    pid_t wm = spawnWith(argv, environment, (m_dir / (name + ".log")).string());
     if (wm > 0)
         m_children.push_back(wm);
     if (wm < 0)

@@ -5,12 +5,16 @@
 #include "platform/sim/virtual_time.h"
 #include "platform/x11/desktop.h"
 #include "support/temp_home.h"
+#include "model/app_model.h"
+#include "platform/sim/sim_desktop.h"
 #include "ui/settings/key_capture.h"
+#include "ui/settings/settings_window.h"
 #include "ui/settings/recorder_keys.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,24 +22,51 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 namespace panefit::e2e {
 namespace {
 
-constexpr std::uint32_t XK_t = 0x74, XK_1 = 0x31, XK_Control_L = 0xffe3, XK_Alt_L = 0xffe9, XK_Shift_L = 0xffe1,
+class NoDesktop final : public ui::DesktopServices {
+public:
+    void openUrl(const QUrl&) override {}
+    void showFile(const QString&) override {}
+    void openOwnLink(const QString&) override {}
+};
+
+constexpr std::uint32_t XK_y = 0x79, XK_1 = 0x31, XK_Control_L = 0xffe3, XK_Alt_L = 0xffe9, XK_Shift_L = 0xffe1,
                         XK_Escape = 0xff1b;
 
-class RecorderGrab : public ::testing::Test {
+// Runs under each of these window managers: focus and grabs are theirs to get wrong.
+class RecorderGrab : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
+        const std::string wm = GetParam();
+        // No session bus: neither Qt nor a window manager may start one for this display (it
+        // would outlive the test).
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (m_home.path() / "no-bus").string()).c_str(), 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
         m_session = std::make_unique<XSession>(m_home.path() / "x", 1920, 1200,
-                                               std::vector<MonitorSpec>{{"Only", 0, 0, 1920, 1200, true}});
+                                               std::vector<MonitorSpec>{{"Only", 0, 0, 1920, 1200, true}}, wm == "openbox");
         ASSERT_EQ(m_session->error(), "");
         probe = std::make_unique<Probe>(m_session->display());
         ASSERT_TRUE(probe->ok());
+        if (wm != "openbox") {
+            std::vector<std::string> argv{wm};
+            if (wm == "xfwm4") {
+                // xfwm4 reads its settings over a session bus: a private one, ended with the session.
+                const std::string bus = (m_home.path() / "bus").string();
+                ASSERT_GT(m_session->spawn({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus}, "bus"), 0);
+                ASSERT_TRUE(probe->waitUntil([&bus] { return std::filesystem::exists(bus); }, std::chrono::seconds(10)));
+                setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus).c_str(), 1);
+                argv.push_back("--compositor=off");
+            }
+            ASSERT_GT(m_session->spawn(argv, wm), 0);
+            ASSERT_TRUE(probe->waitUntil([this] { return windowManagerRuns(); }, std::chrono::seconds(20))) << wm;
+        }
         setenv("DISPLAY", m_session->display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         static int argc = 1;
@@ -91,6 +122,17 @@ protected:
         return true;
     }
 
+    // A window manager has announced itself on the root window.
+    bool windowManagerRuns()
+    {
+        xcb_connection_t* c = probe->raw();
+        const xcb_atom_t check = probe->atom("_NET_SUPPORTING_WM_CHECK");
+        auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, probe->root(), check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        const bool runs = r && xcb_get_property_value_length(r) == 4;
+        std::free(r);
+        return runs;
+    }
+
     // Whether any client holds the keyboard grabbed: the probe's own grab is then refused.
     bool keyboardGrabbed()
     {
@@ -127,20 +169,22 @@ protected:
     int cancels = 0;
 };
 
-TEST_F(RecorderGrab, AKeyAnotherProgramGrabbedIsRecordedWhileTheGrabHolds)
+TEST_P(RecorderGrab, AKeyAnotherProgramGrabbedIsRecordedWhileTheGrabHolds)
 {
-    ASSERT_TRUE(probe->grabKey(XK_t, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1)); // as a terminal launcher would
+    // Held by another program, as a launcher holds its keys (a combination no window manager
+    // here binds, so none of them acts on it).
+    ASSERT_TRUE(probe->grabKey(XK_y, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
 
     // Not recording: the other program takes the keys.
-    press({XK_Control_L, XK_Alt_L, XK_t});
+    press({XK_Control_L, XK_Alt_L, XK_y});
     EXPECT_FALSE(waitFor([this] { return !recorded.empty(); }, std::chrono::milliseconds(400)));
 
     capture->setActive(true);
     EXPECT_TRUE(capture->holdsKeyboardGrab());
     EXPECT_TRUE(keyboardGrabbed());
-    press({XK_Control_L, XK_Alt_L, XK_t});
+    press({XK_Control_L, XK_Alt_L, XK_y});
     ASSERT_TRUE(waitFor([this] { return !recorded.empty(); }));
-    EXPECT_EQ(recorded.front(), KeyCombo(17, KeyCombo::control | KeyCombo::option));
+    EXPECT_EQ(recorded.front(), KeyCombo(16, KeyCombo::control | KeyCombo::option));
 
     // The unshifted key comes from the server's own map.
     press({XK_Control_L, XK_Shift_L, XK_1});
@@ -151,7 +195,7 @@ TEST_F(RecorderGrab, AKeyAnotherProgramGrabbedIsRecordedWhileTheGrabHolds)
     EXPECT_TRUE(waitFor([this] { return !keyboardGrabbed(); })); // once Qt has sent the release
 }
 
-TEST_F(RecorderGrab, EscapeCancelsAndReleasesTheGrab)
+TEST_P(RecorderGrab, EscapeCancelsAndReleasesTheGrab)
 {
     capture->setActive(true);
     ASSERT_TRUE(keyboardGrabbed());
@@ -160,7 +204,7 @@ TEST_F(RecorderGrab, EscapeCancelsAndReleasesTheGrab)
     EXPECT_TRUE(waitFor([this] { return !keyboardGrabbed(); }));
 }
 
-TEST_F(RecorderGrab, ClosingTheWindowReleasesTheGrabAndCancelsOnce)
+TEST_P(RecorderGrab, ClosingTheWindowReleasesTheGrabAndCancelsOnce)
 {
     capture->setActive(true);
     ASSERT_TRUE(keyboardGrabbed());
@@ -169,6 +213,48 @@ TEST_F(RecorderGrab, ClosingTheWindowReleasesTheGrabAndCancelsOnce)
     time.runUntilIdle();
     EXPECT_EQ(cancels, 1);
 }
+
+TEST_P(RecorderGrab, TheSettingsWindowRecordsAGrabbedCombinationAndLetsTheKeyboardGo)
+{
+    window->close();
+    sim::SimDesktop desk(time);
+    desk.addDisplay({.name = "Built-in Display", .frame = Rect{0, 0, 1512, 982}});
+    const std::filesystem::path data = m_home.path() / "data";
+    FlightRecorder diagnostics(data, time);
+    AppModel model(SettingsStore(data, time, "UTC"), LayoutStore(data, time, "UTC"), ActivityLog(data, time),
+                   ModelEnvironment{desk.services(), time, time, time, diagnostics, "en_US"});
+    auto settings = std::make_unique<SettingsWindow>(SettingsEnvironment{
+        model, time, diagnostics, std::make_shared<NoDesktop>(), &desktop->keyboardMap(), "0.1.0", {}});
+    settings->resize(1000, 720);
+    settings->setPane(SettingsPane::shortcuts);
+    settings->show();
+    settings->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == settings->windowHandle(); }));
+    ASSERT_TRUE(probe->grabKey(XK_y, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+
+    auto* recorder = settings->findChild<QWidget*>("shortcuts.recorder.leftHalf");
+    ASSERT_NE(recorder, nullptr);
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    ASSERT_EQ(model.recording(), Placement::leftHalf);
+    EXPECT_TRUE(keyboardGrabbed());
+    press({XK_Control_L, XK_Alt_L, XK_y});
+    ASSERT_TRUE(waitFor([&] { return model.settings().shortcuts.count(Placement::leftHalf) &&
+                                     model.settings().shortcuts.at(Placement::leftHalf) ==
+                                         KeyCombo(16, KeyCombo::control | KeyCombo::option); }));
+    EXPECT_EQ(model.recording(), std::nullopt);
+    EXPECT_TRUE(waitFor([this] { return !keyboardGrabbed(); }));
+
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return keyboardGrabbed(); }));
+    settings->close();
+    EXPECT_TRUE(waitFor([this] { return !keyboardGrabbed(); }));
+    time.runUntilIdle();
+    EXPECT_EQ(model.recording(), std::nullopt);
+    settings.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, RecorderGrab, ::testing::Values("openbox", "icewm", "xfwm4"),
+                         [](const auto& info) { return info.param; });
 
 } // namespace
 } // namespace panefit::e2e

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -445,6 +446,21 @@ TEST_F(LayoutsPaneView, TheRecorderGivesTheLayoutItsShortcut)
     EXPECT_EQ(model->recordingLayout(), std::nullopt);
     EXPECT_EQ(recorder->combo(), std::nullopt); // Home has none
     EXPECT_FALSE(recorder->isRecording());
+}
+
+// Until the appearance reaches the whole application, Qt's palette is not the page's: every part
+// of the pane paints its ground from the tokens of its scheme.
+TEST_F(LayoutsPaneView, TheEditorsColumnPaintsTheSchemesGround)
+{
+    open({sampleLayout("Work")});
+    for (ui::Scheme scheme : {ui::Scheme::light, ui::Scheme::dark}) {
+        ui::applyScheme(window.get(), scheme);
+        window->setPalette(QPalette()); // Qt's own palette, as before the appearance is applied
+        QWidget* column = editor().scrollArea()->widget();
+        const QImage image = column->grab().toImage();
+        const QColor below = image.pixelColor(column->width() / 2, column->height() - 30);
+        EXPECT_EQ(below.name().toStdString(), ui::Board::Palette::of(scheme).ground.name().toStdString());
+    }
 }
 
 } // namespace

@@ -68,3 +68,21 @@ TEST(Appcast, MalformedDocumentsAreRefused)
 
 } // namespace
 } // namespace panefit
+
+namespace panefit {
+namespace {
+
+TEST(Appcast, DatesOutsideWhatAClockHoldsAreNoDates)
+{
+    for (const char* date : {"Sat, 12 Dec 4026 10:00:00 +0000", "Thu, 1 Jan 1920 00:00:00 +0000", "yesterday"}) {
+        const std::string xml = std::string("<rss><channel><item><version>2</version><pubDate>") + date +
+                                "</pubDate><enclosure url=\"u\" length=\"1\"/></item></channel></rss>";
+        const auto appcast = parseAppcast(xml);
+        ASSERT_TRUE(appcast) << date;
+        ASSERT_EQ(appcast->items.size(), 1u) << date;
+        EXPECT_EQ(appcast->items[0].date, std::nullopt) << date;
+    }
+}
+
+} // namespace
+} // namespace panefit

@@ -75,6 +75,8 @@ TEST_F(InstallLocationTest, SwitchingAndPruning)
     EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/9"));
     EXPECT_FALSE(fs::exists(root / ".current-new"));
     fs::create_directories(root / ".staging-123" / "x");
+    fs::create_directories(root / ".downloads");
+    std::ofstream(root / ".downloads" / "a.part") << "half";
 
     // Running 7 with 9 current: 8 and the leftovers go.
     location.pruneExcept("7");
@@ -82,6 +84,7 @@ TEST_F(InstallLocationTest, SwitchingAndPruning)
     EXPECT_FALSE(fs::exists(root / "versions" / "8"));
     EXPECT_TRUE(fs::exists(root / "versions" / "9"));
     EXPECT_FALSE(fs::exists(root / ".staging-123"));
+    EXPECT_FALSE(fs::exists(root / ".downloads"));
     EXPECT_TRUE(fs::exists(root / "install.json"));
 
     // A root that cannot take the new link reports why and keeps the old one.

@@ -514,7 +514,30 @@ TEST_F(UpdateEngineTest, ADownloadCutShortResumesWhereItStopped)
     ASSERT_TRUE(cycleEnded());
     EXPECT_EQ(cycles, (std::vector<std::optional<int>>{std::nullopt}));
     EXPECT_EQ(server.lastRange("/Panefit-2.0.tar.xz"), "bytes=" + QByteArray::number(half) + "-");
+    EXPECT_EQ(driver.received, std::size_t(half) + archive.size()) << "the first attempt's half, then all of it";
     EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/20"));
+}
+
+TEST_F(UpdateEngineTest, AServerThatIgnoresTheRangeSendsItAllAgain)
+{
+    const std::string archive = publish("2.0", "20");
+    server.serve("/Panefit-2.0.tar.xz",
+                 Route::cut(QByteArray::fromStdString(archive), qsizetype(archive.size() / 3)));
+    driver.answerFound = UpdateChoice::install;
+    driver.answerReady = UpdateChoice::install;
+    start();
+    engine->checkForUpdates();
+    ASSERT_TRUE(cycleEnded());
+    cycles.clear();
+    Route whole = Route::ok(QByteArray::fromStdString(archive));
+    whole.honourRange = false;
+    server.serve("/Panefit-2.0.tar.xz", whole);
+    engine->checkForUpdates();
+    ASSERT_TRUE(cycleEnded());
+    EXPECT_EQ(cycles, (std::vector<std::optional<int>>{std::nullopt}));
+    EXPECT_FALSE(server.lastRange("/Panefit-2.0.tar.xz").isEmpty());
+    EXPECT_EQ(driver.received, archive.size() / 3 + archive.size()) << "the first attempt's bytes, then all of it";
+    EXPECT_TRUE(fs::is_regular_file(root / "versions" / "20" / "bin" / "panefit"));
 }
 
 TEST_F(UpdateEngineTest, LaterDismissesAndAFailedRelaunchRestoresTheOldVersion)

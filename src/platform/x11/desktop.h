@@ -10,6 +10,11 @@
 // X window id). Frames are visible frames (client plus _NET_FRAME_EXTENTS, less the shadow of
 // _GTK_FRAME_EXTENTS) in the engine's top-left space, whose origin is the primary monitor's
 // top-left corner.
+//
+// Desktop's code: desktop.cpp (start, event dispatch), window_cache.cpp (the event cache and the
+// reads served from it), window_writes.cpp (moves, their settling and the barrier),
+// app_identity.cpp (applications and their launch notices), x11_services.cpp (the services' front
+// ends), x11_hot_keys.cpp and x11_keyboard_map.cpp (hot keys).
 
 #include "platform/displays.h"
 #include "platform/hot_keys.h"

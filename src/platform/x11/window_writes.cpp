@@ -64,9 +64,13 @@ void Desktop::flushWrites()
 void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
 {
     const Atoms& a = m_conn->atoms();
-    auto st = states(w);
-    if (!st)
+    if (!states(w))
         return;
+    // Read afresh: a manager may maximize a window that a move made as large as the work area
+    // (mutter does), and its notice of that can still be on its way.
+    auto st = m_conn->cardinals(w, a.NET_WM_STATE, XCB_ATOM_ATOM);
+    if (!st)
+        st = std::vector<std::uint32_t>{};
     // A maximized window ignores moves, and its frame extents change when it leaves that state.
     if (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ)) {
         m_conn->sendRootMessage(w, a.NET_WM_STATE, 0 /* remove */, a.NET_WM_STATE_MAXIMIZED_VERT,

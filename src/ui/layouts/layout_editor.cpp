@@ -85,6 +85,20 @@ private:
     const char* m_symbol;
 };
 
+// The scrolling column's ground, painted from the tokens: the Qt palette's window colour is not
+// the page's until the appearance has been applied to the whole application.
+class ColumnGround final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        fillShape(painter, rect(), 0, paletteOf(this).ground);
+    }
+};
+
 template <typename W>
 W* named(W* widget, std::string_view key)
 {
@@ -178,7 +192,7 @@ QWidget* LayoutEditor::buildColumn()
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    auto* content = named(new QWidget, "column");
+    auto* content = named(new ColumnGround, "column");
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(24, 12, 24, 14);
     stack->setSpacing(16);
@@ -212,6 +226,7 @@ QWidget* LayoutEditor::buildColumn()
     stack->addStretch(1);
 
     m_scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turned it on; the column paints its own ground
     m_fade = new ScrollFade(m_scroll, &Board::Palette::ground, 84, &Board::Palette::muted);
     return m_scroll;
 }

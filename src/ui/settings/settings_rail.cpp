@@ -107,7 +107,8 @@ void RailRow::paintEvent(QPaintEvent*)
     p.setFont(railFonts::proportional(14, selected ? QFont::DemiBold : QFont::Normal));
     p.setPen(titleColor);
     p.drawText(QRect(18 + 15 + 10, 0, width() - 18 - 15 - 10 - 18, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    if (hasFocus())
+    // Only focus reached from the keyboard shows: the first row takes focus when the window opens.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
         ui::strokeInside(p, QRectF(rect()).adjusted(2, 2, -2, -2), 0, ui::Board::chalk(), 1);
 }
 

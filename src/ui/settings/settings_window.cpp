@@ -165,8 +165,7 @@ SettingsWindow::SettingsWindow(SettingsEnvironment env, QWidget* parent)
     m_subtitle = new ui::KitLabel(viewText(settingsPane::subtitle(m_pane)), ui::TypeStep::caption, ui::Ink::muted, folio);
     m_subtitle->setObjectName(ui::objectName(view, "folio.subtitle"));
     m_subtitle->setWordWrap(true);
-    folioRow->addWidget(m_subtitle, 1);
-    folioRow->addSpacing(8 - 16 > 0 ? 8 - 16 : 0);
+    folioRow->addWidget(m_subtitle, 1); // the row's 16 between items keeps the 8 the link needs
     auto* help = new HelpLink(folio);
     help->setObjectName(ui::objectName(view, "folio.help"));
     connect(help, &QAbstractButton::clicked, this, [this] { showHelp(); });

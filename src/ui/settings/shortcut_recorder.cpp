@@ -188,7 +188,7 @@ void ShortcutRecorder::paintEvent(QPaintEvent*)
     ui::fillShape(p, frame, ui::metrics::controlRadius,
                   m_recording ? ui::withOpacity(palette.accent, 0.16) : palette.raised);
     ui::strokeInside(p, frame, ui::metrics::controlRadius, m_recording ? palette.accentType : palette.control);
-    if (hasFocus() && !m_recording)
+    if (hasFocus() && !m_recording && window()->testAttribute(Qt::WA_KeyboardFocusChange))
         ui::drawFocusRing(p, frame, ui::metrics::controlRadius, palette);
 }
 

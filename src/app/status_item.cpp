@@ -1,0 +1,169 @@
+// The status item: Panefit's glyph in the system tray and the menu it opens. The menu is Panefit's
+// own RowMenu, popped at the pointer on a click or a context click; it is never handed to the tray
+// as a context menu, since the StatusNotifier export would flatten the rows. Where no tray exists
+// Panefit runs on, and starting it again opens the settings window.
+
+#include "app/app_delegate.h"
+
+#include "ui/kit/menu_header.h"
+#include "ui/kit/placement_icon.h"
+#include "ui/kit/symbols.h"
+#include "ui/tray/main_menu.h"
+#include "ui/tray/status_icon.h"
+#include "ui/tray/status_menu.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+
+namespace panefit {
+
+namespace {
+
+QColor glyphColour() { return statusIcon::trayColour; }
+
+} // namespace
+
+void AppDelegate::buildStatusItem()
+{
+    if (m_statusItem || !m_model)
+        return;
+    m_rowMenuStyle = std::make_unique<RowMenuStyle>();
+    m_statusMenu = std::make_unique<RowMenu>(*m_rowMenuStyle);
+    m_statusMenu->setObjectName(QStringLiteral("statusMenu"));
+    connect(m_statusMenu.get(), &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(); });
+
+    m_statusItem = new QSystemTrayIcon(statusIcon::trayIcon(glyphColour(), false), this);
+    m_statusItem->setToolTip(QStringLiteral("Panefit"));
+    connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+            m_statusMenu->popup(QCursor::pos());
+    });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        record("tray", "no system tray; starting Panefit again opens the settings window");
+    fillStatusMenu();
+}
+
+void AppDelegate::rebuildMenu()
+{
+    // Often called from one of the menu's own actions, which must not lose their menu mid-call:
+    // the rows are replaced on the next turn of the loop.
+    if (!m_statusMenu || m_menuRebuildQueued)
+        return;
+    m_menuRebuildQueued = true;
+    std::weak_ptr<int> alive = m_lifetime;
+    m_env.scheduler.schedule(Duration::zero(), [this, alive] {
+        if (alive.lock())
+            fillStatusMenu();
+    });
+}
+
+void AppDelegate::menuNeedsUpdate()
+{
+    const bool wasTrusted = m_model->accessibilityTrusted();
+    m_model->refreshTrust();
+    m_model->refreshCompetitors();
+    if (wasTrusted && !m_model->accessibilityTrusted())
+        watchTrust();
+    fillStatusMenu();
+}
+
+statusMenu::Facts AppDelegate::statusMenuFacts()
+{
+    statusMenu::Facts facts;
+    facts.trusted = m_accessibility.isTrusted();
+    facts.signature = screens::signature(m_env.platform.displays);
+    const UpdateStatus& update = m_model->updateStatus();
+    if (update.canUpdate)
+        facts.updateRow = update.availability.menuRow();
+    facts.version = QString::fromStdString(m_env.version);
+    return facts;
+}
+
+void AppDelegate::fillStatusMenu()
+{
+    m_menuRebuildQueued = false;
+    if (!m_statusMenu)
+        return;
+    const statusMenu::Facts facts = statusMenuFacts();
+    m_menuUpdateRow = facts.updateRow ? std::optional(facts.updateRow->title) : std::nullopt;
+    statusMenu::Parts parts;
+    parts.onCommand = [this, alive = std::weak_ptr<int>(m_lifetime)](MenuCommand command, QAction* action) {
+        if (alive.lock())
+            menuCommand(command, action);
+    };
+    parts.makeHeader = [] { return new ui::MenuHeader; };
+    parts.placementImage = [](Placement p) { return ui::placementIcon(p, 16, qApp->devicePixelRatio()); };
+    m_menuRows = std::make_shared<MenuRows>();
+    m_statusMenu->setPalette(QApplication::palette());
+    const bool attention = statusMenu::fill(*m_statusMenu, m_menuRows, *m_model, facts, parts);
+    refreshStatusIcon(attention);
+    if (m_statusItem)
+        m_statusItem->setVisible(m_model->settings().showMenuBarIcon);
+    if (m_appMainMenu)
+        buildMainMenu(*m_appMainMenu, facts.signature);
+}
+
+void AppDelegate::refreshStatusIcon(bool attention)
+{
+    if (!m_statusItem)
+        return;
+    // The same look twice in a row leaves the icon alone.
+    const QColor colour = glyphColour();
+    if (m_statusAttention == attention && m_statusGlyphColour == colour)
+        return;
+    m_statusAttention = attention;
+    m_statusGlyphColour = colour;
+    m_statusItem->setIcon(statusIcon::trayIcon(colour, attention));
+    m_statusItem->setToolTip(attention ? QStringLiteral("Panefit, needs attention") : QStringLiteral("Panefit"));
+}
+
+void AppDelegate::buildMainMenu(QMenuBar& bar, const std::vector<DisplayKey>& signature)
+{
+    mainMenu::Parts parts;
+    parts.onCommand = [this, alive = std::weak_ptr<int>(m_lifetime)](MenuCommand command, QAction* action) {
+        if (alive.lock())
+            menuCommand(command, action);
+    };
+    // Icons for the menu's own surface: Qt does not tint them by text colour.
+    const QColor ink = QApplication::palette().color(QPalette::WindowText);
+    const qreal dpr = qApp->devicePixelRatio();
+    parts.placementIcon = [ink, dpr](Placement p) {
+        return QIcon(QPixmap::fromImage(ui::tinted(ui::placementIcon(p, 16, dpr), ink)));
+    };
+    parts.groupIcon = [ink, dpr](PlacementGroup g) {
+        return QIcon(QPixmap::fromImage(ui::tinted(ui::groupIcon(g, dpr), ink)));
+    };
+    parts.symbolIcon = [ink, dpr](const QString& name) {
+        return QIcon(ui::tintedSymbol(name.toStdString(), 16, ink, dpr));
+    };
+    mainMenu::build(bar, *m_model, signature, parts);
+}
+
+void AppDelegate::attachMainMenu()
+{
+    QWidget* window = m_settingsWindow.data();
+    const bool wanted = m_env.taskbar.isShown();
+    if (!wanted || !window) {
+        // The main menu exists only while Panefit shows in the taskbar.
+        if (m_appMainMenu)
+            m_appMainMenu->deleteLater();
+        m_appMainMenu = nullptr;
+        return;
+    }
+    if (m_appMainMenu && m_appMainMenu->window() == window)
+        return;
+    auto* bar = new QMenuBar(window);
+    bar->setObjectName(QStringLiteral("mainMenu"));
+    buildMainMenu(*bar, screens::signature(m_env.platform.displays));
+    if (auto* main = qobject_cast<QMainWindow*>(window))
+        main->setMenuBar(bar);
+    else if (QLayout* layout = window->layout())
+        layout->setMenuBar(bar);
+    m_appMainMenu = bar;
+}
+
+} // namespace panefit

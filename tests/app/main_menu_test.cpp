@@ -1,0 +1,140 @@
+// The application's main menu: its structure, its commands, and that it exists only while
+// Panefit shows in the taskbar.
+
+#include "app/menu_snapshot.h"
+#include "shell_fixture.h"
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace panefit::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class MainMenuTest : public ShellFixture {
+protected:
+    void launchShown(bool shown)
+    {
+        standardDesk();
+        Settings s = finishedOnboarding();
+        s.showInDock = shown;
+        writeSettings(s);
+        launch();
+        delegate->openSettings();
+        time.runUntilIdle();
+    }
+    std::vector<std::string> menuNamed(const QString& title)
+    {
+        for (QAction* a : delegate->mainMenuBar()->actions())
+            if (a->text() == title)
+                return snapshot(*a->menu(), nullptr);
+        return {};
+    }
+    std::vector<std::string> titles()
+    {
+        std::vector<std::string> out;
+        for (QAction* a : delegate->mainMenuBar()->actions())
+            out.push_back(a->text().toStdString());
+        return out;
+    }
+};
+
+TEST_F(MainMenuTest, StructureWithTheLinuxChoices)
+{
+    launchShown(true);
+    QMenuBar* bar = delegate->mainMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->window(), delegate->settingsWindow());
+    EXPECT_THAT(titles(), ElementsAre("Panefit", "Edit", "Placements", "Layouts", "Window", "Help"));
+    // No Services, Hide Others or Show All: they mean nothing here.
+    EXPECT_THAT(menuNamed("Panefit"), ElementsAre("About Panefit", "---", "Settings… {Ctrl+,}", "---",
+                                                  "Hide Panefit {Ctrl+H}", "---", "Quit Panefit {Ctrl+Q}"));
+    EXPECT_THAT(menuNamed("Edit"), ElementsAre("Undo {Ctrl+Z}", "Redo {Ctrl+Shift+Z}", "---", "Cut {Ctrl+X}",
+                                               "Copy {Ctrl+C}", "Paste {Ctrl+V}", "Delete", "Select All {Ctrl+A}"));
+    EXPECT_THAT(menuNamed("Placements"),
+                ElementsAre("Halves <icon> >", "  Left Half <icon>", "  Right Half <icon>", "  Top Half <icon>", "  Bottom Half <icon>", "Quarters <icon> >",
+                            "  Top Left Quarter <icon>", "  Top Right Quarter <icon>", "  Bottom Left Quarter <icon>",
+                            "  Bottom Right Quarter <icon>", "Thirds <icon> >", "  Left Third <icon>", "  Center Third <icon>", "  Right Third <icon>",
+                            "  Left Two Thirds <icon>", "  Right Two Thirds <icon>", "Sixths <icon> >", "  Top Left Sixth <icon>",
+                            "  Top Center Sixth <icon>", "  Top Right Sixth <icon>", "  Bottom Left Sixth <icon>", "  Bottom Center Sixth <icon>",
+                            "  Bottom Right Sixth <icon>", "Screen <icon> >", "  Maximize <icon>", "  Almost Maximize <icon>", "  Center <icon>", "  ---",
+                            "  Larger <icon>", "  Smaller <icon>", "Displays <icon> >", "  Next Display <icon>", "  Previous Display <icon>", "---",
+                            "Snap Back <icon>", "Original Orientation <icon>"));
+    EXPECT_THAT(menuNamed("Layouts"), ElementsAre("Capture Current Windows <icon>"));
+    EXPECT_THAT(menuNamed("Window"), ElementsAre("Close Window {Ctrl+W}", "Minimize {Ctrl+M}", "Zoom", "---",
+                                                 "Bring All to Front"));
+    EXPECT_THAT(menuNamed("Help"), ElementsAre("Panefit Tour", "Panefit Help {Ctrl+?}"));
+}
+
+TEST_F(MainMenuTest, ExistsOnlyWhileShownInTheTaskbar)
+{
+    launchShown(false);
+    EXPECT_EQ(delegate->mainMenuBar(), nullptr);
+    EXPECT_EQ(delegate->settingsWindow()->findChild<QMenuBar*>(), nullptr);
+
+    Settings s = appModel().settings();
+    s.showInDock = true;
+    appModel().setSettings(s);
+    ASSERT_NE(delegate->mainMenuBar(), nullptr);
+    EXPECT_EQ(delegate->mainMenuBar()->window(), delegate->settingsWindow());
+
+    s.showInDock = false;
+    appModel().setSettings(s);
+    time.runUntilIdle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(delegate->mainMenuBar(), nullptr);
+    EXPECT_EQ(delegate->settingsWindow()->findChild<QMenuBar*>(), nullptr);
+}
+
+TEST_F(MainMenuTest, LayoutsFollowTheModelAndTheirCommandsCarryTheirPayload)
+{
+    launchShown(true);
+    WindowLayout layout = appModel().newLayout(); // on the connected display
+    layout.name = "Focus";
+    appModel().update(layout, std::nullopt);
+    time.runUntilIdle();
+    EXPECT_THAT(menuNamed("Layouts"), ElementsAre("Focus <icon>", "---", "Capture Current Windows <icon>"));
+
+    QAction* placement = nullptr;
+    for (QAction* a : delegate->mainMenuBar()->actions())
+        if (a->text() == "Placements")
+            placement = a->menu()->actions().back();
+    ASSERT_NE(placement, nullptr);
+    EXPECT_EQ(placement->data().toString(), "original");
+    EXPECT_FALSE(placement->icon().isNull());
+}
+
+TEST_F(MainMenuTest, UndoGoesToAFocusedFieldBeforeTheLayoutHistory)
+{
+    launchShown(true);
+    appModel().newLayout();
+    ASSERT_EQ(appModel().layouts().size(), 1u);
+    QAction* undo = nullptr;
+    for (QAction* a : delegate->mainMenuBar()->actions())
+        if (a->text() == "Edit")
+            undo = a->menu()->actions().front();
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    EXPECT_EQ(appModel().layouts().size(), 0u);
+    appModel().redo();
+
+    auto* field = new QLineEdit(delegate->settingsWindow());
+    field->setText("Desk");
+    field->insert(" two");
+    field->show();
+    QApplication::setActiveWindow(delegate->settingsWindow());
+    field->setFocus();
+    if (QApplication::focusWidget() != field)
+        GTEST_SKIP() << "no focus on this platform";
+    undo->trigger();
+    EXPECT_EQ(field->text(), "Desk");
+    EXPECT_EQ(appModel().layouts().size(), 1u);
+}
+
+} // namespace
+} // namespace panefit::testing

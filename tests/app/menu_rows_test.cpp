@@ -1,0 +1,133 @@
+// The measuring and naming rules of the menu rows, without a shell.
+
+#include "ui/tray/menu_keys.h"
+#include "ui/tray/menu_rows.h"
+#include "ui/tray/row_menu.h"
+
+#include <gmock/gmock.h>
+
+#include <QAction>
+#include <QFontMetricsF>
+
+#include <cmath>
+
+namespace panefit::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<QString> labels(std::initializer_list<const char*> utf8)
+{
+    std::vector<QString> out;
+    for (const char* s : utf8)
+        out.push_back(QString::fromUtf8(s));
+    return out;
+}
+
+MenuRow rowOf(const QString& title, MenuTrailing trailing = {}, std::optional<QString> subtitle = {})
+{
+    MenuRow r;
+    r.title = title;
+    r.trailing = std::move(trailing);
+    r.subtitle = std::move(subtitle);
+    return r;
+}
+
+TEST(MenuRows, SpokenForms)
+{
+    struct Case {
+        const char* name;
+        std::vector<QString> caps;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {"glyphs", labels({"⌃", "⌥", "←"}), "Control Option Left Arrow"},
+        {"punctuation", labels({"⌘", ","}), "Command Comma"},
+        {"linux names", labels({"Ctrl", "Alt", "Super", "/"}), "Control Alt Super Slash"},
+        {"unknown stays", labels({"F5", "K"}), "F5 K"},
+        {"nothing", {}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MenuRows::spoken(c.caps).toStdString(), c.spoken) << c.name;
+}
+
+TEST(MenuRows, CapsUseTheirFontAndAreNeverNarrowerThanTheyAreHigh)
+{
+    const MenuRows rows;
+    const MenuRows::Style& s = rows.style();
+    const std::vector<int> widths = rows.capWidths(labels({"←", "Ctrl", "Space", "1"}));
+    ASSERT_EQ(widths.size(), 4u);
+    EXPECT_EQ(widths[0], std::max(s.capHeight, static_cast<int>(std::ceil(QFontMetricsF(s.glyphFont).horizontalAdvance(
+                                                    QString::fromUtf8("←")))) + 8));
+    EXPECT_EQ(widths[1], std::max(s.capHeight, static_cast<int>(std::ceil(QFontMetricsF(s.nameFont).horizontalAdvance(
+                                                    QStringLiteral("Ctrl")))) + 8));
+    for (int w : widths)
+        EXPECT_GE(w, s.capHeight);
+    EXPECT_EQ(rows.trailingWidth(MenuTrailing::caps(labels({"←", "Ctrl"}))), widths[0] + widths[1] + s.capGap);
+    EXPECT_EQ(rows.trailingWidth(MenuTrailing::none()), 0);
+}
+
+TEST(MenuRows, TheTabStopFollowsTheWidestRowWithATrailingPartOrTheMinimum)
+{
+    RowMenuStyle style;
+    RowMenu menu(style);
+    auto rows = std::make_shared<MenuRows>();
+    menu.setRows(rows);
+    // No rows: only the minimum counts.
+    EXPECT_EQ(rows->layout(&menu, 300), std::max(menu.sizeHint().width(), 300));
+    EXPECT_EQ(rows->tabLocation(&menu), 300 - MenuRows::chrome);
+    EXPECT_EQ(rows->layout(&menu, 10), std::max(menu.sizeHint().width(), 10));
+    EXPECT_EQ(rows->tabLocation(&menu), 0);
+
+    auto* plain = new QAction(&menu);
+    rows->add(plain, rowOf(QStringLiteral("A very long title without anything at its right edge")));
+    menu.addAction(plain);
+    auto* caps = new QAction(&menu);
+    rows->add(caps, rowOf(QStringLiteral("Left"), MenuTrailing::caps(labels({"Ctrl", "←"}))));
+    menu.addAction(caps);
+    auto* hidden = new QAction(&menu);
+    rows->add(hidden, rowOf(QStringLiteral("Hidden and wide, with a wide trailing text too"),
+                            MenuTrailing::label(QStringLiteral("something long on the right"))));
+    hidden->setVisible(false);
+    menu.addAction(hidden);
+
+    const int width = rows->layout(&menu, 0);
+    const MenuRows::Style& s = rows->style();
+    const qreal left = QFontMetricsF(s.titleFont).horizontalAdvance(QStringLiteral("Left"));
+    EXPECT_EQ(rows->tabLocation(&menu),
+              static_cast<int>(std::ceil(left + s.iconSlot + s.gap + rows->trailingWidth(MenuTrailing::caps(
+                                                                         labels({"Ctrl", "←"}))))));
+    // The long plain row still fits: the menu is as wide as its widest row.
+    EXPECT_GE(width, rows->sizeOf(plain, &menu).width());
+    EXPECT_EQ(rows->sizeOf(caps, &menu).width(), rows->tabLocation(&menu) + MenuRows::chrome);
+    // "&" is text, and the accessible title carries the second line.
+    auto* both = new QAction(&menu);
+    rows->add(both, rowOf(QStringLiteral("Mail & Chat"), {}, QStringLiteral("Click to learn more…")));
+    EXPECT_EQ(both->text(), QStringLiteral("Mail && Chat. Click to learn more…"));
+    EXPECT_GT(rows->sizeOf(both, &menu).height(), rows->sizeOf(caps, &menu).height());
+    EXPECT_EQ(caps->toolTip(), QStringLiteral("Control Left Arrow"));
+}
+
+TEST(MenuKeys, SequencesOfStoredCombinations)
+{
+    struct Case {
+        const char* name;
+        KeyCombo combo;
+        QKeySequence keys;
+    };
+    const Case cases[] = {
+        {"arrow, every modifier", KeyCombo(123, KeyCombo::control | KeyCombo::option | KeyCombo::shift | KeyCombo::command),
+         QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier | Qt::Key_Left)},
+        {"letter", KeyCombo(0, KeyCombo::control), QKeySequence(Qt::ControlModifier | Qt::Key_A)},
+        {"comma", KeyCombo(43, KeyCombo::control), QKeySequence(Qt::ControlModifier | Qt::Key_Comma)},
+        {"return", KeyCombo(36, KeyCombo::option), QKeySequence(Qt::AltModifier | Qt::Key_Return)},
+        {"function key", KeyCombo(96, KeyCombo::control), QKeySequence(Qt::ControlModifier | Qt::Key_F5)},
+        {"keypad digit", KeyCombo(83, KeyCombo::control), QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_1)},
+        {"no key on a PC keyboard", KeyCombo(52, KeyCombo::control), QKeySequence()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(menuKeys::sequence(c.combo), c.keys) << c.name;
+}
+
+} // namespace
+} // namespace panefit::testing

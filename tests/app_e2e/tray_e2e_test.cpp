@@ -1,0 +1,214 @@
+// The tray icon on both tray protocols: an XEmbed tray (trayer) on a private X server, and a
+// StatusNotifier host faked on a private session bus. Either way a click pops Panefit's own menu,
+// and nothing of it is handed to the host as an exported menu.
+
+#include "panefit_session.h"
+
+#include <gmock/gmock.h>
+
+#include <xcb/xcb.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+
+namespace panefit::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class TrayTest : public PanefitSessionTest {
+protected:
+    std::string busAddress = "unix:path=" + (home.path() / "no-bus").string();
+
+    std::vector<MonitorSpec> monitors() const override { return {{"Main", 0, 0, 1280, 800, true}}; }
+    std::pair<int, int> rootSize() const override { return {1280, 800}; }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PanefitSessionTest::SetUp());
+        // A finished tour, so that no window but the menu ever shows.
+        std::filesystem::create_directories(dataFolder);
+        std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})";
+    }
+    void TearDown() override
+    {
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        PanefitSessionTest::TearDown();
+    }
+
+    pid_t startPanefit()
+    {
+        std::map<std::string, std::string> env = environment();
+        env["DBUS_SESSION_BUS_ADDRESS"] = busAddress;
+        const pid_t pid = panefit->start({}, env);
+        EXPECT_TRUE(waitForDiagnostic(dataFolder, "launch: v", 20s)) << panefit->output(pid);
+        return pid;
+    }
+
+    // A private session bus; its address goes to the processes started afterwards.
+    void startBus()
+    {
+        const std::filesystem::path socket = home.path() / "bus";
+        busAddress = "unix:path=" + socket.string();
+        session->spawn({"dbus-daemon", "--session", "--nofork", "--address=" + busAddress}, "dbus");
+        ASSERT_TRUE(probe->waitUntil([&] { return std::filesystem::exists(socket); }, 10s));
+        // What this test starts from now on (the fake host) talks on this bus only.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
+    }
+
+    std::string text(const std::string& logName)
+    {
+        std::ifstream in(session->workDir() / (logName + ".log"));
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Windows of this program that are mapped and viewable, by kind.
+    struct Shown {
+        int popups = 0;                        // override-redirect top-level windows: menus
+        std::optional<ServerRect> embedded;    // a window inside another program's window: the tray icon
+    };
+    Shown shown()
+    {
+        Shown out;
+        walk(probe->root(), out);
+        return out;
+    }
+
+private:
+    bool isPanefit(xcb_window_t w)
+    {
+        xcb_connection_t* c = probe->raw();
+        auto cookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(xcb_get_property_reply(c, cookie, nullptr),
+                                                                             &std::free);
+        if (!reply)
+            return false;
+        const std::string value(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+        return value.find("panefit") != std::string::npos;
+    }
+    void walk(xcb_window_t parent, Shown& out)
+    {
+        xcb_connection_t* c = probe->raw();
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr), &std::free);
+        if (!tree)
+            return;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const xcb_window_t w = children[i];
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            const bool ours = isPanefit(w);
+            if (ours && attributes->override_redirect && parent == probe->root()) {
+                ++out.popups;
+            } else if (ours && parent != probe->root() && !out.embedded) {
+                // The icon is a small window of ours inside the tray's (Qt makes it override-redirect
+                // as well); a managed window of ours sits in a large frame.
+                const std::optional<ServerRect> rect = rootRect(w);
+                if (rect && rect->width <= 64 && rect->height <= 64)
+                    out.embedded = rect;
+            }
+            walk(w, out);
+        }
+    }
+    std::optional<ServerRect> rootRect(xcb_window_t w)
+    {
+        xcb_connection_t* c = probe->raw();
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> t(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, probe->root(), 0, 0), nullptr),
+            &std::free);
+        if (!g || !t)
+            return std::nullopt;
+        return ServerRect{t->dst_x, t->dst_y, g->width, g->height};
+    }
+};
+
+TEST_F(TrayTest, AClickOnTheIconInAnXEmbedTrayPopsPanefitsMenu)
+{
+    session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
+                    "--SetDockType", "true"},
+                   "trayer");
+    ASSERT_TRUE(probe->waitUntil([&] { return !probe->windowsOfClass("trayer").empty(); }, 10s));
+    startPanefit();
+    std::optional<ServerRect> icon;
+    ASSERT_TRUE(probe->waitUntil([&] { return (icon = shown().embedded).has_value(); }, 10s))
+        << "the icon never went into the tray";
+    EXPECT_EQ(shown().popups, 0);
+
+    const int x = icon->x + static_cast<int>(icon->width) / 2;
+    const int y = icon->y + static_cast<int>(icon->height) / 2;
+    ASSERT_EQ(session->run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
+    EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s)) << "no menu after a click";
+    // Escape closes it again; the program runs on.
+    ASSERT_EQ(session->run({"xdotool", "key", "Escape"}), 0);
+    EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 0; }, 10s));
+    // A context click pops the same menu.
+    ASSERT_EQ(session->run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "3"}), 0);
+    EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s)) << "no menu after a context click";
+}
+
+TEST_F(TrayTest, ATrayThatStartsAfterPanefitStillGetsTheIcon)
+{
+    const pid_t pid = startPanefit();
+    EXPECT_TRUE(waitForDiagnostic(dataFolder, "tray: no system tray", 5s));
+    session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
+                    "--SetDockType", "true"},
+                   "trayer");
+    EXPECT_TRUE(probe->waitUntil([&] { return shown().embedded.has_value(); }, 10s))
+        << "the icon never went into the late tray" << panefit->output(pid);
+}
+
+TEST_F(TrayTest, AStatusNotifierHostsContextMenuPopsPanefitsMenuAndNoMenuIsExported)
+{
+    startBus();
+    const pid_t watcher = session->spawn({FAKE_SNI_WATCHER, "ContextMenu"}, "watcher");
+    (void)watcher;
+    ASSERT_TRUE(probe->waitUntil([&] { return text("watcher").find("ready") != std::string::npos; }, 10s))
+        << text("watcher");
+    const pid_t pid = startPanefit();
+    ASSERT_TRUE(probe->waitUntil([&] { return text("watcher").find("called ContextMenu") != std::string::npos; }, 20s))
+        << text("watcher") << panefit->output(pid);
+    const std::string report = text("watcher");
+    EXPECT_THAT(report, HasSubstr("registered "));
+    // No DBusMenu: the item names Qt's "no menu" path and exports nothing beside itself.
+    EXPECT_THAT(report, HasSubstr("menu-property /NO_DBUSMENU\n"));
+    EXPECT_THAT(report, HasSubstr("nodes StatusNotifierItem\n"));
+    EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s)) << "no menu on ContextMenu";
+    // Over StatusNotifier nothing is embedded in a tray.
+    EXPECT_FALSE(shown().embedded.has_value());
+}
+
+TEST_F(TrayTest, AStatusNotifierHostsActivatePopsTheMenuToo)
+{
+    startBus();
+    session->spawn({FAKE_SNI_WATCHER, "Activate"}, "watcher");
+    ASSERT_TRUE(probe->waitUntil([&] { return text("watcher").find("ready") != std::string::npos; }, 10s));
+    startPanefit();
+    ASSERT_TRUE(probe->waitUntil([&] { return text("watcher").find("called Activate") != std::string::npos; }, 20s))
+        << text("watcher");
+    EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s)) << "no menu on Activate";
+}
+
+TEST_F(TrayTest, WithoutAnyTrayPanefitSaysSoAndRunsOn)
+{
+    const pid_t pid = startPanefit();
+    EXPECT_TRUE(waitForDiagnostic(dataFolder, "tray: no system tray", 5s));
+    EXPECT_TRUE(panefit->running(pid));
+    EXPECT_EQ(shown().popups, 0);
+}
+
+} // namespace
+} // namespace panefit::e2e
