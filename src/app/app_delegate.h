@@ -37,6 +37,7 @@
 #include "model/app_model.h"
 #include "model/settings_pane.h"
 #include "ui/appearance.h"
+#include "ui/settings/pane_services.h"
 #include "ui/tray/menu_command.h"
 #include "ui/tray/row_menu.h"
 #include "ui/tray/status_menu.h"
@@ -197,6 +198,8 @@ signals:
     void placementPerformed(Placement placement, MoveOutcome outcome);
 
 private:
+    // What the settings window's panes read of the desktop: login item, permission, build.
+    PaneServices paneServices();
     bool hasArgument(const std::string& argument) const;
     void installModelCallbacks();
     void carryLoginItemOver();

@@ -216,6 +216,8 @@ TEST_F(OnboardingViewTest, TheShortcutsGridShowsTheSizeUpMap)
     ASSERT_NE(words, nullptr);
     EXPECT_FALSE(words->markdown().contains("Press a half"));
     EXPECT_EQ(words->links(), QStringList{"panefit://settings/shortcuts"});
+    emit words->linkActivated(words->links().front());
+    EXPECT_EQ(links->ownLinks, QStringList{"panefit://settings/shortcuts"}) << "handed to Panefit itself";
     writeSettings([](Settings& s) { s.cycling = true; });
     words = find<ui::LinkedText>(view.get(), "tour.shortcuts.text");
     EXPECT_TRUE(words->markdown().endsWith("Press a half or a third again for 1/2 → 2/3 → 1/3."));
