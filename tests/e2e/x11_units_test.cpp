@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 namespace panefit::x11 {
 namespace {
 
@@ -269,6 +273,19 @@ TEST(DesktopEntries, IdentifiersAndProgramsComeFromTheEntry)
     };
     for (const Row& r : rows)
         EXPECT_EQ(xdg::programOfExec(r.exec), r.program) << r.name;
+}
+
+TEST(DesktopEntries, AnIdFromAFileNameThatIsNoUtf8IsRepaired)
+{
+    char folder[] = "/tmp/panefit-entries-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/bad\xf5id.desktop";
+    std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=Bad\nExec=true\n";
+    auto entry = xdg::DesktopEntries().atPath(path);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->id, "bad\xef\xbf\xbdid");
+    EXPECT_EQ(entry->location, path); // a path, kept as it is so it still opens
 }
 
 TEST(ProcessToolRunner, ReportsTheExitStatusOrThatNothingStarted)
