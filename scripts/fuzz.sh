@@ -2,7 +2,7 @@
 # Builds the fuzz targets of tests/fuzz with clang (libFuzzer, address and UB sanitizers) in
 # build-fuzz and runs each in turn for the given number of seconds.
 #   scripts/fuzz.sh [seconds] [name...]    default 60 s each, every target
-# Names: layouts settings activity_log diagnostics_log fractions links release_notes appcast.
+# Names: layouts settings activity_log diagnostics_log fractions links release_notes appcast x11_text.
 # Each run starts from the seeds in tests/fuzz/corpus/<name> (only read) and keeps what it learns
 # in build-fuzz/corpus/<name>. An input that fails is written to build-fuzz/crashes/<name>/ and
 # the script stops; once the fault is mended, add that input to the seeds.
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(layouts settings activity_log diagnostics_log fractions links release_notes appcast)
+[ ${#names[@]} -eq 0 ] && names=(layouts settings activity_log diagnostics_log fractions links release_notes appcast x11_text)
 
 scripts/deps.sh fuzz
 

@@ -120,6 +120,13 @@ TEST_F(X11Test, WindowsAreReadAndMovedAsTheServerHasThem)
     EXPECT_EQ(access.title(Element{0x7ffffff}).status, ax::invalidElement);
 }
 
+// A program may set any bytes as its UTF-8 title; the backend hands up valid UTF-8.
+TEST_F(X11Test, ATitleThatIsNoValidUtf8ComesUpRepaired)
+{
+    xcb_window_t w = client("PanefitBadTitle", {"--title", "bad \xf5 title \xe2\x82"});
+    EXPECT_EQ(m_desktop->windows().title(Element{w}).value, "bad \xef\xbf\xbd title \xef\xbf\xbd");
+}
+
 class WindowManagerStartsLater : public X11Test {
 protected:
     bool windowManagerFirst() const override { return false; }

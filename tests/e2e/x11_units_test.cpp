@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 namespace panefit::x11 {
 namespace {
 
@@ -214,6 +218,33 @@ TEST(X11Text, WindowNamesBecomeUtf8)
         EXPECT_EQ(compoundTextToUtf8(r.compound), r.utf8) << r.name;
 }
 
+// Other programs set titles to any bytes; each ill-formed sequence becomes one U+FFFD.
+TEST(X11Text, InvalidUtf8FromOtherProgramsBecomesReplacementCharacters)
+{
+    const std::string fffd = "\xef\xbf\xbd";
+    struct Row {
+        const char* name;
+        TextEncoding encoding;
+        std::string bytes;
+        std::string utf8;
+    };
+    const Row rows[] = {
+        {"valid UTF-8 unchanged", TextEncoding::utf8, "caf\xc3\xa9 \xf0\x9f\x98\x80", "café 😀"},
+        {"lead byte beyond U+10FFFF", TextEncoding::utf8, "a\xf5" "b", "a" + fffd + "b"},
+        {"stray continuation byte", TextEncoding::utf8, "\x80x", fffd + "x"},
+        {"truncated sequence at the end", TextEncoding::utf8, "ab\xe2\x82", "ab" + fffd},
+        {"truncated sequence, then text", TextEncoding::utf8, "\xe2\x82z", fffd + "z"},
+        {"overlong", TextEncoding::utf8, "\xc0\xaf", fffd + fffd},
+        {"surrogate", TextEncoding::utf8, "\xed\xa0\x80", fffd + fffd + fffd},
+        {"compound text's UTF-8 segment", TextEncoding::compoundText, "\x1b%G\xf5", fffd},
+        {"segment cut off in a sequence, then Latin-1", TextEncoding::compoundText,
+         "\x1b%G\xe2\x82\x1b%@\xe9", fffd + "é"},
+        {"Latin-1 high bytes", TextEncoding::latin1, "\xff\xf5", "ÿõ"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(textToUtf8(r.bytes, r.encoding), r.utf8) << r.name;
+}
+
 TEST(X11Text, TheEdidNameIsTheMonitorNameDescriptor)
 {
     std::vector<std::uint8_t> edid(128, 0);
@@ -242,6 +273,19 @@ TEST(DesktopEntries, IdentifiersAndProgramsComeFromTheEntry)
     };
     for (const Row& r : rows)
         EXPECT_EQ(xdg::programOfExec(r.exec), r.program) << r.name;
+}
+
+TEST(DesktopEntries, AnIdFromAFileNameThatIsNoUtf8IsRepaired)
+{
+    char folder[] = "/tmp/panefit-entries-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/bad\xf5id.desktop";
+    std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=Bad\nExec=true\n";
+    auto entry = xdg::DesktopEntries().atPath(path);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->id, "bad\xef\xbf\xbdid");
+    EXPECT_EQ(entry->location, path); // a path, kept as it is so it still opens
 }
 
 TEST(ProcessToolRunner, ReportsTheExitStatusOrThatNothingStarted)

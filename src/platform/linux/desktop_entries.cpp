@@ -1,5 +1,7 @@
 #include "platform/linux/desktop_entries.h"
 
+#include "platform/utf8.h"
+
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
@@ -19,7 +21,9 @@ std::optional<DesktopEntry> toEntry(GDesktopAppInfo* info, const std::string& fa
     GAppInfo* app = G_APP_INFO(info);
     DesktopEntry e;
     const char* id = g_app_info_get_id(app);
-    e.id = idFromFileName(id ? id : fallbackId);
+    // The id comes from the file name, which may be any bytes; names and the rest are checked by
+    // GLib's key-file reader already.
+    e.id = utf8::repair(idFromFileName(id ? id : fallbackId));
     if (e.id.empty())
         return std::nullopt;
     e.name = text(g_app_info_get_name(app));

@@ -192,16 +192,15 @@ void Desktop::loadProperties(const std::vector<xcb_window_t>& windows)
             info.type = type[0];
         if (auto transient = cardinals(3); !transient.empty())
             info.transient = transient[0] != 0;
-        if (auto name = text(4); name && r[4]->type == a.UTF8_STRING) {
-            info.title = name;
-        } else if (auto name = text(5)) {
-            if (r[5]->type == a.UTF8_STRING)
-                info.title = name;
-            else if (r[5]->type == a.COMPOUND_TEXT)
-                info.title = compoundTextToUtf8(*name);
-            else
-                info.title = latin1ToUtf8(*name);
-        }
+        auto encoding = [&](std::size_t i) {
+            return r[i]->type == a.UTF8_STRING     ? TextEncoding::utf8
+                   : r[i]->type == a.COMPOUND_TEXT ? TextEncoding::compoundText
+                                                   : TextEncoding::latin1;
+        };
+        if (auto name = text(4); name && r[4]->type == a.UTF8_STRING)
+            info.title = textToUtf8(*name, TextEncoding::utf8);
+        else if (auto name = text(5))
+            info.title = textToUtf8(*name, encoding(5));
         if (auto klass = text(6)) {
             std::string instance = klass->substr(0, klass->find('\0'));
             std::string rest = instance.size() < klass->size() ? klass->substr(instance.size() + 1) : std::string();
@@ -213,7 +212,8 @@ void Desktop::loadProperties(const std::vector<xcb_window_t>& windows)
             info.desktop = desk[0];
         info.strutPartial = cardinals(9);
         info.strut = cardinals(10);
-        info.applicationId = text(11);
+        if (auto id = text(11))
+            info.applicationId = textToUtf8(*id, TextEncoding::utf8);
         info.normalHints = cardinals(12);
     }
 }
@@ -421,7 +421,8 @@ std::vector<Monitor> Desktop::monitors()
                     edidName = edidMonitorName(std::vector<std::uint8_t>(data, data + n));
                 }
             }
-            mon.name = edidName ? *edidName : m_conn->atomName(m->name);
+            // Names given with xrandr --setmonitor are whatever bytes the user typed.
+            mon.name = edidName ? *edidName : textToUtf8(m_conn->atomName(m->name), TextEncoding::utf8);
             out.push_back(std::move(mon));
         }
     }

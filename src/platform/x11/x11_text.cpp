@@ -34,7 +34,8 @@ std::string compoundTextToUtf8(std::string_view in)
             if (in.substr(i, 3) == "\x1b%G") {
                 std::size_t end = in.find("\x1b%@", i + 3);
                 std::size_t stop = end == std::string_view::npos ? in.size() : end;
-                out.append(in.substr(i + 3, stop - (i + 3)));
+                // Another program wrote these bytes: what is no UTF-8 becomes U+FFFD.
+                out += utf8::repair(in.substr(i + 3, stop - (i + 3)));
                 i = end == std::string_view::npos ? in.size() : end + 3;
                 continue;
             }
@@ -69,6 +70,19 @@ std::string compoundTextToUtf8(std::string_view in)
         ++i;
     }
     return out;
+}
+
+std::string textToUtf8(std::string_view bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::utf8:
+        return utf8::repair(bytes);
+    case TextEncoding::compoundText:
+        return compoundTextToUtf8(bytes);
+    case TextEncoding::latin1:
+        break;
+    }
+    return latin1ToUtf8(bytes);
 }
 
 std::optional<std::string> edidMonitorName(const std::vector<std::uint8_t>& edid)
