@@ -38,6 +38,9 @@ void AppDelegate::buildStatusItem()
 
     m_statusItem = new QSystemTrayIcon(statusIcon::trayIcon(glyphColour(), false), this);
     m_statusItem->setToolTip(QStringLiteral("Panefit"));
+    // What the icon shows now, so the first refresh does not draw the same glyph again.
+    m_statusAttention = false;
+    m_statusGlyphColour = glyphColour();
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
             m_statusMenu->popup(QCursor::pos());
