@@ -167,11 +167,13 @@ public:
     // reopen it after an update relaunch; closing the window leaves it.
     const std::string& settingsPaneOnShow() const { return m_settingsPaneOnShow; }
     QSystemTrayIcon* statusItem() const { return m_statusItem; }
-    QMenu* statusMenu() const { return m_statusMenu.get(); }
+    // The tray menu with its rows up to date (they are made only when the menu opens or is looked
+    // at).
+    QMenu* statusMenu();
     // Whether the tray glyph carries the attention dot.
     bool statusAttention() const { return m_statusAttention; }
     // How the rows of the current tray menu are drawn.
-    const MenuRows* menuRows() const { return m_menuRows.get(); }
+    const MenuRows* menuRows();
     // The application's main menu: the settings window's menu bar while Panefit shows in the
     // taskbar and that window exists; nothing otherwise.
     QMenuBar* mainMenuBar() const { return m_appMainMenu.data(); }
@@ -216,7 +218,10 @@ private:
     void recordRefusal(Placement placement, const std::string& message);
 
     // Integration points (see the list at the top).
-    void fillStatusMenu();
+    // The status item's icon and the main menu bar, always; the tray menu's rows only when
+    // `withRows` or while the menu is open, otherwise they are marked stale.
+    void fillStatusMenu(bool withRows = false);
+    void fillStatusRows(const statusMenu::Facts& facts);
     void menuNeedsUpdate();
     statusMenu::Facts statusMenuFacts();
     void refreshStatusIcon(bool attention);
@@ -248,6 +253,7 @@ private:
     bool m_statusAttention = false;
     QColor m_statusGlyphColour;
     bool m_menuRebuildQueued = false;
+    bool m_statusRowsStale = true;
     std::optional<std::string> m_menuUpdateRow;
     std::vector<HotKey> m_hotKeys;
     QPointer<QWidget> m_settingsWindow;

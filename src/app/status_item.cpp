@@ -38,6 +38,9 @@ void AppDelegate::buildStatusItem()
 
     m_statusItem = new QSystemTrayIcon(statusIcon::trayIcon(glyphColour(), false), this);
     m_statusItem->setToolTip(QStringLiteral("Panefit"));
+    // What the icon shows now, so the first refresh does not draw the same glyph again.
+    m_statusAttention = false;
+    m_statusGlyphColour = glyphColour();
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
             m_statusMenu->popup(QCursor::pos());
@@ -69,7 +72,7 @@ void AppDelegate::menuNeedsUpdate()
     m_model->refreshCompetitors();
     if (wasTrusted && !m_model->accessibilityTrusted())
         watchTrust();
-    fillStatusMenu();
+    fillStatusMenu(true);
 }
 
 statusMenu::Facts AppDelegate::statusMenuFacts()
@@ -84,13 +87,43 @@ statusMenu::Facts AppDelegate::statusMenuFacts()
     return facts;
 }
 
-void AppDelegate::fillStatusMenu()
+QMenu* AppDelegate::statusMenu()
+{
+    if (m_statusMenu && m_statusRowsStale)
+        fillStatusMenu(true);
+    return m_statusMenu.get();
+}
+
+const MenuRows* AppDelegate::menuRows()
+{
+    statusMenu();
+    return m_menuRows.get();
+}
+
+void AppDelegate::fillStatusMenu(bool withRows)
 {
     m_menuRebuildQueued = false;
     if (!m_statusMenu)
         return;
     const statusMenu::Facts facts = statusMenuFacts();
     m_menuUpdateRow = facts.updateRow ? std::optional(facts.updateRow->title) : std::nullopt;
+    // The rows cost the font database, their icons and a layout, several MiB that a tray program
+    // idling in the background should not hold: they are made when the menu is about to show (or
+    // is looked at) and kept current only while it is open. The icon's attention dot does not
+    // wait for them.
+    m_statusRowsStale = true;
+    if (withRows || m_statusMenu->isVisible())
+        fillStatusRows(facts);
+    refreshStatusIcon(statusMenu::needsAttention(*m_model, facts));
+    if (m_statusItem)
+        m_statusItem->setVisible(m_model->settings().showMenuBarIcon);
+    if (m_appMainMenu)
+        buildMainMenu(*m_appMainMenu, facts.signature);
+}
+
+void AppDelegate::fillStatusRows(const statusMenu::Facts& facts)
+{
+    m_statusRowsStale = false;
     statusMenu::Parts parts;
     parts.onCommand = [this, alive = std::weak_ptr<int>(m_lifetime)](MenuCommand command, QAction* action) {
         if (alive.lock())
@@ -100,12 +133,7 @@ void AppDelegate::fillStatusMenu()
     parts.placementImage = [](Placement p) { return ui::placementIcon(p, 16, qApp->devicePixelRatio()); };
     m_menuRows = std::make_shared<MenuRows>(MenuRows::applicationStyle(), m_menuSymbols);
     m_statusMenu->setPalette(QApplication::palette());
-    const bool attention = statusMenu::fill(*m_statusMenu, m_menuRows, *m_model, facts, parts);
-    refreshStatusIcon(attention);
-    if (m_statusItem)
-        m_statusItem->setVisible(m_model->settings().showMenuBarIcon);
-    if (m_appMainMenu)
-        buildMainMenu(*m_appMainMenu, facts.signature);
+    statusMenu::fill(*m_statusMenu, m_menuRows, *m_model, facts, parts);
 }
 
 void AppDelegate::refreshStatusIcon(bool attention)

@@ -92,8 +92,6 @@ UpdateEngine::UpdateEngine(UpdateEngineConfig config, UpdaterDelegate& delegate,
     : QObject(parent), m_config(std::move(config)), m_delegate(delegate), m_driver(driver), m_settings(settings),
       m_clock(clock), m_scheduler(scheduler)
 {
-    // Redirects are checked one by one in transfer(); none is followed silently.
-    m_network.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
 UpdateEngine::~UpdateEngine()
@@ -694,7 +692,12 @@ void UpdateEngine::transfer(const QUrl& url, std::uint64_t rangeFrom, int failur
                       QString::fromStdString("Panefit/" + m_config.runningVersion));
     if (rangeFrom > 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(static_cast<qulonglong>(rangeFrom)) + "-");
-    QNetworkReply* reply = m_network.get(request);
+    if (!m_network) {
+        m_network = std::make_unique<QNetworkAccessManager>();
+        // Redirects are checked one by one below; none is followed silently.
+        m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    }
+    QNetworkReply* reply = m_network->get(request);
     auto t = std::make_shared<Transfer>();
     t->reply = reply;
     m_session->transfers.push_back(t);

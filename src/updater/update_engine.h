@@ -137,7 +137,9 @@ private:
     UpdaterSettings& m_settings;
     Clock& m_clock;
     Scheduler& m_scheduler;
-    QNetworkAccessManager m_network;
+    // Made by the first transfer: a copy with no feed, or that never checks, keeps Qt's network
+    // stack (and its TLS and proxy libraries) out of the idle process.
+    std::unique_ptr<QNetworkAccessManager> m_network;
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 
     bool m_started = false;

@@ -191,6 +191,26 @@ TEST_F(StatusMenuTest, AttentionRowsComeFirstInOrangeAndPutTheDotOnTheIcon)
     EXPECT_FALSE(delegate->statusAttention());
 }
 
+TEST_F(StatusMenuTest, TheAttentionDotFollowsTheModelWhileTheMenuWasNeverOpened)
+{
+    // The rows are made only when the menu is looked at; the dot must not wait for them.
+    addLaptop();
+    desktop.setTrusted(false);
+    writeSettings(finishedOnboarding());
+    launch();
+    time.runUntilIdle();
+    EXPECT_TRUE(delegate->statusAttention());
+    desktop.setTrusted(true);
+    appModel().refreshTrust();
+    delegate->rebuildMenu();
+    time.runUntilIdle();
+    EXPECT_FALSE(delegate->statusAttention());
+    appModel().setUnregistered({ShortcutOwner::placement(Placement::leftHalf)});
+    delegate->rebuildMenu();
+    time.runUntilIdle();
+    EXPECT_TRUE(delegate->statusAttention());
+}
+
 TEST_F(StatusMenuTest, AnOfferedUpdateShowsOnlyWhereThisCopyCanUpdate)
 {
     launchStandard();

@@ -99,6 +99,12 @@ std::vector<QAction*> flagItems(RowMenu& menu, MenuRows& rows, const AppModel& m
     return items;
 }
 
+bool needsAttention(const AppModel& model, const Facts& facts)
+{
+    // The same three conditions as flagItems().
+    return !facts.trusted || !model.unregistered().empty() || !model.competitors().empty();
+}
+
 QAction* placementItem(RowMenu& menu, MenuRows& rows, Placement placement, const AppModel& model, const Parts& parts)
 {
     std::optional<KeyCombo> shortcut;

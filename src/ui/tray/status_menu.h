@@ -51,6 +51,9 @@ struct Parts {
 std::vector<QAction*> flagItems(RowMenu& menu, MenuRows& rows, const AppModel& model, const Facts& facts,
                                 const Parts& parts);
 
+// Whether the menu would hold an attention row, without making the rows.
+bool needsAttention(const AppModel& model, const Facts& facts);
+
 // Empties `menu` and fills it anew, with a fresh MenuRows of the application style, and lays out
 // its rows (submenus first). Returns whether it holds an attention row.
 bool fill(RowMenu& menu, std::shared_ptr<MenuRows> rows, const AppModel& model, const Facts& facts,
