@@ -134,3 +134,52 @@ TEST(PreferenceUpdaterSettingsTest, SurviveAReloadOfTheIniFile)
 
 } // namespace
 } // namespace panefit::testing
+
+namespace panefit::testing {
+namespace {
+
+class UpdateWindowGlueTest : public UpdaterGlueTest {};
+
+TEST_F(UpdateWindowGlueTest, ThePaneOnShowAtTheRelaunchOpensOneSecondAfterTheNextLaunch)
+{
+    launch();
+    delegate->openSettings();
+    appModel().setPendingPane(std::string("layouts"));
+    time.runUntilIdle();
+    ASSERT_EQ(delegate->settingsPaneOnShow(), "layouts");
+    delegate->updaterDelegate().willRelaunchApplication();
+    ASSERT_TRUE(fs::exists(delegate->settingsResumeFile()));
+    const fs::path file = delegate->settingsResumeFile();
+    delegate.reset();
+
+    makeDelegate();
+    launch();
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(delegate->settingsWindow() && delegate->settingsWindow()->isVisible());
+    time.advance(std::chrono::milliseconds(999));
+    EXPECT_FALSE(delegate->settingsWindow() && delegate->settingsWindow()->isVisible());
+    time.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(delegate->settingsWindow() && delegate->settingsWindow()->isVisible());
+    time.runUntilIdle();
+    EXPECT_EQ(delegate->settingsPaneOnShow(), "layouts");
+}
+
+TEST_F(UpdateWindowGlueTest, ARelaunchWithoutTheSettingsWindowLeavesNoReceipt)
+{
+    launch();
+    delegate->updaterDelegate().willRelaunchApplication();
+    EXPECT_FALSE(fs::exists(delegate->settingsResumeFile()));
+}
+
+TEST_F(UpdateWindowGlueTest, TheWindowPreviewOpensOneSecondAfterLaunch)
+{
+    arguments = {"--preview-update-window", "downloading"};
+    launch();
+    EXPECT_FALSE(delegate->updateDriver().windowVisible());
+    time.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(delegate->updateDriver().windowVisible());
+    EXPECT_EQ(delegate->updateDriver().session().received(), 1'950'000u);
+}
+
+} // namespace
+} // namespace panefit::testing
