@@ -129,6 +129,7 @@ void AppDelegate::resumeSettingsPane()
         if (!alive.lock())
             return;
         // A name that matches no pane still opens the window, on the pane it would show anyway.
+        record("settings-resumed", pane);
         const auto known = settingsPane::named(pane);
         m_model->setPendingPane(known ? std::optional(std::string(settingsPane::rawValue(*known))) : std::nullopt);
         openSettings();
