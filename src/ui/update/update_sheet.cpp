@@ -101,7 +101,8 @@ QWidget* UpdateSheet::masthead()
     auto* bar = new InkBar(this);
     bar->setFixedHeight(32);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(44, 0, 18, 0);
+    // Aligned with the column: the desktop's own title bar sits above, with nothing to make room for.
+    row->setContentsMargins(26, 0, 18, 0);
     row->setSpacing(9);
     row->addWidget(new PanefitMark(18, false, bar), 0, Qt::AlignVCenter);
     auto* word = new KickerText(QStringLiteral("PANEFIT"), TypeStep::banner, tracking::control, Ink::chalk, bar);
