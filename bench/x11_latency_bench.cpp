@@ -102,6 +102,26 @@ void moveResize(e2e::Probe& probe, xcb_window_t w, const Rect& outer, int l, int
     xcb_flush(probe.raw());
 }
 
+// Environment variables put back as they were when it goes out of scope.
+struct EnvironmentKept {
+    explicit EnvironmentKept(std::vector<std::string> names)
+    {
+        for (auto& n : names) {
+            const char* v = std::getenv(n.c_str());
+            saved.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+    }
+    ~EnvironmentKept()
+    {
+        for (const auto& [name, value] : saved)
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
 struct Summary {
     std::string manager;
     Figures panefit, bare;
@@ -211,7 +231,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
 
         // 1. Hot key to verified move through the engine: Ctrl+Alt+Shift+F12, which no window
         // manager binds.
-        const std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, f12 = 0xffc9, left = 0xff51;
+        const std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, f12 = 0xffc9;
         bool placeLeft = false;
         std::optional<SteadyClock::time_point> done;
         SteadyClock::time_point pressed{};
@@ -244,6 +264,9 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
                 delivery.push_back(ms(pressed - start));
             }
             probe.key(f12, false);
+            // As for the bare moves below: the window manager finishes with this move (a
+            // compositing manager paints it) before the next key press.
+            probe.pingWindowManager(std::chrono::seconds(1));
         }
         probe.key(shiftL, false);
         probe.key(altL, false);
@@ -260,6 +283,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
             if (i >= 10)
                 engineOnly.push_back(ms(SteadyClock::now() - start));
             loop.runOnce(Duration::zero());
+            probe.pingWindowManager(std::chrono::seconds(1));
         }
 
         // 2. The bare round trip: one _NET_MOVERESIZE_WINDOW and its configure notice.
@@ -323,6 +347,10 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         std::vector<double> program;
         desktop->hotKeys().unregisterHotKey(hotKey.id);
         {
+            // The variables set for panefit below are put back afterwards: the next window
+            // manager's session must not inherit a session bus address that leads nowhere (xfwm4
+            // ends at start with one).
+            EnvironmentKept kept{{"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM"}};
             std::filesystem::create_directories(home / "data" / "Panefit");
             std::filesystem::create_directories(home / "run");
             std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all,

@@ -42,6 +42,7 @@ wms+=(kwin-x11)                     # KDE's window manager, on X11
 wms+=(gnome-calculator)             # a GTK 3 client with client-side decorations and shadows
 wms+=(featherpad)                   # a Qt client
 wms+=(dbus-daemon)                  # dbus-run-session: a private bus for those two
+wms+=(x11-apps)                     # xclock, whose process id comes after its window is listed
 desktop+=(
   python3    # the update test's local web server
   openssl    # scripts/make-update.sh signs update archives

@@ -1,5 +1,7 @@
 #include "app/app_delegate.h"
 
+#include "ui/tour/onboarding_controller.h"
+
 #include "core/settings_store.h"
 
 #include <QMenu>

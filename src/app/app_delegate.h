@@ -14,7 +14,7 @@
 //   settings      openSettings() builds ui/settings/SettingsWindow      settings_glue.cpp
 //   status item   buildStatusItem(), rebuildMenu(), fillStatusMenu()  status_item.cpp
 //   menu actions  menuCommand() and the actions it calls             menu_actions.cpp
-//   tour          showTour()                                          tour_stand_in.cpp
+//   tour          showTour()                                          tour_glue.cpp
 //   updater       startUpdater(), readFeedQuietly(), updatesChanged()  updater_glue.cpp
 //   URLs, files   openExternalUrl()                                   desktop_open.cpp
 // Everything else here is the shell proper.
@@ -37,6 +37,7 @@
 #include "model/settings_pane.h"
 #include "ui/appearance.h"
 #include "ui/desktop_services.h"
+#include "ui/settings/pane_services.h"
 #include "ui/tray/menu_command.h"
 #include "ui/tray/row_menu.h"
 #include "ui/tray/status_menu.h"
@@ -61,6 +62,8 @@ class QMenuBar;
 class QSystemTrayIcon;
 
 namespace panefit {
+
+class OnboardingController;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -179,8 +182,9 @@ public:
     bool isDisplayReactionPending() const { return !m_screenChangeTask.isCancelled() && m_screenChangePending; }
     int tourStartPage() const { return m_tourStartPage; }
     void setTourStartPage(int page) { m_tourStartPage = page; }
-    // How often the tour was shown (its window comes with the tour's own issue).
+    // How often the tour was asked for, and its controller once it was first shown.
     int tourShowCount() const { return m_tourShowCount; }
+    OnboardingController* onboarding() const { return m_onboarding.get(); }
 
     static constexpr Duration housekeepingInterval = std::chrono::seconds(600);
     static constexpr Duration trustPollInterval = std::chrono::seconds(1);
@@ -199,6 +203,8 @@ signals:
     void placementPerformed(Placement placement, MoveOutcome outcome);
 
 private:
+    // What the settings window's panes read of the desktop: login item, permission, build.
+    PaneServices paneServices();
     bool hasArgument(const std::string& argument) const;
     void installModelCallbacks();
     void carryLoginItemOver();
@@ -287,6 +293,7 @@ private:
     // Built once the model exists; declared after it, so they go first.
     std::unique_ptr<LinkHandler> m_linkHandler;
     std::unique_ptr<CommandLineOptions> m_commandLineOptions;
+    std::unique_ptr<OnboardingController> m_onboarding;
     bool m_reopenPending = false;
     bool m_launched = false;
 };

@@ -15,6 +15,7 @@
 #include "core/settings_store.h"
 #include "platform/x11/desktop.h"
 #include "ui/appearance.h"
+#include "ui/kit/scheme.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -169,6 +170,10 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
                      [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
     QObject::connect(&app, &QGuiApplication::saveStateRequest,
                      [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+
+    // Panefit's own look on every window: Fusion with the Board palette; the delegate's appearance
+    // service then makes it light or dark as the model asks.
+    ui::installBoardStyle(ui::Scheme::light);
 
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         complain(std::string("pipe: ") + std::strerror(errno));

@@ -26,9 +26,11 @@ void AppDelegate::openSettings()
         auto desktop = std::make_shared<ui::QtDesktopServices>(
             [this](const QString& link) { handleLink(link.toStdString()); });
         window = new SettingsWindow(SettingsEnvironment{*m_model, m_env.scheduler, m_env.recorder, std::move(desktop),
-                                                        m_env.keyboardMap, m_env.version, [this](SettingsPane pane) {
+                                                        m_env.keyboardMap, m_env.version,
+                                                        [this](SettingsPane pane) {
                                                             m_settingsPaneOnShow = settingsPane::rawValue(pane);
-                                                        }});
+                                                        },
+                                                        paneServices()});
         window->setWindowTitle(QStringLiteral("Panefit Settings"));
         window->resize(1000, 720);
         window->setMinimumSize(940, 620);
@@ -49,6 +51,30 @@ void AppDelegate::openSettings()
         window->show();
     window->raise();
     window->activateWindow();
+}
+
+PaneServices AppDelegate::paneServices()
+{
+    PaneServices services;
+    services.calendar = LocalCalendar{"", m_env.timeZone};
+    services.clock = &m_env.clock;
+    services.loginItemState = [this] {
+        switch (m_env.loginItem.status()) {
+        case LoginItemStatus::enabled: return LoginItemState::enabled;
+        case LoginItemStatus::notRegistered:
+        case LoginItemStatus::disabled: return LoginItemState::notRegistered;
+        }
+        return LoginItemState::notFound;
+    };
+    services.openPermissionSettings = [this] { m_accessibility.openSettings(); };
+    services.permissionPlace = m_accessibility.paneName();
+    services.build = std::string(PANEFIT_BUILD_NUMBER);
+    // Why updates are unavailable here: the copy's kind, or a build that does not look for them.
+    const InstallLocation location = m_updater ? m_updater->installLocation() : InstallLocation::running();
+    services.installKind = location.selfManaged()
+                               ? "This build is not set up to look for updates, so it cannot update itself."
+                               : location.explanation();
+    return services;
 }
 
 void AppDelegate::setLaunchAtLogin(bool on)

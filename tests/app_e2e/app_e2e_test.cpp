@@ -24,6 +24,12 @@ using ::testing::HasSubstr;
 
 class PanefitTest : public PanefitSessionTest {
 protected:
+    // Settings of a user who has seen the welcome tour, so no window opens at start.
+    void finishedOnboarding()
+    {
+        std::filesystem::create_directories(dataFolder);
+        std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})";
+    }
     pid_t startPanefit(const std::vector<std::string>& arguments = {}, bool withDisplay = true)
     {
         return panefit->start(arguments, environment(withDisplay));
@@ -58,23 +64,11 @@ protected:
             limit);
         return found;
     }
-    // Asks the window to close as the window manager's close button does.
-    void closeWindow(xcb_window_t window)
-    {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = probe->atom("WM_PROTOCOLS");
-        event.data.data32[0] = probe->atom("WM_DELETE_WINDOW");
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(probe->raw(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-        xcb_flush(probe->raw());
-    }
 };
 
 TEST_F(PanefitTest, RunsWithoutAWindowAndQuitsInOrderOnSigterm)
 {
+    finishedOnboarding();
     const pid_t first = startAndLaunch();
     EXPECT_FALSE(settingsWindow(500ms)); // a tray program: no window of its own at start
     EXPECT_TRUE(panefit->running(first));
@@ -89,7 +83,8 @@ TEST_F(PanefitTest, RunsWithoutAWindowAndQuitsInOrderOnSigterm)
     // Nothing of the single instance is left in the data folder or the runtime folder.
     EXPECT_FALSE(std::filesystem::exists(runtime / "com.marrowkit.panefit.socket"));
     for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
-        EXPECT_THAT(entry.path().filename().string(), ::testing::AnyOf("diagnostics.jsonl", "snapshot.json"));
+        EXPECT_THAT(entry.path().filename().string(),
+                    ::testing::AnyOf("diagnostics.jsonl", "snapshot.json", "settings.json"));
 }
 
 TEST_F(PanefitTest, TwentyCopiesStartedAtOnceLeaveOne)
@@ -151,6 +146,7 @@ TEST_F(PanefitTest, ASecondStartWithNobodyAnsweringFails)
 
 TEST_F(PanefitTest, ClosingTheSettingsWindowDoesNotQuit)
 {
+    finishedOnboarding();
     const pid_t first = startAndLaunch({"--open-settings"});
     const auto window = settingsWindow();
     ASSERT_TRUE(window);

@@ -73,6 +73,20 @@ protected:
                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
                 {"QT_QPA_PLATFORM", ""}};
     }
+
+    // Asks the window to close as the window manager's close button does.
+    void closeWindow(xcb_window_t window)
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = probe->atom("WM_PROTOCOLS");
+        event.data.data32[0] = probe->atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(probe->raw(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(probe->raw());
+    }
 };
 
 } // namespace panefit::e2e

@@ -160,6 +160,43 @@ TEST_F(TrayTest, AClickOnTheIconInAnXEmbedTrayPopsPanefitsMenu)
     EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s)) << "no menu after a context click";
 }
 
+TEST_F(TrayTest, ARowsKeysPressedWhileTheMenuIsOpenPlaceTheFocusedWindow)
+{
+    session->spawn({E2E_TEST_CLIENT, "--class", "TrayTarget", "--title", "Target", "--geometry", "500x400+500+300"},
+                   "target");
+    const auto target = probe->waitForWindow("TrayTarget");
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == target; }, 10s));
+    session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
+                    "--SetDockType", "true"},
+                   "trayer");
+    startPanefit();
+    std::optional<ServerRect> icon;
+    ASSERT_TRUE(probe->waitUntil([&] { return (icon = shown().embedded).has_value(); }, 10s));
+    ASSERT_EQ(session->run({"xdotool", "mousemove", std::to_string(icon->x + 4), std::to_string(icon->y + 4), "click",
+                            "1"}),
+              0);
+    ASSERT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s));
+
+    // The open menu holds the keyboard, so the global grab cannot fire: the menu's own row does.
+    constexpr std::uint32_t left = 0xff51, control = 0xffe3, alt = 0xffe9, super = 0xffeb;
+    for (std::uint32_t key : {control, alt, super, left})
+        probe->key(key, true);
+    for (std::uint32_t key : {left, super, alt, control})
+        probe->key(key, false);
+    EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 0; }, 10s)) << "the menu stayed open";
+    EXPECT_TRUE(probe->waitUntil(
+        [&] {
+            for (const std::string& line : diagnostics(dataFolder))
+                if (line.starts_with("move: leftHalf "))
+                    return true;
+            return false;
+        },
+        10s))
+        << ::testing::PrintToString(diagnostics(dataFolder));
+    EXPECT_EQ(probe->frame(*target)->x, 0);
+}
+
 TEST_F(TrayTest, ATrayThatStartsAfterPanefitStillGetsTheIcon)
 {
     const pid_t pid = startPanefit();

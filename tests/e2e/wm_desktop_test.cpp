@@ -7,6 +7,7 @@
 #include "engine/geometry.h"
 #include "engine/placement.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace panefit::e2e {
@@ -90,6 +91,14 @@ TEST_P(UnderEachManager, AProcessIdThatComesLateStillAnnouncesTheLaunch)
     focus(w);
     ASSERT_EQ(perform(Placement::leftHalf).kind, MoveOutcome::Kind::moved);
     EXPECT_EQ(perform(Placement::original).kind, MoveOutcome::Kind::moved);
+
+    // xclock sets its _NET_WM_PID a few milliseconds after the manager lists its window, or
+    // before: its launch is told either way.
+    pid_t clock = m_session->spawn({"xclock", "-geometry", "200x200+2200+300"}, "xclock");
+    ASSERT_GT(clock, 0);
+    EXPECT_TRUE(runUntil([&] {
+        return std::any_of(launched.begin(), launched.end(), [&](const RunningApp& a) { return a.pid == clock; });
+    })) << "no launch notice for xclock";
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, UnderEachManager, ::testing::ValuesIn(testedManagers()));
@@ -121,6 +130,17 @@ TEST_F(WithoutAWindowManager, TheFocusedWindowIsPlaced)
     xcb_window_t w = client("PanefitBare", {"--geometry", "500x400+300+200"}, &pid);
     ASSERT_NE(w, 0u);
     EXPECT_EQ(perform(Placement::leftHalf).kind, MoveOutcome::Kind::noWindow) << "nothing holds the focus yet";
+
+    // While the focus follows the pointer, the window under the pointer is the one placed.
+    xcb_set_input_focus(m_probe->raw(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    xcb_warp_pointer(m_probe->raw(), XCB_NONE, m_probe->root(), 0, 0, 0, 0, 400, 300);
+    xcb_flush(m_probe->raw());
+    ASSERT_TRUE(runUntil([&] { return m_desktop->workspace().frontmostApplication().has_value(); }));
+    EXPECT_EQ(m_desktop->workspace().frontmostApplication()->pid, pid);
+    xcb_warp_pointer(m_probe->raw(), XCB_NONE, m_probe->root(), 0, 0, 0, 0, 1000, 900);
+    xcb_flush(m_probe->raw());
+    EXPECT_TRUE(runUntil([&] { return !m_desktop->workspace().frontmostApplication().has_value(); }))
+        << "the pointer left the window";
 
     // The window that holds the keyboard focus is the one placed.
     xcb_set_input_focus(m_probe->raw(), XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);

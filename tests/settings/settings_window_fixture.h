@@ -19,10 +19,20 @@ namespace panefit::testing {
 // Nothing leaves the tests: links and reveals are counted.
 class FakeDesktopServices final : public ui::DesktopServices {
 public:
-    void openUrl(const QUrl&) override { ++opened; }
-    void showFile(const QString&) override { ++opened; }
+    void openUrl(const QUrl& url) override
+    {
+        ++opened;
+        asked.push_back(url.toString());
+    }
+    void showFile(const QString& path) override
+    {
+        ++opened;
+        asked.push_back(QStringLiteral("file ") + path);
+    }
     void openOwnLink(const QString&) override { ++opened; }
     int opened = 0;
+    // The pages opened and the files shown, in order.
+    QStringList asked;
 };
 
 class SettingsWindowFixture : public ModelFixture {
@@ -39,7 +49,7 @@ protected:
     SettingsWindow& open()
     {
         window = std::make_unique<SettingsWindow>(SettingsEnvironment{
-            *model, time, recorder, services, &keyboard, "0.1.0", [this](SettingsPane p) { shown.push_back(p); }});
+            *model, time, recorder, services, &keyboard, "0.1.0", [this](SettingsPane p) { shown.push_back(p); }, panes});
         window->setWindowTitle(QStringLiteral("Panefit Settings"));
         window->resize(1000, 720);
         window->show();
@@ -73,6 +83,13 @@ protected:
     sim::SimKeyboardMap keyboard;
     std::shared_ptr<FakeDesktopServices> services = std::make_shared<FakeDesktopServices>();
     std::vector<SettingsPane> shown;
+    // What the General, Redoza Red and About panes read of the desktop.
+    PaneServices panes = [this] {
+        PaneServices p;
+        p.calendar = {"en_US", "Europe/Berlin"};
+        p.clock = &time;
+        return p;
+    }();
     std::unique_ptr<SettingsWindow> window;
 };
 

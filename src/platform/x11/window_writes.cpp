@@ -106,16 +106,19 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
     }
     m_expected.erase(w);
     m_matched.erase(w);
+    // Already there in every part asked for: nothing to ask, and no notice would come. (A
+    // terminal's frame, short of its target by part of a cell, is written again where it is.)
+    loadGeometry({w});
+    if (const WindowInfo& info = m_info[w]; info.geometryKnown) {
+        const Rect& now = info.client;
+        if ((!m.x || now.x == x + l) && (!m.y || now.y == y + t) && (!m.width || now.width == width) &&
+            (!m.height || now.height == height))
+            return;
+    }
     // A size the window's own hints allow is taken as asked; any other is adjusted by the manager,
     // and only a barrier tells when it is done.
-    if (m_moveResizeSupported && m.x && m.y && m.width && m.height && sizeHintsAllow(properties(w).normalHints, width, height)) {
-        Rect expected(x + l, y + t, width, height);
-        // Already there: nothing to ask, and no notice would come.
-        loadGeometry({w});
-        if (m_info[w].geometryKnown && m_info[w].client == expected)
-            return;
-        m_expected[w] = expected;
-    }
+    if (m_moveResizeSupported && m.x && m.y && m.width && m.height && sizeHintsAllow(properties(w).normalHints, width, height))
+        m_expected[w] = Rect(x + l, y + t, width, height);
     if (m_moveResizeSupported) {
         m_conn->sendRootMessage(w, a.NET_MOVERESIZE_WINDOW, flags, static_cast<std::uint32_t>(x),
                                 static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width),

@@ -200,6 +200,11 @@ QWidget* buttonsPage(DesktopServices&)
     b.specimens({{QStringLiteral("secondary"), named(new BoardButton(QStringLiteral("Capture Current Windows"),
                                                                       BoardButton::Kind::secondary, b.root),
                                                       b.page, QStringLiteral("long"))}});
+    b.heading(QStringLiteral("A version after the title keeps its case"));
+    auto* install = named(new BoardButton(QStringLiteral("Install"), BoardButton::Kind::primary, b.root), b.page,
+                          QStringLiteral("verbatimTail"));
+    install->setVerbatimTail(QStringLiteral("v2.4"));
+    b.specimens({{QStringLiteral("primary"), install}});
     return b.done();
 }
 

@@ -14,6 +14,7 @@ namespace panefit::ui {
 namespace {
 constexpr double padX = 13;
 constexpr double padY = 7;
+constexpr double tailGap = 6;
 } // namespace
 
 BoardButton::BoardButton(const QString& title, Kind kind, QWidget* parent)
@@ -33,11 +34,21 @@ void BoardButton::setKind(Kind kind)
     update();
 }
 
+void BoardButton::setVerbatimTail(const QString& tail)
+{
+    m_tail = tail;
+    setAccessibleName(m_tail.isEmpty() ? text() : text() + QLatin1Char(' ') + m_tail);
+    updateGeometry();
+    update();
+}
+
 QSize BoardButton::sizeHint() const
 {
     const QFont f = Board::kicker();
     const QFontMetricsF fm(f);
-    const double w = trackedWidth(f, tracking::control, capitals(text())) + 2 * padX;
+    double w = trackedWidth(f, tracking::control, capitals(text())) + 2 * padX;
+    if (!m_tail.isEmpty())
+        w += tailGap + trackedWidth(f, tracking::control, m_tail);
     const double h = fm.ascent() + fm.descent() + 2 * padY;
     return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)));
 }
@@ -64,8 +75,20 @@ void BoardButton::paintEvent(QPaintEvent*)
     if (m_kind == Kind::secondary)
         strokeInside(painter, plate, metrics::controlRadius, p.control);
 
-    drawTrackedCentred(painter, plate, Board::kicker(), tracking::control, capitals(text()),
-                       m_kind == Kind::primary ? p.onAccent : p.fore);
+    const QColor ink = m_kind == Kind::primary ? p.onAccent : p.fore;
+    if (m_tail.isEmpty()) {
+        drawTrackedCentred(painter, plate, Board::kicker(), tracking::control, capitals(text()), ink);
+    } else {
+        //   | title (capitals) | 6 | tail (as given) |   the pair centred on the plate
+        const QFont f = Board::kicker();
+        const double head = trackedWidth(f, tracking::control, capitals(text()));
+        const double tail = trackedWidth(f, tracking::control, m_tail);
+        const double left = plate.left() + (plate.width() - head - tailGap - tail) / 2;
+        drawTrackedCentred(painter, QRectF(left, plate.top(), head, plate.height()), f, tracking::control,
+                           capitals(text()), ink);
+        drawTrackedCentred(painter, QRectF(left + head + tailGap, plate.top(), tail, plate.height()), f,
+                           tracking::control, m_tail, ink);
+    }
     if (hasFocus())
         drawFocusRing(painter, plate, metrics::controlRadius, p);
 }

@@ -22,6 +22,11 @@ public:
     Kind kind() const { return m_kind; }
     void setKind(Kind kind);
 
+    // Text drawn 6 px after the capitalised title exactly as given: a version is not a word, so
+    // "Install" + "v2.4" reads INSTALL v2.4, never V2.4.
+    void setVerbatimTail(const QString& tail);
+    QString verbatimTail() const { return m_tail; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -30,6 +35,7 @@ protected:
 
 private:
     Kind m_kind;
+    QString m_tail;
 };
 
 } // namespace panefit::ui

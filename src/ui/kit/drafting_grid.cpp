@@ -3,7 +3,6 @@
 #include "ui/kit/scheme.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -31,16 +30,31 @@ DraftingGrid::DraftingGrid(double step, QWidget* parent) : QWidget(parent), m_st
 
 void DraftingGrid::paintEvent(QPaintEvent*)
 {
-    QPainterPath path;
-    for (const QLineF& line : gridLines(width(), height(), m_step)) {
-        path.moveTo(line.p1());
-        path.lineTo(line.p2());
+    // The lines are translucent, and where two cross the pixel must not be darker than the rest.
+    // Stroking them as one path gives that but costs tens of milliseconds on a window; drawing them
+    // opaque into an image and laying the image down at the colour's opacity gives the same pixels
+    // for the price of plain lines. The image is kept until the size, step or colour changes.
+    const QColor colour = paletteOf(this).grid;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_cache.size() != pixels || m_cacheColour != colour || m_cacheStep != m_step) {
+        m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_cache.setDevicePixelRatio(ratio);
+        m_cache.fill(Qt::transparent);
+        QColor opaque = colour;
+        opaque.setAlphaF(1.0);
+        QPainter lines(&m_cache);
+        // Lines on whole pixels, half a pixel in, so each is one crisp pixel wide.
+        lines.translate(0.5, 0.5);
+        lines.setPen(QPen(opaque, 1));
+        const std::vector<QLineF> all = gridLines(width(), height(), m_step);
+        lines.drawLines(all.data(), static_cast<int>(all.size()));
+        m_cacheColour = colour;
+        m_cacheStep = m_step;
     }
     QPainter painter(this);
-    // Lines on whole pixels, half a pixel in, so each is one crisp pixel wide.
-    painter.translate(0.5, 0.5);
-    painter.setPen(QPen(paletteOf(this).grid, 1));
-    painter.drawPath(path);
+    painter.setOpacity(colour.alphaF());
+    painter.drawImage(0, 0, m_cache);
 }
 
 } // namespace panefit::ui

@@ -1,8 +1,10 @@
 #pragma once
 
 // The faint square grid laid under whole windows: 1-px lines of the palette's `grid` every `step`
-// pixels from the top-left corner, one path stroked once. It ignores the pointer.
+// pixels from the top-left corner, crossings no darker than the lines. It ignores the pointer.
 
+#include <QColor>
+#include <QImage>
 #include <QLineF>
 #include <QWidget>
 
@@ -29,6 +31,9 @@ protected:
 
 private:
     double m_step;
+    QImage m_cache;
+    QColor m_cacheColour;
+    double m_cacheStep = 0;
 };
 
 } // namespace panefit::ui

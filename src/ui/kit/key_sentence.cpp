@@ -100,7 +100,8 @@ std::ostream& operator<<(std::ostream& os, const KeySentencePiece& piece)
 {
     if (piece.kind == KeySentencePiece::Kind::word)
         return os << "word(" << piece.text.toStdString() << ")";
-    return os << "keys(" << piece.text.toStdString() << ", trailing: " << piece.trailing.toStdString() << ")";
+    const QString keys = piece.combo ? displayText(*piece.combo) : piece.text;
+    return os << "keys(" << keys.toStdString() << ", trailing: " << piece.trailing.toStdString() << ")";
 }
 
 std::vector<KeySentencePiece> parseKeySentence(const QString& text)
@@ -144,6 +145,8 @@ QString spokenKeySentence(const std::vector<KeySentencePiece>& pieces)
             continue;
         }
         QStringList labels;
+        if (piece.combo)
+            labels = displayParts(*piece.combo);
         for (const QString& glyph : splitGlyphs(piece.text))
             labels << capLabel(glyph);
         parts << labels.join(QLatin1Char('+')) + piece.trailing;
@@ -165,7 +168,9 @@ KeySentence::KeySentence(std::vector<KeySentencePiece> pieces, double size, doub
         auto* row = new QHBoxLayout(group);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(1);
-        row->addWidget(KeyCaps::fromGlyphs(piece.text, size, group), 0, Qt::AlignVCenter);
+        row->addWidget(piece.combo ? new KeyCaps(*piece.combo, size, QString(), KeyCaps::Ground::page, group)
+                                   : KeyCaps::fromGlyphs(piece.text, size, group),
+                       0, Qt::AlignVCenter);
         if (!piece.trailing.isEmpty()) {
             auto* trailing = new QLabel(piece.trailing, group);
             trailing->setTextFormat(Qt::PlainText);

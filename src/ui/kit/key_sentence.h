@@ -4,6 +4,7 @@
 // [[⎋]] cancels." A span from "[[" to "]]" is drawn as key caps, the rest as words that flow
 // and wrap like prose. The caps and the punctuation that follows them directly never part.
 
+#include "engine/key_combo.h"
 #include "ui/kit/paint.h"
 
 #include <QString>
@@ -22,11 +23,18 @@ struct KeySentencePiece {
     QString text;
     // For keys: the characters right after "]]" up to the next white space ("," or ").").
     QString trailing;
+    // For keys built from a combination rather than from markup: its caps come from the
+    // combination's parts, so a "]" key or an unnamed key shows as it is (`text` stays empty).
+    std::optional<KeyCombo> combo;
 
-    static KeySentencePiece word(QString text) { return {Kind::word, std::move(text), {}}; }
+    static KeySentencePiece word(QString text) { return {Kind::word, std::move(text), {}, std::nullopt}; }
     static KeySentencePiece keys(QString keys, QString trailing = {})
     {
-        return {Kind::keys, std::move(keys), std::move(trailing)};
+        return {Kind::keys, std::move(keys), std::move(trailing), std::nullopt};
+    }
+    static KeySentencePiece keysOf(const KeyCombo& combo, QString trailing = {})
+    {
+        return {Kind::keys, {}, std::move(trailing), combo};
     }
     friend bool operator==(const KeySentencePiece&, const KeySentencePiece&) = default;
 };

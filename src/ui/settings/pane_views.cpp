@@ -3,7 +3,10 @@
 #include "ui/kit/kit_label.h"
 #include "ui/kit/object_names.h"
 #include "ui/layouts/layouts_pane.h"
+#include "ui/settings/about/about_pane.h"
+#include "ui/settings/general/general_pane.h"
 #include "ui/settings/shortcuts/shortcuts_pane.h"
+#include "ui/settings/tremor_log/tremor_log_pane.h"
 
 #include <QVBoxLayout>
 
@@ -34,9 +37,11 @@ QWidget* makePaneView(SettingsPane pane, SettingsEnvironment& env, QWidget* pare
     case SettingsPane::layouts:
         return new ui::LayoutsPane({env.model, env.scheduler, env.keyboardMap}, parent);
     case SettingsPane::general:
+        return new GeneralPane(env, parent);
     case SettingsPane::tremorLog:
+        return new TremorLogPane(env, parent);
     case SettingsPane::about:
-        return placeholder(pane, parent);
+        return new AboutPane(env, parent);
     }
     return placeholder(pane, parent);
 }

@@ -7,6 +7,7 @@
 #include "model/app_model.h"
 #include "model/settings_pane.h"
 #include "platform/time/scheduler.h"
+#include "ui/settings/pane_services.h"
 #include "ui/desktop_services.h"
 
 #include <functional>
@@ -31,6 +32,8 @@ struct SettingsEnvironment {
     // Told the pane on show when the window appears and at every change of pane, so the pane can
     // be reopened after an update relaunch.
     std::function<void(SettingsPane)> paneShown;
+    // What the General, Redoza Red and About panes read of the desktop.
+    PaneServices panes = {};
 };
 
 } // namespace panefit

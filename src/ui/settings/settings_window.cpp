@@ -220,6 +220,10 @@ SettingsWindow::~SettingsWindow()
 {
     for (ScheduledCall& flash : m_flashes)
         flash.cancel();
+    m_subscriptions.clear();
+    // The pane's view holds this window's environment: it goes while the environment lives.
+    delete m_detail;
+    m_detail = nullptr;
 }
 
 void SettingsWindow::consumePendingPane()

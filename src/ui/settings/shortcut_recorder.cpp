@@ -143,11 +143,12 @@ void ShortcutRecorder::refresh()
     const bool clearable = m_combo.has_value() && !m_recording;
     m_clear->setVisible(clearable);
     m_clear->setEnabled(clearable);
-    setAccessibleName(m_recording ? QStringLiteral("Recording a shortcut") : ui::displayText(m_combo.value_or(KeyCombo())));
-    if (!m_combo && !m_recording)
-        setAccessibleName(QStringLiteral("No shortcut"));
+    if (m_recording)
+        setAccessibleName(QStringLiteral("Recording a shortcut"));
+    else
+        setAccessibleName(m_combo ? ui::displayText(*m_combo) : QStringLiteral("No shortcut"));
     updateGeometry();
-    resizeEvent(nullptr);
+    placeContent();
     update();
 }
 
@@ -164,7 +165,9 @@ QSize ShortcutRecorder::sizeHint() const
     return {contentWidth + 2 * sidePadding, contentHeight + 2 * verticalPadding};
 }
 
-void ShortcutRecorder::resizeEvent(QResizeEvent*)
+void ShortcutRecorder::resizeEvent(QResizeEvent*) { placeContent(); }
+
+void ShortcutRecorder::placeContent()
 {
     const QRect content = rect().adjusted(sidePadding, verticalPadding, -sidePadding, -verticalPadding);
     for (QWidget* w : {static_cast<QWidget*>(m_caps), static_cast<QWidget*>(m_press), static_cast<QWidget*>(m_refusal)}) {

@@ -67,6 +67,7 @@ private:
     void key(const QKeyEvent& event);
     void cancelled();
     void refresh();
+    void placeContent();
 
     KeyboardMap* m_keyboardMap;
     KeyCapture* m_capture;

@@ -1,12 +1,7 @@
 #include "ui/settings/gallery/settings_gallery_pages.h"
 
 #include "core/shortcut_preset.h"
-#include "model/app_model.h"
-#include "platform/sim/sim_desktop.h"
-#include "platform/sim/virtual_time.h"
-#include "ui/settings/settings_window.h"
 
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -16,61 +11,11 @@ namespace panefit {
 
 namespace {
 
-// A model of its own for one picture, alive as long as the picture's widget.
-class GalleryDesk final : public QObject {
-public:
-    explicit GalleryDesk(QObject* parent) : QObject(parent)
-    {
-        desktop.addDisplay({.name = "Built-in Display", .frame = Rect{0, 0, 1512, 982}, .visibleFrame = Rect{0, 33, 1512, 949}});
-        desktop.setTrusted(true);
-        const std::filesystem::path dir = folder.path().toStdString();
-        recorder = std::make_unique<FlightRecorder>(dir, time);
-        model = std::make_unique<AppModel>(SettingsStore(dir, time, "UTC"), LayoutStore(dir, time, "UTC"),
-                                           ActivityLog(dir, time),
-                                           ModelEnvironment{desktop.services(), time, time, time, *recorder, "en_US"});
-    }
-    ~GalleryDesk() override
-    {
-        // The window goes first: it holds the model.
-        delete window;
-    }
-
-    QTemporaryDir folder;
-    sim::VirtualTime time;
-    sim::SimDesktop desktop{time};
-    std::unique_ptr<FlightRecorder> recorder;
-    std::unique_ptr<AppModel> model;
-    SettingsWindow* window = nullptr;
-};
-
 // The window at its opening size on `pane`, after `arrange` has set the model up.
 ui::GalleryPage windowPage(const QString& name, SettingsPane pane, std::function<void(AppModel&)> arrange,
                            std::function<void(SettingsWindow&)> settle = {})
 {
-    ui::GalleryPage page;
-    page.name = name;
-    page.width = 1000;
-    page.build = [pane, arrange](ui::DesktopServices& desktop) {
-        auto* host = new QWidget;
-        auto* layout = new QVBoxLayout(host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* desk = new GalleryDesk(host);
-        std::shared_ptr<ui::DesktopServices> services(&desktop, [](ui::DesktopServices*) {});
-        desk->window = new SettingsWindow(
-            SettingsEnvironment{*desk->model, desk->time, *desk->recorder, services, nullptr, "0.1.0", {}}, host);
-        desk->window->setWindowTitle(QStringLiteral("Panefit Settings"));
-        desk->window->setFixedSize(1000, 720);
-        desk->window->setPane(pane);
-        arrange(*desk->model);
-        layout->addWidget(desk->window);
-        return host;
-    };
-    if (settle)
-        page.settle = [settle](QWidget* host) {
-            if (auto* window = host->findChild<SettingsWindow*>())
-                settle(*window);
-        };
-    return page;
+    return settingsWindowPage(name, pane, {}, std::move(arrange), std::move(settle));
 }
 
 ShortcutMap customMap()
@@ -90,6 +35,58 @@ void useMap(AppModel& model, ShortcutMap map, const char* preset)
 }
 
 } // namespace
+
+GalleryDesk::GalleryDesk(QObject* parent) : QObject(parent)
+{
+    desktop.addDisplay({.name = "Built-in Display", .frame = Rect{0, 0, 1512, 982}, .visibleFrame = Rect{0, 33, 1512, 949}});
+    desktop.setTrusted(true);
+    const std::filesystem::path dir = folder.path().toStdString();
+    recorder = std::make_unique<FlightRecorder>(dir, time);
+    model = std::make_unique<AppModel>(SettingsStore(dir, time, "UTC"), LayoutStore(dir, time, "UTC"),
+                                       ActivityLog(dir, time),
+                                       ModelEnvironment{desktop.services(), time, time, time, *recorder, "en_US"});
+    panes.calendar = LocalCalendar{"en_US", "Europe/Berlin"};
+    panes.clock = &time;
+}
+
+GalleryDesk::~GalleryDesk()
+{
+    // The window goes first: it holds the model.
+    delete window;
+}
+
+ui::GalleryPage settingsWindowPage(const QString& name, SettingsPane pane, std::function<void(GalleryDesk&)> prepare,
+                                   std::function<void(AppModel&)> arrange, std::function<void(SettingsWindow&)> settle)
+{
+    ui::GalleryPage page;
+    page.name = name;
+    page.width = 1000;
+    page.build = [pane, prepare, arrange](ui::DesktopServices& desktop) {
+        auto* host = new QWidget;
+        auto* layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* desk = new GalleryDesk(host);
+        if (prepare)
+            prepare(*desk);
+        std::shared_ptr<ui::DesktopServices> services(&desktop, [](ui::DesktopServices*) {});
+        desk->window = new SettingsWindow(SettingsEnvironment{*desk->model, desk->time, *desk->recorder, services, nullptr,
+                                                              "0.1.0", {}, desk->panes},
+                                          host);
+        desk->window->setWindowTitle(QStringLiteral("Panefit Settings"));
+        desk->window->setFixedSize(1000, 720);
+        desk->window->setPane(pane);
+        if (arrange)
+            arrange(*desk->model);
+        layout->addWidget(desk->window);
+        return host;
+    };
+    if (settle)
+        page.settle = [settle](QWidget* host) {
+            if (auto* window = host->findChild<SettingsWindow*>())
+                settle(*window);
+        };
+    return page;
+}
 
 std::vector<ui::GalleryPage> settingsGalleryPages()
 {
@@ -118,6 +115,8 @@ std::vector<ui::GalleryPage> settingsGalleryPages()
     pages.push_back(windowPage(
         QStringLiteral("settings-guide-layouts"), SettingsPane::layouts, [](AppModel&) {},
         [](SettingsWindow& window) { window.showHelp(); }));
+    for (ui::GalleryPage& page : paneGalleryPages())
+        pages.push_back(std::move(page));
     return pages;
 }
 

@@ -20,12 +20,6 @@ namespace {
 
 constexpr std::string_view view = "shortcuts";
 
-// The scrolled column of cards: its height follows its width, so wrapped lines are never cut.
-class CardColumn final : public QWidget {
-public:
-    using QWidget::QWidget;
-};
-
 } // namespace
 
 ShortcutsPane::ShortcutsPane(SettingsEnvironment& env, QWidget* parent) : QWidget(parent), m_env(env)
@@ -59,7 +53,7 @@ ShortcutsPane::ShortcutsPane(SettingsEnvironment& env, QWidget* parent) : QWidge
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->viewport()->setAutoFillBackground(false);
-    auto* cards = new CardColumn;
+    auto* cards = new QWidget;
     cards->setAutoFillBackground(false);
     auto* cardLayout = new QVBoxLayout(cards);
     cardLayout->setContentsMargins(26, 0, 26, 24);
@@ -153,7 +147,7 @@ std::vector<ui::BoardChip*> ShortcutsPane::chips() const { return m_chips; }
 ui::BoardChip* ShortcutsPane::chip(const QString& title) const
 {
     for (ui::BoardChip* c : m_chips)
-        if (c->text().compare(title, Qt::CaseInsensitive) == 0 || c->objectName().endsWith(QLatin1Char('.') + title))
+        if (c->objectName() == ui::objectName(view, "preset." + title.toStdString()))
             return c;
     return nullptr;
 }

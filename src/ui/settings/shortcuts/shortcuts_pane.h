@@ -38,6 +38,7 @@ public:
     ShortcutRow* row(Placement placement) const { return m_rows.at(placement); }
     // The chips as shown: "SizeUp", "Rectangle" and, when offered, "Custom".
     std::vector<ui::BoardChip*> chips() const;
+    // The chip titled "SizeUp", "Rectangle" or "Custom"; nothing when it is not shown.
     ui::BoardChip* chip(const QString& title) const;
     // Whether the hint shows the recording sentence.
     bool hintShowsRecording() const;

@@ -1,0 +1,57 @@
+// The settings window's panes as the shell builds them: the login item's state reaches the
+// General pane, and the About pane says why this copy does not update itself.
+
+#include "shell_fixture.h"
+#include "ui/settings/settings_window.h"
+
+#include <QApplication>
+#include <QLabel>
+
+namespace panefit::testing {
+namespace {
+
+class SettingsPanesGlueTest : public ShellFixture {
+protected:
+    SettingsWindow* window() const
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* settings = qobject_cast<SettingsWindow*>(w))
+                return settings;
+        return nullptr;
+    }
+};
+
+TEST_F(SettingsPanesGlueTest, AnEntryTheDesktopSwitchedOffTurnsTheSettingOffWhileGeneralIsShown)
+{
+    standardDesk();
+    Settings s = finishedOnboarding();
+    s.launchAtLogin = true;
+    writeSettings(s);
+    loginItem.state = LoginItemStatus::enabled;
+    launch();
+    delegate->openSettings();
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(appModel().settings().launchAtLogin);
+
+    loginItem.state = LoginItemStatus::disabled; // Hidden=true, as a session's startup settings write it
+    time.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(appModel().settings().launchAtLogin);
+}
+
+TEST_F(SettingsPanesGlueTest, TheAboutPaneSaysWhyThisCopyCannotUpdate)
+{
+    standardDesk();
+    writeSettings(finishedOnboarding());
+    launch();
+    appModel().setPendingPane("about");
+    delegate->openSettings();
+    ASSERT_NE(window(), nullptr);
+    auto* line = window()->findChild<QLabel*>("about.installKind");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisibleTo(window()));
+    // The test program runs from the build folder.
+    EXPECT_EQ(line->text(), QStringLiteral("This copy runs from a build folder, so it cannot update itself."));
+}
+
+} // namespace
+} // namespace panefit::testing

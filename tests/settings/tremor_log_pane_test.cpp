@@ -1,0 +1,119 @@
+// The Redoza Red pane through the settings window: read from the log when it appears, one card
+// per local day with its tally, rows in log order, and other programs' texts shown as they are.
+
+#include "settings/settings_window_fixture.h"
+#include "ui/kit/kit_label.h"
+#include "ui/kit/sheet.h"
+#include "ui/settings/card_list.h"
+#include "ui/settings/elided_text.h"
+#include "ui/settings/tremor_log/tremor_log_pane.h"
+
+namespace panefit::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TremorLogPaneTest : public SettingsWindowFixture {
+protected:
+    // 2026-03-01T09:00Z is 10:00 in Berlin.
+    void log(Duration ago, std::string action, std::string app, std::string window, ActivityFrame to = {0, 33, 756, 949})
+    {
+        const WallTime date = time.now() - std::chrono::duration_cast<WallTime::duration>(ago);
+        const std::optional<Placement> p = placement::fromRawValue(action);
+        std::string title = action == "layout" ? "Layout: Desk" : p ? std::string(placement::title(*p)) : "Left Half";
+        model->activityLog().append(ActivityEntry{date, std::move(action), std::move(title), std::move(app),
+                                                  std::move(window), "Built-in Display", {}, to});
+    }
+    TremorLogPane& show()
+    {
+        open();
+        window->setPane(SettingsPane::tremorLog);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return *window->findChild<TremorLogPane*>();
+    }
+    std::vector<ui::Sheet*> cards(TremorLogPane& pane) const
+    {
+        std::vector<ui::Sheet*> out;
+        for (int i = 0;; ++i) {
+            auto* card = pane.findChild<ui::Sheet*>(QStringLiteral("tremorLog.day.") + QString::number(i));
+            if (!card)
+                return out;
+            out.push_back(card);
+        }
+    }
+    static QStringList texts(QWidget* card, const char* name)
+    {
+        QStringList out;
+        for (QWidget* w : card->findChildren<QWidget*>(QString::fromUtf8(name))) {
+            if (auto* label = qobject_cast<QLabel*>(w))
+                out << label->text();
+            else if (auto* elided = qobject_cast<ElidedText*>(w))
+                out << elided->text();
+        }
+        return out;
+    }
+};
+
+TEST_F(TremorLogPaneTest, AnEmptyLogShowsOnlyTheEmptyState)
+{
+    TremorLogPane& pane = show();
+    ASSERT_NE(pane.emptyState(), nullptr);
+    EXPECT_EQ(pane.list(), nullptr);
+    EXPECT_TRUE(cards(pane).empty());
+}
+
+TEST_F(TremorLogPaneTest, ReadsTheLogWhenItAppearsAndGroupsByLocalDay)
+{
+    // The morning: three moves and a refusal; the evening before, across Berlin's midnight, a
+    // placed layout pane and a refusal.
+    log(11h, "layout", "Text Editor", "notes.md");  // 23:00 Sat
+    log(10h + 30min, "refused", "Steam", "is in full screen"); // 23:30 Sat
+    log(58min, "leftHalf", "Terminal", "bash");     // 9:02
+    log(45min, "maximize", "Firefox", "Mozilla");   // 9:15
+    log(30min, "refused", "Calculator", "would not let its window move"); // 9:30
+    log(15min, "center", "Files", "Documents");     // 9:45
+    model->setActivity({});
+
+    TremorLogPane& pane = show();
+    const std::vector<ui::Sheet*> days = cards(pane);
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0]->kicker()->text(), QStringLiteral("SUN MAR 1"));
+    EXPECT_EQ(days[0]->dimension()->text(), QStringLiteral("3 moves, 1 refused"));
+    EXPECT_EQ(texts(days[0], "tremorLog.time"),
+              (QStringList{"9:45 AM", "9:30 AM", "9:15 AM", "9:02 AM"}));
+    EXPECT_EQ(days[0]->findChildren<ui::SheetRule*>().size(), 3);
+    EXPECT_EQ(days[1]->kicker()->text(), QStringLiteral("SAT FEB 28"));
+    EXPECT_EQ(days[1]->dimension()->text(), QStringLiteral("1 move, 1 refused"));
+    EXPECT_EQ(texts(days[1], "tremorLog.time"), (QStringList{"11:30 PM", "11:00 PM"}));
+
+    // A refusal shows its reason and REFUSED; a move its size.
+    EXPECT_EQ(texts(days[0], "tremorLog.size"),
+              (QStringList{"756×949 on Built-in Display", "756×949 on Built-in Display", "756×949 on Built-in Display"}));
+    EXPECT_EQ(days[0]->findChildren<QWidget*>("tremorLog.refused").size(), 1);
+    EXPECT_EQ(texts(days[0], "tremorLog.window").at(1), QStringLiteral("would not let its window move"));
+}
+
+TEST_F(TremorLogPaneTest, TitlesAndNamesFromOtherProgramsAreShownLiterallyAndNeverWidenThePage)
+{
+    const std::string html = "<b>Inbox</b> &amp; <img src=x>";
+    const std::string longName(400, 'W');
+    log(5min, "leftHalf", longName, html, {0, 0, 640.6, 399.9});
+    TremorLogPane& pane = show();
+    const std::vector<ui::Sheet*> days = cards(pane);
+    ASSERT_EQ(days.size(), 1u);
+    auto* title = days[0]->findChild<ElidedText*>("tremorLog.window");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QString::fromStdString(html));
+    EXPECT_EQ(texts(days[0], "tremorLog.size"), QStringList{"640×399 on Built-in Display"});
+
+    auto* app = days[0]->findChild<ElidedText*>("tremorLog.app");
+    EXPECT_LE(app->width(), 200);
+    EXPECT_TRUE(app->shownText().endsWith(QChar(0x2026)));
+    // The page keeps the window's width: nothing scrolls sideways, the row fits its card.
+    EXPECT_LE(days[0]->width(), pane.width());
+    EXPECT_LE(days[0]->minimumSizeHint().width(), pane.width());
+}
+
+} // namespace
+} // namespace panefit::testing

@@ -1,0 +1,298 @@
+// The tour's content on its own: its pages, navigation, the once-a-second refresh and what each
+// page reads from the model.
+
+#include "tour_fixture.h"
+
+#include "core/shortcut_preset.h"
+#include "ui/kit/board_button.h"
+#include "ui/kit/key_caps.h"
+#include "ui/kit/linked_text.h"
+#include "ui/settings/shortcuts/shortcut_row.h"
+#include "ui/tour/tour_pages.h"
+#include "ui/tour/tour_row.h"
+#include "ui/tour/tour_step_dot.h"
+#include "ui/tour/tour_symbol.h"
+#include "ui/kit/symbols.h"
+
+#include <QLabel>
+
+namespace panefit::testing {
+namespace {
+
+class OnboardingViewTest : public TourFixture {
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        TourFixture::TearDown();
+    }
+
+    OnboardingView& open(int startPage = 0)
+    {
+        view = std::make_unique<OnboardingView>(*env, startPage, [this](bool b) { finishes.push_back(b); });
+        view->show();
+        settle();
+        return *view;
+    }
+
+    QString text(const QString& name) const
+    {
+        if (auto* label = find<QLabel>(view.get(), name))
+            return label->text();
+        return QStringLiteral("<missing %1>").arg(name);
+    }
+    ui::BoardButton* button(const QString& name) const { return find<ui::BoardButton>(view.get(), name); }
+    QString primary() const { return view->primaryButton()->text(); }
+
+    std::unique_ptr<OnboardingView> view;
+    std::vector<bool> finishes;
+};
+
+TEST_F(OnboardingViewTest, PagesAreFixedWhenTheViewComesOnScreen)
+{
+    view = std::make_unique<OnboardingView>(*env, 3, [](bool) {});
+    EXPECT_TRUE(view->pages().empty());
+    EXPECT_EQ(view->page(), TourPage::welcome) << "before it is on screen";
+    EXPECT_EQ(view->size(), QSize(640, 540));
+    view->show();
+    settle();
+    ASSERT_EQ(view->pages().size(), 4u);
+    EXPECT_EQ(view->page(), TourPage::layouts);
+    QStringList names;
+    for (TourStepDot* dot : view->dots())
+        names << dot->accessibleName();
+    EXPECT_EQ(names, (QStringList{"Welcome", "Permission", "Shortcuts", "Layouts"}));
+    EXPECT_TRUE(view->dots()[3]->isChecked());
+
+    // A window manager that starts later is not added to this showing.
+    run(rectangleID, "Rectangle");
+    nextPoll();
+    EXPECT_EQ(model->competitors().size(), 1u);
+    EXPECT_EQ(view->pages().size(), 4u);
+}
+
+TEST_F(OnboardingViewTest, TheAlsoRunningPageStaysAndTurnsAllClearWhenTheOthersQuit)
+{
+    run(rectangleID, "Rectangle");
+    open(2);
+    ASSERT_EQ(view->pages().size(), 5u);
+    EXPECT_EQ(view->page(), TourPage::alsoRunning);
+    EXPECT_EQ(text("tour.alsoRunning.headline"), "Rectangle is running");
+    EXPECT_EQ(view->dots()[2]->accessibleName(), "Also Running");
+
+    quitAll(rectangleID);
+    nextPoll();
+    EXPECT_EQ(view->pages().size(), 5u);
+    EXPECT_EQ(view->page(), TourPage::alsoRunning);
+    EXPECT_EQ(text("tour.alsoRunning.headline"), "ALL CLEAR");
+    EXPECT_EQ(find<QWidget>(view.get(), "tour.alsoRunning.note"), nullptr);
+}
+
+TEST_F(OnboardingViewTest, TheStartPageIsAPositionClampedIntoTheList)
+{
+    const std::pair<int, TourPage> rows[] = {
+        {-3, TourPage::welcome}, {2, TourPage::shortcuts}, {9, TourPage::layouts}};
+    for (const auto& [start, page] : rows) {
+        open(start);
+        EXPECT_EQ(view->page(), page) << start;
+    }
+}
+
+TEST_F(OnboardingViewTest, KeysAndButtonsNavigate)
+{
+    open();
+    EXPECT_FALSE(view->backButton()->isVisible()) << "hidden on the first page, its place kept";
+    EXPECT_GT(view->backButton()->width(), 0);
+    EXPECT_FALSE(view->doneButton()->isVisible());
+    EXPECT_EQ(primary(), "Continue");
+
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(view->index(), 1);
+    EXPECT_TRUE(view->backButton()->isVisible());
+    view->backButton()->click();
+    EXPECT_EQ(view->index(), 0);
+    view->dots()[2]->click();
+    EXPECT_EQ(view->page(), TourPage::shortcuts);
+    QTest::keyClick(view.get(), Qt::Key_Enter);
+    EXPECT_EQ(view->page(), TourPage::layouts);
+    EXPECT_TRUE(view->doneButton()->isVisible());
+    EXPECT_EQ(primary(), "Open Settings");
+    EXPECT_TRUE(finishes.empty());
+
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    view->doneButton()->click();
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    QTest::keyClick(view.get(), Qt::Key_Period, Qt::ControlModifier);
+    QTest::keyClick(view.get(), Qt::Key_Period); // a period alone does nothing
+    EXPECT_EQ(finishes, (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(view->page(), TourPage::layouts) << "the view never closes or moves itself";
+}
+
+TEST_F(OnboardingViewTest, ThePermissionPageNoticesAGrantWithinASecond)
+{
+    desktop.setTrusted(false);
+    open(1);
+    EXPECT_EQ(primary(), "Continue Anyway");
+    EXPECT_EQ(text("tour.permission.hint"), "Turn Panefit on in Accessibility, then come back. This page notices by itself.");
+    ASSERT_NE(button("tour.permission.open"), nullptr);
+    button("tour.permission.open")->click();
+    EXPECT_EQ(permissionAsked, 1);
+    EXPECT_EQ(find<QWidget>(view.get(), "tour.permission.granted"), nullptr);
+
+    desktop.setTrusted(true);
+    nextPoll();
+    EXPECT_NE(find<QWidget>(view.get(), "tour.permission.granted"), nullptr);
+    EXPECT_EQ(button("tour.permission.open"), nullptr);
+    EXPECT_EQ(primary(), "Continue");
+    EXPECT_EQ(view->index(), 1) << "the tour does not move on by itself";
+
+    desktop.setTrusted(false);
+    nextPoll();
+    EXPECT_EQ(primary(), "Continue Anyway");
+    view->primaryButton()->click();
+    EXPECT_EQ(view->page(), TourPage::shortcuts) << "it moves on without the permission too";
+}
+
+TEST_F(OnboardingViewTest, WithoutAPlaceTheHintAsksInGeneralWords)
+{
+    env->permissionPlace.clear();
+    desktop.setTrusted(false);
+    open(1);
+    EXPECT_EQ(text("tour.permission.hint"),
+              "Allow Panefit to control other windows, then come back. This page notices by itself.");
+}
+
+TEST_F(OnboardingViewTest, RectanglesKeysAreOfferedUntilTheyAreInUse)
+{
+    run(sizeUpID, "SizeUp");
+    run(rectangleID, "Rectangle");
+    open(2);
+    EXPECT_EQ(text("tour.alsoRunning.headline"), "SizeUp and Rectangle are running");
+    EXPECT_TRUE(text("tour.alsoRunning.note").startsWith("They answer"));
+    EXPECT_NE(button("tour.alsoRunning.quit." + QString::fromStdString(sizeUpID)), nullptr);
+    ASSERT_NE(button("tour.alsoRunning.useRectangle"), nullptr);
+
+    button("tour.alsoRunning.useRectangle")->click();
+    settle();
+    EXPECT_EQ(shortcutPreset::matching(model->settings().shortcuts), ShortcutPreset::rectangle);
+    EXPECT_EQ(button("tour.alsoRunning.useRectangle"), nullptr);
+
+    // Quitting goes through the model; the button goes with the window manager.
+    auto* quit = button("tour.alsoRunning.quit." + QString::fromStdString(sizeUpID));
+    ASSERT_NE(quit, nullptr);
+    quit->click();
+    nextPoll();
+    EXPECT_EQ(button("tour.alsoRunning.quit." + QString::fromStdString(sizeUpID)), nullptr);
+    EXPECT_EQ(text("tour.alsoRunning.headline"), "Rectangle is running");
+}
+
+TEST_F(OnboardingViewTest, TheShortcutsGridShowsTheSizeUpMap)
+{
+    writeSettings([](Settings& s) {
+        s.shortcuts = shortcutPreset::map(ShortcutPreset::sizeUp);
+        s.shortcuts.erase(Placement::center);
+        s.cycling = false;
+    });
+    open(2);
+    ASSERT_EQ(view->page(), TourPage::shortcuts);
+    const ShortcutMap& map = model->settings().shortcuts;
+    for (Placement p : tourShortcutPlacements()) {
+        const QString raw = QString::fromUtf8(placement::rawValue(p).data());
+        auto* caps = find<ui::KeyCaps>(view.get(), "tour.shortcuts.caps." + raw);
+        ASSERT_NE(caps, nullptr) << raw.toStdString();
+        const auto it = map.find(p);
+        if (it == map.end())
+            EXPECT_EQ(caps->labels(), std::nullopt) << raw.toStdString() << " shows the placeholder";
+        else
+            EXPECT_EQ(caps->labels(), ui::displayParts(it->second)) << raw.toStdString();
+        EXPECT_EQ(text("tour.shortcuts.size." + raw), ShortcutRow::sizeTextOf(p)) << raw.toStdString();
+    }
+    EXPECT_EQ(text("tour.shortcuts.size.leftHalf"), "1/2 × 1");
+    EXPECT_EQ(text("tour.shortcuts.size.snapBack"), "");
+    EXPECT_EQ(text("tour.shortcuts.size.nextDisplay"), "");
+    EXPECT_EQ(find<ui::KeyCaps>(view.get(), "tour.shortcuts.caps.center")->labels(), std::nullopt);
+
+    auto* words = find<ui::LinkedText>(view.get(), "tour.shortcuts.text");
+    ASSERT_NE(words, nullptr);
+    EXPECT_FALSE(words->markdown().contains("Press a half"));
+    EXPECT_EQ(words->links(), QStringList{"panefit://settings/shortcuts"});
+    emit words->linkActivated(words->links().front());
+    EXPECT_EQ(links->ownLinks, QStringList{"panefit://settings/shortcuts"}) << "handed to Panefit itself";
+    writeSettings([](Settings& s) { s.cycling = true; });
+    words = find<ui::LinkedText>(view.get(), "tour.shortcuts.text");
+    EXPECT_TRUE(words->markdown().endsWith("Press a half or a third again for 1/2 → 2/3 → 1/3."));
+}
+
+TEST_F(OnboardingViewTest, SnapBacksCapsComeFromTheCombination)
+{
+    struct Row {
+        const char* name;
+        KeyCombo combo;
+        QStringList caps;
+    };
+    const Row rows[] = {
+        {"the ] key", KeyCombo(30, KeyCombo::control | KeyCombo::option), {"Ctrl", "Alt", "]"}},
+        {"an unnamed key", KeyCombo(0x7F, KeyCombo::command), {"Super", "key 127"}},
+        {"an arrow", KeyCombo(123, KeyCombo::control | KeyCombo::shift), {"Ctrl", "Shift", "←"}},
+    };
+    for (const Row& row : rows) {
+        writeSettings([&](Settings& s) { s.shortcuts[Placement::snapBack] = row.combo; });
+        open(9);
+        auto* snapBack = find<TourRow>(view.get(), "tour.layouts.row.3");
+        ASSERT_NE(snapBack, nullptr);
+        const auto caps = snapBack->findChildren<ui::KeyCaps*>();
+        ASSERT_EQ(caps.size(), 1) << row.name;
+        EXPECT_EQ(caps[0]->labels(), row.caps) << row.name;
+        EXPECT_EQ(snapBack->spoken(), "Snap Back " + row.caps.join('+') + " undoes the last move of any window")
+            << row.name;
+    }
+
+    writeSettings([](Settings& s) {
+        s.shortcuts.erase(Placement::snapBack);
+        s.showMenuBarIcon = false;
+    });
+    auto* snapBack = find<TourRow>(view.get(), "tour.layouts.row.3");
+    EXPECT_EQ(snapBack->spoken(), "Snap Back undoes the last move of any window");
+    EXPECT_TRUE(snapBack->findChildren<ui::KeyCaps*>().isEmpty());
+    EXPECT_EQ(find<TourRow>(view.get(), "tour.layouts.row.4")->spoken(),
+              "Every placement and layout is also in the Placements and Layouts menus");
+    writeSettings([](Settings& s) { s.showMenuBarIcon = true; });
+    EXPECT_EQ(find<TourRow>(view.get(), "tour.layouts.row.4")->spoken(),
+              "Every placement and layout is also in the tray icon's menu");
+}
+
+TEST_F(OnboardingViewTest, EverySymbolThePagesDrawIsInTheSet)
+{
+    // A missing symbol would draw nothing at all; visit every page in both permission states.
+    run(rectangleID, "Rectangle");
+    for (bool trusted : {false, true}) {
+        desktop.setTrusted(trusted);
+        open();
+        for (int i = 0; i < static_cast<int>(view->pages().size()); ++i) {
+            view->goTo(i);
+            for (TourSymbol* symbol : view->pageWidget()->findChildren<TourSymbol*>())
+                EXPECT_TRUE(ui::hasSymbol(symbol->name())) << symbol->name();
+        }
+    }
+}
+
+TEST_F(OnboardingViewTest, ThePollRunsWhileShownAndStopsWhenTheWindowCloses)
+{
+    open(1);
+    EXPECT_TRUE(view->isPolling());
+    desktop.setTrusted(false);
+    nextPoll();
+    EXPECT_FALSE(model->accessibilityTrusted());
+
+    view->close();
+    EXPECT_FALSE(view->isPolling());
+    desktop.setTrusted(true);
+    run(rectangleID, "Rectangle");
+    nextPoll();
+    nextPoll();
+    EXPECT_FALSE(model->accessibilityTrusted());
+    EXPECT_TRUE(model->competitors().empty());
+}
+
+} // namespace
+} // namespace panefit::testing
