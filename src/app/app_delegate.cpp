@@ -21,7 +21,8 @@ AppDelegate::AppDelegate(AppEnvironment env, QObject* parent)
       m_accessibility(m_env.platform.trust, m_env.platform.windows, m_env.platform.tools, m_env.identifier),
       m_activityLog(m_env.dataFolder, m_env.clock),
       m_updaterSettings(m_env.preferences),
-      m_updateDriver(std::make_unique<UpdateDriverStandIn>(m_env.recorder, m_env.scheduler)),
+      m_updateDesktop(std::make_unique<ui::QtDesktopServices>([](const QString&) {})),
+      m_updateDriver(std::make_unique<ui::UpdateDriver>(m_env.recorder, m_env.scheduler, *m_updateDesktop, m_env.version)),
       m_updaterDelegate(std::make_unique<UpdaterDelegate>(m_env.clock, m_env.scheduler, m_env.recorder,
                                                           std::string(PANEFIT_BUILD_NUMBER),
                                                           UpdaterDelegate::systemVersion()))
@@ -33,6 +34,7 @@ AppDelegate::~AppDelegate()
     // Model callbacks and engine sinks point back here; nothing may call them from now on.
     m_lifetime.reset();
     m_quietRead.cancel();
+    m_settingsResume.cancel();
     m_updater.reset();
     m_screenChangeTask.cancel();
     m_observers.clear();
@@ -83,6 +85,7 @@ void AppDelegate::applicationDidFinishLaunching()
     watchTrust();
     watchCompetitors();
     readFeedQuietly();
+    resumeSettingsPane();
     applyCommandLineOptions();
 
     if (hasArgument("--open-settings") || m_model->pendingPane())

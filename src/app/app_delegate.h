@@ -27,7 +27,6 @@
 #include "app/link_handler.h"
 #include "app/preference_updater_settings.h"
 #include "app/repeating_timer.h"
-#include "app/update_driver_stand_in.h"
 #include "core/activity_log.h"
 #include "engine/accessibility.h"
 #include "engine/placement.h"
@@ -37,10 +36,12 @@
 #include "model/app_model.h"
 #include "model/settings_pane.h"
 #include "ui/appearance.h"
+#include "ui/desktop_services.h"
 #include "ui/settings/pane_services.h"
 #include "ui/tray/menu_command.h"
 #include "ui/tray/row_menu.h"
 #include "ui/tray/status_menu.h"
+#include "ui/update/update_driver.h"
 #include "updater/update_engine.h"
 #include "updater/updater_delegate.h"
 
@@ -138,7 +139,7 @@ public:
     void setUpdatePublicKey(std::string key) { m_updatePublicKey = std::move(key); }
     UpdateEngine* updater() const { return m_updater.get(); }
     UpdaterDelegate& updaterDelegate() { return *m_updaterDelegate; }
-    UpdateDriverStandIn& updateDriver() { return *m_updateDriver; }
+    ui::UpdateDriver& updateDriver() { return *m_updateDriver; }
     // An updater runs, and a test feed is set or a feed is configured for a copy that updates
     // itself.
     bool canUpdate() const;
@@ -191,6 +192,10 @@ public:
     static constexpr Duration trustPollInterval = std::chrono::seconds(1);
     static constexpr Duration displaySettleDelay = std::chrono::seconds(2);
     static constexpr Duration quietFeedReadDelay = std::chrono::seconds(3);
+    // From the launch to reopening the settings pane an update relaunch left open.
+    static constexpr Duration settingsResumeDelay = std::chrono::seconds(1);
+    // The receipt naming that pane, in the data folder.
+    std::filesystem::path settingsResumeFile() const;
     static constexpr int logRetentionDays = 30;
 
 signals:
@@ -236,6 +241,10 @@ private:
     void applyCommandLineOptions();
     void startUpdater();
     void readFeedQuietly();
+    // Before an update relaunch: notes the settings pane on show, when the window is visible.
+    void rememberSettingsPane();
+    // At launch: opens the pane noted before the relaunch, a second later.
+    void resumeSettingsPane();
     void postLaunchCompetitorNotice();
 
     AppEnvironment m_env;
@@ -279,12 +288,14 @@ private:
     std::set<std::string> m_knownRunning;
     int m_tourStartPage = 0;
     PreferenceUpdaterSettings m_updaterSettings;
-    std::unique_ptr<UpdateDriverStandIn> m_updateDriver;
+    std::unique_ptr<ui::DesktopServices> m_updateDesktop;
+    std::unique_ptr<ui::UpdateDriver> m_updateDriver;
     std::unique_ptr<UpdaterDelegate> m_updaterDelegate;
     std::optional<UpdateEngineConfig> m_updaterConfig;
     std::string m_updatePublicKey;
     std::unique_ptr<UpdateEngine> m_updater;
     ScheduledCall m_quietRead;
+    ScheduledCall m_settingsResume;
     std::vector<std::string> m_pendingLinks;
     // Built once the model exists; declared after it, so they go first.
     std::unique_ptr<LinkHandler> m_linkHandler;

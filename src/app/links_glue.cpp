@@ -25,7 +25,6 @@ void AppDelegate::openLinks(const std::vector<std::string>& links)
 
 void AppDelegate::applyCommandLineOptions()
 {
-    // Left empty until the shell can do it: the update window's preview comes with that window.
     CommandLineOptions::Actions actions{
         .perform = [this](Placement p) { perform(p); },
         .captureLayout = [this] { captureLayout(); },
@@ -35,7 +34,10 @@ void AppDelegate::applyCommandLineOptions()
                 m_updaterDelegate->previewAvailable(version);
                 rebuildMenu();
             },
-        .previewUpdateWindow = {},
+        .previewUpdateWindow =
+            [this](const std::string& stage, const std::optional<std::string>& notes) {
+                m_updateDriver->preview(stage, notes);
+            },
         .renderStatusIcon = [](const std::string& folder) { statusIcon::render(QString::fromStdString(folder)); },
         .setTourStartPage = [this](int page) { setTourStartPage(page); },
         // As a click on the tray icon would; nothing when there is none.

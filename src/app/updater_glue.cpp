@@ -3,9 +3,12 @@
 // read of the feed after the launch, and the checks on demand.
 
 #include "app/app_delegate.h"
+#include "app/settings_update_resume.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+
+#include <cstdio>
 
 namespace panefit {
 
@@ -81,6 +84,10 @@ void AppDelegate::startUpdater()
         if (alive.lock())
             updatesChanged();
     };
+    m_updaterDelegate->onWillRelaunch = [this, alive] {
+        if (alive.lock())
+            rememberSettingsPane();
+    };
     m_model->onCheckForUpdatesNow = [this, alive] {
         if (alive.lock())
             checkForUpdatesQuietly();
@@ -97,6 +104,36 @@ void AppDelegate::startUpdater()
     };
     if (m_updater)
         m_updater->setAutomaticallyDownloadsUpdates(false);
+}
+
+std::filesystem::path AppDelegate::settingsResumeFile() const
+{
+    return m_env.dataFolder / settingsUpdateResume::fileName;
+}
+
+void AppDelegate::rememberSettingsPane()
+{
+    const bool visible = m_settingsWindow && m_settingsWindow->isVisible();
+    if (const auto error = settingsUpdateResume::remember(settingsResumeFile(), visible, m_settingsPaneOnShow,
+                                                          m_env.clock.now()))
+        std::fprintf(stderr, "panefit: Could not remember Settings for update: %s\n", error->c_str());
+}
+
+void AppDelegate::resumeSettingsPane()
+{
+    const auto receipt = settingsUpdateResume::consume(settingsResumeFile(), m_env.clock.now());
+    if (!receipt)
+        return;
+    std::weak_ptr<int> alive = m_lifetime;
+    m_settingsResume = m_env.scheduler.schedule(settingsResumeDelay, [this, alive, pane = receipt->pane] {
+        if (!alive.lock())
+            return;
+        // A name that matches no pane still opens the window, on the pane it would show anyway.
+        record("settings-resumed", pane);
+        const auto known = settingsPane::named(pane);
+        m_model->setPendingPane(known ? std::optional(std::string(settingsPane::rawValue(*known))) : std::nullopt);
+        openSettings();
+    });
 }
 
 bool AppDelegate::canUpdate() const

@@ -134,3 +134,126 @@ TEST(PreferenceUpdaterSettingsTest, SurviveAReloadOfTheIniFile)
 
 } // namespace
 } // namespace panefit::testing
+
+namespace panefit::testing {
+namespace {
+
+class UpdateWindowGlueTest : public UpdaterGlueTest {};
+
+TEST_F(UpdateWindowGlueTest, ThePaneOnShowAtTheRelaunchOpensOneSecondAfterTheNextLaunch)
+{
+    launch();
+    delegate->openSettings();
+    appModel().setPendingPane(std::string("layouts"));
+    time.runUntilIdle();
+    ASSERT_EQ(delegate->settingsPaneOnShow(), "layouts");
+    delegate->updaterDelegate().willRelaunchApplication();
+    ASSERT_TRUE(fs::exists(delegate->settingsResumeFile()));
+    const fs::path file = delegate->settingsResumeFile();
+    delegate.reset();
+
+    makeDelegate();
+    launch();
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(delegate->settingsWindow() && delegate->settingsWindow()->isVisible());
+    time.advance(std::chrono::milliseconds(999));
+    EXPECT_FALSE(delegate->settingsWindow() && delegate->settingsWindow()->isVisible());
+    time.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(delegate->settingsWindow() && delegate->settingsWindow()->isVisible());
+    time.runUntilIdle();
+    EXPECT_EQ(delegate->settingsPaneOnShow(), "layouts");
+}
+
+TEST_F(UpdateWindowGlueTest, ARelaunchWithoutTheSettingsWindowLeavesNoReceipt)
+{
+    launch();
+    delegate->updaterDelegate().willRelaunchApplication();
+    EXPECT_FALSE(fs::exists(delegate->settingsResumeFile()));
+}
+
+TEST_F(UpdateWindowGlueTest, TheWindowPreviewOpensOneSecondAfterLaunch)
+{
+    arguments = {"--preview-update-window", "downloading"};
+    launch();
+    EXPECT_FALSE(delegate->updateDriver().windowVisible());
+    time.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(delegate->updateDriver().windowVisible());
+    EXPECT_EQ(delegate->updateDriver().session().received(), 1'950'000u);
+}
+
+} // namespace
+} // namespace panefit::testing
+
+namespace panefit::testing {
+namespace {
+
+// Counts the times the menu was filled anew: each fill clears it first.
+class FillCounter : public QObject {
+public:
+    int fills = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ActionRemoved && !m_inFill) {
+            m_inFill = true;
+            ++fills;
+        }
+        if (event->type() == QEvent::ActionAdded)
+            m_inFill = false;
+        return false;
+    }
+
+private:
+    bool m_inFill = false;
+};
+
+TEST_F(UpdaterGlueTest, TheMenuIsRebuiltOnlyWhenTheOfferedVersionChanges)
+{
+    makeDelegate();
+    delegate->setUpdaterConfig(selfManaged());
+    launch();
+    time.runUntilIdle();
+    ASSERT_NE(delegate->statusMenu(), nullptr);
+    FillCounter counter;
+    delegate->statusMenu()->installEventFilter(&counter);
+    auto& updates = delegate->updaterDelegate();
+    const auto settle = [&] {
+        time.runUntilIdle();
+        return std::exchange(counter.fills, 0);
+    };
+
+    updates.setChecking(true); // the status changes, the row does not
+    EXPECT_EQ(settle(), 0);
+    updates.setAvailability(UpdateAvailability::available("2.0"));
+    EXPECT_EQ(settle(), 1);
+    updates.setChecking(false);
+    updates.setAvailability(UpdateAvailability::available("2.0"));
+    EXPECT_EQ(settle(), 0);
+    updates.setAvailability(UpdateAvailability::available("2.1"));
+    EXPECT_EQ(settle(), 1);
+    updates.setAvailability(UpdateAvailability::upToDate());
+    EXPECT_EQ(settle(), 1);
+    updates.setAvailability(UpdateAvailability::unknown());
+    EXPECT_EQ(settle(), 0);
+}
+
+TEST_F(UpdaterGlueTest, WithATestFeedAPersonsCheckStartsOneSecondAfterLaunch)
+{
+    identifier = "com.marrowkit.panefit.dev";
+    testFeed = "http://127.0.0.1:1/feed.xml";
+    setenv("PANEFIT_UPDATE_TEST_FEED", testFeed->c_str(), 1);
+    const std::unique_ptr<const char, void (*)(const char*)> unset("", [](const char*) { unsetenv("PANEFIT_UPDATE_TEST_FEED"); });
+    makeDelegate();
+    delegate->setUpdaterConfig(selfManaged());
+    launch();
+    ASSERT_NE(delegate->updater(), nullptr);
+    time.advance(std::chrono::milliseconds(999));
+    EXPECT_FALSE(delegate->updateDriver().windowVisible());
+    time.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(delegate->updateDriver().windowVisible());
+    EXPECT_EQ(delegate->updateDriver().session().kind(), UpdateSession::StageKind::checking);
+}
+
+} // namespace
+} // namespace panefit::testing

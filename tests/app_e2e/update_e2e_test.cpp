@@ -168,10 +168,10 @@ TEST_F(UpdateEndToEnd, APerUserCopyInstallsASignedNewerVersionAndRelaunchesIntoI
     const int port = serve();
     ASSERT_GT(port, 0);
 
-    // The old version, started the way the desktop starts it.
+    // The old version, started the way the desktop starts it, with the Layouts pane open.
     panefit->setProgram(home.path() / ".local" / "bin" / "panefit");
     const std::string feed = "http://127.0.0.1:" + std::to_string(port) + "/feed.xml";
-    const pid_t old = panefit->start({}, environment(feed));
+    const pid_t old = panefit->start({"--pane", "layouts"}, environment(feed));
     ASSERT_GT(old, 0);
     ASSERT_TRUE(waitForDiagnostic(dataFolder, "update-installed: relaunched=true", 60s))
         << panefit->output(old) << readFile(dataFolder / "diagnostics.jsonl") << readFile(home.path() / "server.log");
@@ -197,6 +197,8 @@ TEST_F(UpdateEndToEnd, APerUserCopyInstallsASignedNewerVersionAndRelaunchesIntoI
                                  [](const std::string& l) { return l.rfind("launch: v", 0) == 0; }) == 2;
         },
         20s));
+    // The pane open before the relaunch is open again.
+    EXPECT_TRUE(waitForDiagnostic(dataFolder, "settings-resumed: layouts", 10s)) << readFile(dataFolder / "diagnostics.jsonl");
     // The old version was kept until the new one started, which removed it.
     EXPECT_TRUE(waitFor([&] { return !fs::exists(root / "versions" / "1"); }, 10s));
     const pid_t second = panefit->start({}, environment(feed));

@@ -1,0 +1,70 @@
+#pragma once
+
+// The update window's content: a dark masthead with the mark, a head (kicker, release date, title,
+// rule), the stage's content (a sentence, the release notes, the progress card or the failure
+// card) and a footer with the stage's buttons. It draws the session and never changes it: its
+// buttons call the session's callbacks as they stand when pressed, and its links open the notes
+// page. Escape presses the stage's cancel button and Return its default button.
+
+#include "model/update_session.h"
+#include "platform/subscription.h"
+
+#include <QWidget>
+
+class QProgressBar;
+class QVBoxLayout;
+
+namespace panefit::ui {
+
+class BoardButton;
+class DesktopServices;
+class DraftingGrid;
+class KitLabel;
+
+class UpdateSheet : public QWidget {
+    Q_OBJECT
+public:
+    UpdateSheet(UpdateSession& session, DesktopServices& desktop, QWidget* parent = nullptr);
+
+    // The buttons of the stage on show, left to right; the Escape and Return buttons (or none).
+    QList<BoardButton*> buttons() const { return m_buttons; }
+    BoardButton* cancelButton() const { return m_cancelButton; }
+    BoardButton* defaultButton() const { return m_defaultButton; }
+    QProgressBar* progressBar() const { return m_bar; }
+    KitLabel* progressText() const { return m_progressLine; }
+
+    QSize sizeHint() const override;
+
+signals:
+    // The stage or the notes changed the sheet's height.
+    void heightChanged(int height);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    void refreshProgress();
+    QWidget* masthead();
+    QWidget* head();
+    QWidget* notesArea();
+    QWidget* progressCard();
+    QWidget* footer();
+    QWidget* releaseNotesLink(const QString& title);
+    BoardButton* addButton(QLayout* row, const QString& title, bool primary, UpdateSession::Callback UpdateSession::*call);
+
+    UpdateSession& m_session;
+    DesktopServices& m_desktop;
+    Subscription m_observation;
+    DraftingGrid* m_grid;
+    QWidget* m_column = nullptr;
+    QList<BoardButton*> m_buttons;
+    BoardButton* m_cancelButton = nullptr;
+    BoardButton* m_defaultButton = nullptr;
+    QProgressBar* m_bar = nullptr;
+    KitLabel* m_progressLine = nullptr;
+};
+
+} // namespace panefit::ui

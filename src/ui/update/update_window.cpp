@@ -1,0 +1,55 @@
+#include "ui/update/update_window.h"
+
+#include "ui/update/update_sheet.h"
+#include "ui/update/update_sheet_texts.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace panefit::ui {
+
+UpdateWindow::UpdateWindow(UpdateSession& session, DesktopServices& desktop, std::function<void()> closeRequested)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_closeRequested(std::move(closeRequested))
+{
+    setObjectName(QStringLiteral("updateWindow"));
+    setWindowTitle(QStringLiteral("Panefit Update"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_sheet = new UpdateSheet(session, desktop, this);
+    layout->addWidget(m_sheet);
+    setFixedSize(updateSheet::width, m_sheet->height());
+    connect(m_sheet, &UpdateSheet::heightChanged, this, [this](int height) { setFixedSize(updateSheet::width, height); });
+}
+
+void UpdateWindow::present()
+{
+    if (!m_placed) {
+        m_placed = true;
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), size());
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+// Escape and Return answer the stage wherever the focus is.
+void UpdateWindow::keyPressEvent(QKeyEvent* event) { QCoreApplication::sendEvent(m_sheet, event); }
+
+void UpdateWindow::closeEvent(QCloseEvent* event)
+{
+    // Hiding is the driver's: it answers the engine first.
+    event->ignore();
+    if (m_closeRequested)
+        m_closeRequested();
+}
+
+} // namespace panefit::ui
