@@ -177,8 +177,10 @@ TEST_F(TrayTest, ARowsKeysPressedWhileTheMenuIsOpenPlaceTheFocusedWindow)
                             "1"}),
               0);
     ASSERT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s));
-
     // The open menu holds the keyboard, so the global grab cannot fire: the menu's own row does.
+    // Qt takes the grab only once the menu is on screen: keys pressed before go elsewhere.
+    ASSERT_TRUE(probe->waitUntil([&] { return probe->keyboardGrabbed(); }, 10s)) << "the menu never took the keyboard";
+
     constexpr std::uint32_t left = 0xff51, control = 0xffe3, alt = 0xffe9, super = 0xffeb;
     for (std::uint32_t key : {control, alt, super, left})
         probe->key(key, true);
