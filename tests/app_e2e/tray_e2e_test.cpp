@@ -82,24 +82,6 @@ protected:
         return out;
     }
 
-    // Whether another client holds an active keyboard grab (an open menu does).
-    bool keyboardGrabbedByAnother()
-    {
-        xcb_connection_t* c = probe->raw();
-        std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> reply(
-            xcb_grab_keyboard_reply(c,
-                                    xcb_grab_keyboard(c, 0, probe->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                                                      XCB_GRAB_MODE_ASYNC),
-                                    nullptr),
-            &std::free);
-        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
-            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-            xcb_flush(c);
-            return false;
-        }
-        return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-    }
-
 private:
     bool isPanefit(xcb_window_t w)
     {
@@ -195,10 +177,10 @@ TEST_F(TrayTest, ARowsKeysPressedWhileTheMenuIsOpenPlaceTheFocusedWindow)
                             "1"}),
               0);
     ASSERT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s));
-    // The menu takes the keyboard a moment after it shows.
-    ASSERT_TRUE(probe->waitUntil([&] { return keyboardGrabbedByAnother(); }, 10s));
-
     // The open menu holds the keyboard, so the global grab cannot fire: the menu's own row does.
+    // Qt takes the grab only once the menu is on screen: keys pressed before go elsewhere.
+    ASSERT_TRUE(probe->waitUntil([&] { return probe->keyboardGrabbed(); }, 10s)) << "the menu never took the keyboard";
+
     constexpr std::uint32_t left = 0xff51, control = 0xffe3, alt = 0xffe9, super = 0xffeb;
     for (std::uint32_t key : {control, alt, super, left})
         probe->key(key, true);

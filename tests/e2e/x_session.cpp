@@ -589,6 +589,19 @@ bool Probe::heldByAnother(std::uint8_t code, std::uint16_t modifiers)
     return false;
 }
 
+bool Probe::keyboardGrabbed()
+{
+    auto* r = xcb_grab_keyboard_reply(
+        m_conn, xcb_grab_keyboard(m_conn, 0, root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    const bool grabbed = !r || r->status != XCB_GRAB_STATUS_SUCCESS;
+    std::free(r);
+    if (!grabbed) {
+        xcb_ungrab_keyboard(m_conn, XCB_CURRENT_TIME);
+        xcb_flush(m_conn);
+    }
+    return grabbed;
+}
+
 std::uint8_t Probe::unusedKeycode()
 {
     const xcb_setup_t* setup = xcb_get_setup(m_conn);

@@ -122,6 +122,9 @@ public:
     // Whether another client holds a grab of the key combination: a grab of our own is refused.
     // Leaves nothing grabbed.
     bool heldByAnother(std::uint8_t keycode, std::uint16_t modifiers);
+    // Whether a client holds the whole keyboard grabbed (a menu that is open, a recorder): our
+    // own grab of it is then refused. Leaves nothing grabbed.
+    bool keyboardGrabbed();
     // The keyboard's keycode for a keysym, read afresh; 0 when no key has it.
     std::uint8_t keycode(std::uint32_t keysym);
     // A keycode that has no keysym on this keyboard; 0 when there is none.

@@ -134,19 +134,7 @@ protected:
     }
 
     // Whether any client holds the keyboard grabbed: the probe's own grab is then refused.
-    bool keyboardGrabbed()
-    {
-        xcb_connection_t* c = probe->raw();
-        auto* r = xcb_grab_keyboard_reply(
-            c, xcb_grab_keyboard(c, 0, probe->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-        const bool grabbed = !r || r->status != XCB_GRAB_STATUS_SUCCESS;
-        std::free(r);
-        if (!grabbed) {
-            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-            xcb_flush(c);
-        }
-        return grabbed;
-    }
+    bool keyboardGrabbed() { return probe->keyboardGrabbed(); }
 
     void press(std::initializer_list<std::uint32_t> keysyms)
     {
