@@ -218,8 +218,10 @@ TEST_F(UpdaterGlueTest, TheMenuIsRebuiltOnlyWhenTheOfferedVersionChanges)
     FillCounter counter;
     delegate->statusMenu()->installEventFilter(&counter);
     auto& updates = delegate->updaterDelegate();
+    // The rows are made when the menu is looked at, so look at it after each change.
     const auto settle = [&] {
         time.runUntilIdle();
+        delegate->statusMenu();
         return std::exchange(counter.fills, 0);
     };
 
