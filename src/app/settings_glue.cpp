@@ -100,7 +100,7 @@ void AppDelegate::applyDockVisibility(bool show)
         active->raise();
         active->activateWindow();
     }
-    record("dock", show ? "regular (Dock and app switcher)" : "accessory (neither)");
+    record("dock", show ? "regular (taskbar and window switcher)" : "accessory (neither)");
 }
 
 } // namespace panefit

@@ -49,7 +49,7 @@ TEST_F(LaunchTest, BuildsEverythingInOrderAndRecordsLaunch)
     // Offscreen there is no tray, which the status item notes.
     EXPECT_THAT(events(), ElementsAre("hotkeys: registered 21 of 21",
                                       "tray: no system tray; starting Panefit again opens the settings window",
-                                      "dock: regular (Dock and app switcher)",
+                                      "dock: regular (taskbar and window switcher)",
                                       "launch: v1.4.2 trusted=true competitors=[]"));
     EXPECT_EQ(notifier.permissionRequests, 1);
     EXPECT_EQ(d.lastSignature(), (std::vector<DisplayKey>{{"Built-in Display", 1512, 982}}));
