@@ -211,7 +211,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
 
         // 1. Hot key to verified move through the engine: Ctrl+Alt+Shift+F12, which no window
         // manager binds.
-        const std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, f12 = 0xffc9, left = 0xff51;
+        const std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, f12 = 0xffc9;
         bool placeLeft = false;
         std::optional<SteadyClock::time_point> done;
         SteadyClock::time_point pressed{};

@@ -283,13 +283,19 @@ void AppModel::replaceLayouts(std::vector<WindowLayout> layouts)
 
 void AppModel::layoutsChanged(const std::vector<WindowLayout>& old)
 {
-    const bool saved = persistLayouts();
+    // The file holds the saved view: an unsaved edit (a keystroke in a name, each step of an edge
+    // drag) leaves it as it is, so it is written, flashed and logged only when that view moved,
+    // or to retry a write that failed.
+    const bool moved = savedView(m_layouts) != savedView(old);
+    if (moved || m_unsaved.contains(Document::layouts)) {
+        if (persistLayouts() && moved)
+            flashSaved();
+    }
     if (shortcutsOf(m_layouts) != shortcutsOf(old))
         call(onShortcutsChanged);
     call(onMenuChanged);
-    if (saved && savedView(m_layouts) != savedView(old))
-        flashSaved();
-    record("layouts", "changed (" + std::to_string(m_layouts.size()) + ")");
+    if (moved)
+        record("layouts", "changed (" + std::to_string(m_layouts.size()) + ")");
 }
 
 std::optional<WindowLayout> AppModel::layout(const Uuid& id) const

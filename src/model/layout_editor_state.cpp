@@ -3,6 +3,7 @@
 #include "model/app_model.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace panefit {
 
@@ -12,6 +13,7 @@ void LayoutEditorState::show(const Uuid& layoutID)
         return;
     m_layoutID = layoutID;
     m_selectedPane.reset();
+    m_drag.reset();
 }
 
 std::optional<WindowLayout> LayoutEditorState::layout() const { return m_model.layout(m_layoutID); }
@@ -109,9 +111,42 @@ void LayoutEditorState::apply()
         m_model.startApply(m_layoutID, false);
 }
 
-void LayoutEditorState::undo() { m_model.undo(); }
+void LayoutEditorState::undo()
+{
+    if (!m_drag)
+        m_model.undo();
+}
 
-void LayoutEditorState::redo() { m_model.redo(); }
+void LayoutEditorState::redo()
+{
+    if (!m_drag)
+        m_model.redo();
+}
+
+void LayoutEditorState::beginEdgeDrag(int display, bool vertical, double edge)
+{
+    m_drag.reset();
+    const std::optional<WindowLayout> now = layout();
+    if (!now)
+        return;
+    m_drag.emplace(*now, display, vertical, edge);
+    m_dragStored = false;
+}
+
+void LayoutEditorState::dragEdge(double target)
+{
+    if (!m_drag || !std::isfinite(target))
+        return;
+    const std::optional<WindowLayout> now = layout();
+    if (!now)
+        return;
+    const WindowLayout moved = m_drag->moved(*now, target);
+    std::optional<std::string> title;
+    if (!m_dragStored)
+        title = "Drag Edge";
+    m_dragStored = true;
+    m_model.update(moved, title);
+}
 
 void LayoutEditorState::beginRecording()
 {

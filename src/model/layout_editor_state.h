@@ -12,6 +12,7 @@
 #include "engine/layout_engine.h"
 #include "engine/uuid.h"
 #include "engine/window_layout.h"
+#include "model/edge_drag.h"
 
 #include <optional>
 #include <string>
@@ -78,8 +79,20 @@ public:
     void revert();
     // Starts applying the layout as it is now; nothing while it is applying or cannot apply.
     void apply();
+    // Both do nothing while an edge is being dragged: the drag's undo step is not finished.
     void undo();
     void redo();
+
+    // ---- Edge drags of the display pictures ----
+
+    // A press on an edge's handle starts a fresh drag (replacing any that did not end).
+    void beginEdgeDrag(int display, bool vertical, double edge);
+    // The pointer is now where the edge would be at `target`: stores the layout with the edge
+    // moved as near as the panes allow. The first move of a drag records the undo step
+    // "Drag Edge"; the file is left alone, as for every unsaved edit.
+    void dragEdge(double target);
+    void endEdgeDrag() { m_drag.reset(); }
+    const std::optional<EdgeDrag>& edgeDrag() const { return m_drag; }
 
     // The shortcut recorder's three actions. Beginning stops a placement being recorded
     // elsewhere; a cancel ends only this layout's own recording.
@@ -102,6 +115,8 @@ private:
     AppModel& m_model;
     Uuid m_layoutID;
     std::optional<Uuid> m_selectedPane;
+    std::optional<EdgeDrag> m_drag;
+    bool m_dragStored = false; // the drag has recorded its undo step
 };
 
 // The help of the undo and redo buttons: "Undo " + title, or "Nothing to undo" (and the same

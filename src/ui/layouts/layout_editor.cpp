@@ -12,6 +12,7 @@
 #include "ui/kit/sheet.h"
 #include "ui/kit/symbols.h"
 #include "ui/layouts/apply_report.h"
+#include "ui/layouts/display_card.h"
 #include "ui/layouts/hairline_rule.h"
 #include "ui/layouts/layout_name_box.h"
 #include "ui/layouts/layouts_environment.h"
@@ -27,6 +28,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace panefit::ui {
 
@@ -322,10 +325,35 @@ void LayoutEditor::refresh()
     if (m_autoApply->isOn() != layout->applyOnConnect)
         m_autoApply->setOn(layout->applyOnConnect, m_shown);
 
+    refreshCards(*layout);
+
     const std::optional<std::vector<PaneResult>> report = m_state.report();
     if (report)
         m_report->setResults(*report);
     m_report->setVisible(report.has_value());
+}
+
+void LayoutEditor::refreshCards(const WindowLayout& layout)
+{
+    // Cards of displays that went are removed; the others are kept, so a picture being dragged
+    // keeps its mouse grab through the refreshes its own moves cause.
+    while (m_cards.size() > layout.displays.size()) {
+        m_cards.back()->hide();
+        m_cards.back()->deleteLater();
+        m_cards.pop_back();
+    }
+    while (m_cards.size() < layout.displays.size()) {
+        auto* card = named(new DisplayCard(m_state, static_cast<int>(m_cards.size())), "display");
+        connect(card, &DisplayCard::paneSelected, this, &LayoutEditor::refresh);
+        m_panesColumn->addWidget(card);
+        m_cards.push_back(card);
+    }
+    const std::vector<DisplayKey> connected = m_env.model.connectedDisplays();
+    for (std::size_t i = 0; i < m_cards.size(); ++i) {
+        const DisplayKey& key = layout.displays[i];
+        const bool isConnected = std::find(connected.begin(), connected.end(), key) != connected.end();
+        m_cards[i]->refresh(layout, key, isConnected);
+    }
 }
 
 } // namespace panefit::ui
