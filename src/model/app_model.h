@@ -175,6 +175,8 @@ public:
 
     const std::map<Uuid, WindowLayout>& savedVersions() const { return m_savedVersions; }
     const std::optional<std::string>& undoTitle() const { return m_undoTitle; }
+    // Where the editing operations take the ids of the panes they make.
+    const UuidSource& uuidSource() const { return m_env.newID; }
     const std::optional<std::string>& redoTitle() const { return m_redoTitle; }
 
     // The most undo steps kept.

@@ -14,6 +14,7 @@
 #include "engine/window_layout.h"
 #include "model/edge_drag.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,26 @@ public:
     void undo();
     void redo();
 
+    // ---- The selected pane's inspector ----
+    // Each edit is one undo step ("Edit Pane", "Split Pane", "Remove Pane") and does nothing when
+    // no pane is selected or the selected one is gone.
+
+    enum class Side { x, y, w, h };
+    // The application, or none (which also drops the window-title rule).
+    void setPaneApp(std::optional<AppRef> app);
+    // The title rule as typed, blanks kept; the empty text removes it.
+    void setPaneTitle(const std::string& text);
+    void setPaneLaunch(bool launch);
+    // One side of the pane's rectangle, as typed; the other three stay. A width or height is at
+    // least 0.05 (a smaller tile could not be clicked again); a value that is no finite number
+    // changes nothing.
+    void setPaneRect(Side side, double fraction);
+    void splitPane(bool vertical);
+    // Removes the selected pane and clears the selection.
+    void removePane();
+    // The selected pane shares its display with another pane.
+    bool canRemovePane() const;
+
     // ---- Edge drags of the display pictures ----
 
     // A press on an edge's handle starts a fresh drag (replacing any that did not end).
@@ -115,6 +136,8 @@ private:
     AppModel& m_model;
     Uuid m_layoutID;
     std::optional<Uuid> m_selectedPane;
+    void editPane(const std::function<void(Pane&)>& change);
+
     std::optional<EdgeDrag> m_drag;
     bool m_dragStored = false; // the drag has recorded its undo step
 };

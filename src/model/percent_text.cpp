@@ -16,6 +16,11 @@ std::string percentText(double fraction)
     return std::to_string(static_cast<long long>(percent));
 }
 
+std::string sizeText(double width, double height)
+{
+    return percentText(width) + "% \u00D7 " + percentText(height) + "%";
+}
+
 std::optional<double> readPercent(std::string_view text, bool percentSigns)
 {
     std::string s(text);

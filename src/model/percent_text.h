@@ -13,6 +13,9 @@ namespace panefit {
 // 0.125); "–" for a value that is not a finite number of a size a percent can show.
 std::string percentText(double fraction);
 
+// A pane's width and height as whole percents: "50% × 100%".
+std::string sizeText(double width, double height);
+
 // The typed text as a fraction of the display, clamped to 0...1: a decimal number in the C locale
 // (optional sign, "." as the decimal point, optional exponent; hexadecimal and infinity forms
 // too). With `percentSigns` every "%" is dropped first. Nothing for text that is not wholly such

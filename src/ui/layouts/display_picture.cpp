@@ -100,8 +100,7 @@ void paintPaneTile(QPainter& painter, const QRectF& rect, const Pane& pane, bool
     const QFontMetricsF fm(mono);
     double bottom = rect.bottom() - 6;
     painter.setFont(mono);
-    const QString size = QString::fromStdString(percentText(pane.rect.w)) + QStringLiteral("% \u00D7 ")
-        + QString::fromStdString(percentText(pane.rect.h)) + QStringLiteral("%");
+    const QString size = QString::fromStdString(sizeText(pane.rect.w, pane.rect.h));
     QRectF line(rect.left() + 4, bottom - fm.height(), rect.width() - 8, fm.height());
     painter.setPen(p.faint);
     painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine, fm.elidedText(size, Qt::ElideRight, line.width()));

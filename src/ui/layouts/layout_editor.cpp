@@ -16,6 +16,7 @@
 #include "ui/layouts/hairline_rule.h"
 #include "ui/layouts/layout_name_box.h"
 #include "ui/layouts/layouts_environment.h"
+#include "ui/layouts/pane_inspector.h"
 #include "ui/layouts/undo_buttons.h"
 #include "ui/model_bridge.h"
 #include "ui/settings/shortcut_recorder.h"
@@ -223,6 +224,10 @@ QWidget* LayoutEditor::buildColumn()
     m_panesColumn->setContentsMargins(0, 0, 0, 0);
     m_panesColumn->setSpacing(16);
     stack->addLayout(m_panesColumn);
+    m_inspector = named(new PaneInspector(m_state, content), "inspector");
+    m_inspector->hide();
+    connect(m_inspector, &PaneInspector::removed, this, &LayoutEditor::refresh);
+    m_panesColumn->addWidget(m_inspector);
 
     m_report = new ApplyReport(content);
     stack->addWidget(m_report);
@@ -345,7 +350,7 @@ void LayoutEditor::refreshCards(const WindowLayout& layout)
     while (m_cards.size() < layout.displays.size()) {
         auto* card = named(new DisplayCard(m_state, static_cast<int>(m_cards.size())), "display");
         connect(card, &DisplayCard::paneSelected, this, &LayoutEditor::refresh);
-        m_panesColumn->addWidget(card);
+        m_panesColumn->insertWidget(static_cast<int>(m_cards.size()), card);
         m_cards.push_back(card);
     }
     const std::vector<DisplayKey> connected = m_env.model.connectedDisplays();
@@ -354,6 +359,10 @@ void LayoutEditor::refreshCards(const WindowLayout& layout)
         const bool isConnected = std::find(connected.begin(), connected.end(), key) != connected.end();
         m_cards[i]->refresh(layout, key, isConnected);
     }
+    const std::optional<Pane> pane = m_state.inspectedPane();
+    if (pane)
+        m_inspector->refresh(*pane, m_state.canRemovePane());
+    m_inspector->setVisible(pane.has_value());
 }
 
 } // namespace panefit::ui

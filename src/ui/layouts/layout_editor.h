@@ -37,6 +37,7 @@ class ApplyReport;
 class BoardButton;
 class BoardSwitch;
 class DisplayCard;
+class PaneInspector;
 class KitLabel;
 class LayoutNameBox;
 class ModelBridge;
@@ -77,6 +78,8 @@ public:
     QVBoxLayout* panesColumn() const { return m_panesColumn; }
     // One card per display the layout was made for, in its order.
     const std::vector<DisplayCard*>& displayCards() const { return m_cards; }
+    // The card of the selected pane; hidden while none is selected.
+    PaneInspector* inspector() const { return m_inspector; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -111,6 +114,7 @@ private:
     BoardSwitch* m_autoApply = nullptr;
     QVBoxLayout* m_panesColumn = nullptr;
     std::vector<DisplayCard*> m_cards;
+    PaneInspector* m_inspector = nullptr;
     ApplyReport* m_report = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include "ui/layouts/layout_editor.h"
 #include "ui/layouts/layouts_environment.h"
 #include "ui/layouts/layouts_pane.h"
+#include "ui/layouts/pane_inspector.h"
 
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -172,7 +173,7 @@ QWidget* reportPage(DesktopServices&)
 
 // Display cards alone: a laptop with a selected large tile that has a title rule, a medium and
 // a small one with applications, empty tiles of each size, and a hovered handle; a wide monitor
-// that is not connected with a selected empty tile.
+// that is not connected with a selected empty tile; the inspector of the laptop's selected pane.
 class PanesPage final : public QWidget {
 public:
     PanesPage() : m_desk(std::make_unique<GalleryDesk>())
@@ -206,6 +207,10 @@ public:
             if (d == 0)
                 card->picture()->hoverHandle(true, 0.5);
         }
+        m_state->selectPane(selected);
+        auto* inspector = new PaneInspector(*m_state, this);
+        inspector->refresh(*m_state->inspectedPane(), m_state->canRemovePane());
+        layout->addWidget(inspector);
         layout->addStretch(1);
     }
 
