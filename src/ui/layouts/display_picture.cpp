@@ -22,6 +22,7 @@ constexpr double handleSpan = 12;  // the handle's strip across its edge
 constexpr double barLength = 30;
 constexpr double barThickness = 4;
 constexpr double dragThreshold = 1; // pixels the pointer moves before a press becomes a drag
+constexpr double sameEdge = 0.004;  // sides this close lie on one edge, as the editing operations take it
 
 bool isDark(const QWidget* w) { return schemeOf(w) == Scheme::dark; }
 
@@ -131,6 +132,9 @@ void DisplayPicture::setContent(const DisplayKey& key, std::vector<Pane> panes, 
     m_selected = std::move(selected);
     if (shape)
         updateGeometry();
+    // The edges moved under a resting pointer (after a drag, an undo): light what it is over now.
+    if (!m_pressed && m_hover && m_pointer)
+        setHover(handleAt(*m_pointer));
     update();
 }
 
@@ -179,10 +183,24 @@ void DisplayPicture::paintEvent(QPaintEvent*)
         paintPaneTile(painter, tileRect(pane.rect, pic), pane, m_selected == pane.id, this);
 
     auto bar = [&](bool vertical, double edge) {
+        // The bar stands in the middle of the stretch where panes meet at the edge, so that an
+        // edge only part of the panes share is not marked inside a pane it does not touch.
+        double from = 1;
+        double to = 0;
+        for (const Pane& p : m_panes) {
+            const double start = vertical ? p.rect.x : p.rect.y;
+            const double end = start + (vertical ? p.rect.w : p.rect.h);
+            if (std::abs(start - edge) < sameEdge || std::abs(end - edge) < sameEdge) {
+                from = std::min(from, vertical ? p.rect.y : p.rect.x);
+                to = std::max(to, vertical ? p.rect.y + p.rect.h : p.rect.x + p.rect.w);
+            }
+        }
+        const double middle = from <= to ? (from + to) / 2 : 0.5;
         const QRectF frame = handleRect(vertical, edge);
         const QSizeF size = vertical ? QSizeF(barThickness, barLength) : QSizeF(barLength, barThickness);
-        const QRectF shape(frame.center().x() - size.width() / 2, frame.center().y() - size.height() / 2, size.width(),
-                           size.height());
+        const QPointF centre = vertical ? QPointF(frame.center().x(), pic.top() + middle * pic.height())
+                                        : QPointF(pic.left() + middle * pic.width(), frame.center().y());
+        const QRectF shape(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
         const bool lit = m_hover && m_hover->vertical == vertical && std::abs(m_hover->edge - edge) < 1e-9;
         fillShape(painter, shape, barThickness / 2, lit ? Board::accent() : withOpacity(Board::chalk2(), 0.7));
     };
@@ -248,6 +266,7 @@ void DisplayPicture::mousePressEvent(QMouseEvent* event)
 
 void DisplayPicture::mouseMoveEvent(QMouseEvent* event)
 {
+    m_pointer = event->position();
     if (!m_pressed) {
         if (!(event->buttons() & Qt::LeftButton))
             setHover(handleAt(event->position()));
@@ -282,12 +301,14 @@ void DisplayPicture::mouseReleaseEvent(QMouseEvent* event)
         onSelect(*m_pressedTile);
     }
     m_pressedTile.reset();
+    m_pointer = event->position();
     setHover(handleAt(event->position()));
 }
 
 void DisplayPicture::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
+    m_pointer.reset();
     if (!m_pressed)
         setHover(std::nullopt);
 }

@@ -72,6 +72,7 @@ private:
     PaneEdges m_edges;
     std::optional<Uuid> m_selected;
     std::optional<Handle> m_hover;
+    std::optional<QPointF> m_pointer; // where the pointer rests over the picture
 
     // The press on a handle, until release; `dragging` once it moved 1 pixel.
     std::optional<Handle> m_pressed;
