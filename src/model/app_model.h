@@ -177,6 +177,9 @@ public:
     const std::optional<std::string>& undoTitle() const { return m_undoTitle; }
     // Where the editing operations take the ids of the panes they make.
     const UuidSource& uuidSource() const { return m_env.newID; }
+    // The desktop the model works on, for the application catalog of the layouts editor.
+    PlatformServices& platform() { return m_env.platform; }
+    const std::string& locale() const { return m_env.locale; }
     const std::optional<std::string>& redoTitle() const { return m_redoTitle; }
 
     // The most undo steps kept.

@@ -10,9 +10,11 @@
 #include "ui/kit/board_switch.h"
 #include "ui/kit/kit_label.h"
 #include "ui/kit/scheme.h"
+#include "ui/layouts/app_picker.h"
 #include "ui/layouts/percent_field.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -40,7 +42,7 @@ protected:
         makeModel();
         state.emplace(*model, layout.id);
         state->selectPane(layout.panes[0].id);
-        card = std::make_unique<ui::PaneInspector>(*state);
+        card = std::make_unique<ui::PaneInspector>(*state, *model, time);
         ui::applyScheme(card.get(), ui::Scheme::light);
         refresh();
         forget();
@@ -173,6 +175,85 @@ TEST_F(Inspector, PercentFieldsReadTheSameUnderAGermanLocale)
     expectTypedRects();
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST_F(Inspector, ThePickerSearchesChoosesAndKeepsThePaneOnAnEmptyReturn)
+{
+    desktop.installApplication({.bundleID = "org.gnome.Terminal", .name = "Terminal"});
+    desktop.installApplication({.bundleID = "org.gnome.TextEditor", .name = "Text Editor"});
+    desktop.installApplication({.bundleID = "org.gnome.Calculator", .name = "Calculator"});
+    desktop.addApplication({.bundleID = "org.gnome.Terminal", .name = "Terminal"});
+    desktop.addApplication({.bundleID = "org.gnome.Terminal", .name = "Terminal"}); // a second process
+    open({{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}});
+    ui::AppPicker* picker = card->picker();
+    card->show();
+
+    picker->openPopup();
+    ASSERT_TRUE(picker->isOpen());
+    EXPECT_EQ(picker->list()->count(), 3); // Terminal once, then the installed ones
+    EXPECT_FALSE(picker->leaveEmptyButton()->isHidden());
+    QLineEdit* search = picker->searchField();
+    QTest::keyClicks(search, QStringLiteral("zzz"));
+    QTest::keyClick(search, Qt::Key_Return); // no match: nothing happens, it stays open
+    EXPECT_TRUE(picker->isOpen());
+    EXPECT_EQ(selected().app, textEditor);
+    EXPECT_EQ(selected().titleContains, "Notes");
+
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("t"));
+    EXPECT_EQ(picker->highlighted(), 0);
+    QTest::keyClick(search, Qt::Key_Down);
+    QTest::keyClick(search, Qt::Key_Down);
+    QTest::keyClick(search, Qt::Key_Down); // stays on the last: Terminal, Text Editor, Calculator
+    EXPECT_EQ(picker->highlighted(), 2);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(search, Qt::Key_Up); // and on the first
+    EXPECT_EQ(picker->highlighted(), 0);
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_FALSE(picker->isOpen());
+    EXPECT_EQ(selected().app, (AppRef{"org.gnome.Terminal", "Terminal"}));
+    EXPECT_EQ(selected().titleContains, "Notes"); // another application keeps the rule
+    refresh();
+
+    picker->openPopup();
+    EXPECT_EQ(search->text(), QString()); // a fresh search each time
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_FALSE(picker->isOpen());
+    picker->openPopup();
+    picker->leaveEmptyButton()->click();
+    EXPECT_EQ(selected().app, std::nullopt);
+    EXPECT_EQ(selected().titleContains, std::nullopt);
+    EXPECT_EQ(model->undoTitle(), "Edit Pane");
+    refresh();
+    picker->openPopup();
+    EXPECT_TRUE(picker->leaveEmptyButton()->isHidden()); // nothing to leave empty
+    picker->closePopup();
+
+    // An entry picked on disk counts only when it is an installed application.
+    const std::vector<AppRef> installed{{"org.gnome.Terminal", "Terminal"}};
+    EXPECT_EQ(ui::AppPicker::installedEntry(AppRef{"org.gnome.Terminal", "Term"}, installed), installed[0]);
+    EXPECT_EQ(ui::AppPicker::installedEntry(AppRef{"org.example.Stray", "Stray"}, installed), std::nullopt);
+    EXPECT_EQ(ui::AppPicker::installedEntry(std::nullopt, installed), std::nullopt);
+}
+
+TEST_F(Inspector, ThePendingPickerRequestOpensHalfASecondLaterOnlyWhileThePickerLives)
+{
+    open({{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}});
+    model->setPendingAppPicker(true);
+    card->show();
+    EXPECT_FALSE(model->pendingAppPicker());
+    time.advance(std::chrono::milliseconds(400));
+    EXPECT_FALSE(card->picker()->isOpen());
+    time.advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(card->picker()->isOpen());
+    card->picker()->closePopup();
+
+    card.reset();
+    model->setPendingAppPicker(true);
+    card = std::make_unique<ui::PaneInspector>(*state, *model, time);
+    card->show();
+    card.reset(); // gone before its delayed open
+    time.advance(std::chrono::seconds(1));
 }
 
 } // namespace

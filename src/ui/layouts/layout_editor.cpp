@@ -224,7 +224,7 @@ QWidget* LayoutEditor::buildColumn()
     m_panesColumn->setContentsMargins(0, 0, 0, 0);
     m_panesColumn->setSpacing(16);
     stack->addLayout(m_panesColumn);
-    m_inspector = named(new PaneInspector(m_state, content), "inspector");
+    m_inspector = named(new PaneInspector(m_state, m_env.model, m_env.scheduler, content), "inspector");
     m_inspector->hide();
     connect(m_inspector, &PaneInspector::removed, this, &LayoutEditor::refresh);
     m_panesColumn->addWidget(m_inspector);

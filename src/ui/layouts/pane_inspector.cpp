@@ -3,6 +3,7 @@
 #include "model/layout_editor_state.h"
 #include "model/percent_text.h"
 #include "ui/kit/board_button.h"
+#include "ui/layouts/app_picker.h"
 #include "ui/kit/board_field.h"
 #include "ui/kit/board_switch.h"
 #include "ui/kit/kit_label.h"
@@ -14,7 +15,7 @@
 
 namespace panefit::ui {
 
-PaneInspector::PaneInspector(LayoutEditorState& state, QWidget* parent)
+PaneInspector::PaneInspector(LayoutEditorState& state, AppModel& model, Scheduler& scheduler, QWidget* parent)
     : Sheet(QStringLiteral("Selected Pane"), std::nullopt, QString(), 11, parent), m_state(state)
 {
     auto* body = new QWidget(this);
@@ -29,7 +30,8 @@ PaneInspector::PaneInspector(LayoutEditorState& state, QWidget* parent)
         ++row;
     };
 
-    m_app = new KitLabel(QString(), TypeStep::body, Ink::fore, body);
+    m_app = new AppPicker(model, scheduler, body);
+    m_app->choose = [this](std::optional<AppRef> app) { m_state.setPaneApp(std::move(app)); };
     addRow(QStringLiteral("App"), m_app);
 
     m_title = new BoardField(QStringLiteral("Contains text (optional)"), TypeStep::body, Qt::AlignLeft, 260, body);
@@ -91,10 +93,7 @@ void PaneInspector::refresh(const Pane& pane, bool canRemove)
     const QString size = QString::fromStdString(sizeText(pane.rect.w, pane.rect.h));
     if (dimension()->text() != size)
         dimension()->setText(size);
-    const QString app = pane.app ? QString::fromStdString(pane.app->name) : QStringLiteral("Choose an app\u2026");
-    if (m_app->text() != app)
-        m_app->setText(app);
-    m_app->setInk(pane.app ? Ink::fore : Ink::muted);
+    m_app->setCurrent(pane.app);
     m_title->setText(QString::fromStdString(pane.titleContains.value_or("")));
     if (m_launch->isOn() != pane.launch)
         m_launch->setOn(pane.launch);

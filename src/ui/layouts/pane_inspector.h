@@ -9,11 +9,14 @@
 #include "ui/kit/sheet.h"
 
 namespace panefit {
+class AppModel;
 class LayoutEditorState;
-}
+class Scheduler;
+} // namespace panefit
 
 namespace panefit::ui {
 
+class AppPicker;
 class BoardButton;
 class BoardField;
 class BoardSwitch;
@@ -23,12 +26,12 @@ class PercentField;
 class PaneInspector final : public Sheet {
     Q_OBJECT
 public:
-    // `state` outlives the card.
-    explicit PaneInspector(LayoutEditorState& state, QWidget* parent = nullptr);
+    // `state`, `model` and `scheduler` outlive the card.
+    PaneInspector(LayoutEditorState& state, AppModel& model, Scheduler& scheduler, QWidget* parent = nullptr);
 
     void refresh(const Pane& pane, bool canRemove);
 
-    KitLabel* appName() const { return m_app; }
+    AppPicker* picker() const { return m_app; }
     BoardField* titleField() const { return m_title; }
     BoardSwitch* launchSwitch() const { return m_launch; }
     PercentField* field(int side) const { return m_fields[side]; } // x, y, w, h
@@ -42,7 +45,7 @@ signals:
 
 private:
     LayoutEditorState& m_state;
-    KitLabel* m_app;
+    AppPicker* m_app;
     BoardField* m_title;
     BoardSwitch* m_launch;
     PercentField* m_fields[4];

@@ -208,7 +208,7 @@ public:
                 card->picture()->hoverHandle(true, 0.5);
         }
         m_state->selectPane(selected);
-        auto* inspector = new PaneInspector(*m_state, this);
+        auto* inspector = new PaneInspector(*m_state, *m_desk->model, m_desk->time, this);
         inspector->refresh(*m_state->inspectedPane(), m_state->canRemovePane());
         layout->addWidget(inspector);
         layout->addStretch(1);
