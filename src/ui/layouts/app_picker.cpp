@@ -111,6 +111,17 @@ void AppPicker::buildPopup()
     m_popup->setObjectName(QStringLiteral("appPickerPopup"));
     applyScheme(m_popup, schemeOf(this));
     m_popup->setFixedWidth(320);
+    const Board::Palette& palette = paletteOf(this);
+    const auto css = [](const QColor& c) { return c.name(QColor::HexArgb); };
+    // The popup is a card of its own: the sheet's face, the rows padded, the highlight a light
+    // wash of the accent under ordinary type.
+    m_popup->setStyleSheet(
+        QStringLiteral("QFrame#appPickerPopup { background: %1; border: 1px solid %2; }"
+                       "QLineEdit { background: transparent; color: %3; }"
+                       "QListWidget { background: %1; color: %3; outline: 0; }"
+                       "QListWidget::item { padding-left: 10px; padding-right: 10px; border: 0; }"
+                       "QListWidget::item:selected { background: %4; color: %3; }")
+            .arg(css(palette.sheet), css(palette.edge), css(palette.fore), css(withOpacity(palette.accent, 0.18))));
     auto* column = new QVBoxLayout(m_popup);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -8,6 +8,7 @@
 #include "model/layout_editor_state.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/virtual_time.h"
+#include "ui/layouts/app_picker.h"
 #include "ui/layouts/apply_report.h"
 #include "ui/layouts/display_card.h"
 #include "ui/layouts/display_picture.h"
@@ -16,6 +17,10 @@
 #include "ui/layouts/layouts_pane.h"
 #include "ui/layouts/pane_inspector.h"
 
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -221,6 +226,39 @@ private:
 
 QWidget* panesPage(DesktopServices&) { return new PanesPage; }
 
+// The application picker open under its control, searched for "te", the second row highlighted;
+// the popup is shown inside the page rather than as a window of its own.
+class PickerPage final : public QWidget {
+public:
+    PickerPage() : m_desk(std::make_unique<GalleryDesk>())
+    {
+        for (const auto& [id, name] : {std::pair{"org.gnome.TextEditor", "Text Editor"}, {"org.gnome.Terminal", "Terminal"},
+                                       {"org.gnome.Calculator", "Calculator"}, {"org.gnome.Settings", "Settings"}})
+            m_desk->desktop.installApplication({.bundleID = id, .name = name});
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 24);
+        layout->setSpacing(4);
+        auto* picker = new AppPicker(*m_desk->model, m_desk->time, this);
+        picker->setCurrent(textEditor);
+        layout->addWidget(picker);
+        picker->openPopup();
+        picker->searchField()->setText(QStringLiteral("te"));
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(picker->searchField(), &down);
+        QFrame* popup = picker->popup();
+        popup->hide();
+        popup->setParent(this, Qt::Widget);
+        layout->addWidget(popup);
+        popup->show();
+        layout->addStretch(1);
+    }
+
+private:
+    std::unique_ptr<GalleryDesk> m_desk;
+};
+
+QWidget* pickerPage(DesktopServices&) { return new PickerPage; }
+
 } // namespace
 
 std::vector<GalleryPage> layoutsGalleryPages()
@@ -231,6 +269,7 @@ std::vector<GalleryPage> layoutsGalleryPages()
         {QStringLiteral("layouts-editor"), editorPage, 900},
         {QStringLiteral("layouts-report"), reportPage, 640},
         {QStringLiteral("layouts-panes"), panesPage, 640},
+        {QStringLiteral("layouts-picker"), pickerPage, 420},
     };
 }
 
