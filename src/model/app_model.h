@@ -359,6 +359,8 @@ private:
     UpdateStatus m_updateStatus;
     std::optional<ShortcutSteal> m_pendingSteal;
     std::map<Uuid, WindowLayout> m_savedVersions;
+    // What the layouts file holds: the saved view as last written (or read at start).
+    std::vector<WindowLayout> m_writtenLayouts;
     std::optional<std::string> m_undoTitle;
     std::optional<std::string> m_redoTitle;
     std::vector<Snapshot> m_undoStack; // oldest first
