@@ -95,6 +95,7 @@ AppModel::AppModel(SettingsStore store, LayoutStore layoutStore, ActivityLog act
     // Straight into the fields: nothing is written back and no observer runs.
     m_settings = std::move(settings.settings);
     m_layouts = withUniqueIDs(std::move(layouts.layouts), m_env.newID);
+    m_writtenLayouts = m_layouts;
 
     const std::string folder = abbreviatingHome(m_store.directory());
     for (const auto& problem : {settings.problem, layouts.problem}) {
@@ -263,7 +264,11 @@ std::vector<WindowLayout> AppModel::savedView(const std::vector<WindowLayout>& l
 
 bool AppModel::persistLayouts()
 {
-    return persist(Document::layouts, [this] { return m_layoutStore.save(savedView(m_layouts)); });
+    std::vector<WindowLayout> view = savedView(m_layouts);
+    if (!persist(Document::layouts, [&] { return m_layoutStore.save(view); }))
+        return false;
+    m_writtenLayouts = std::move(view);
+    return true;
 }
 
 void AppModel::setLayouts(std::vector<WindowLayout> layouts)
@@ -283,13 +288,19 @@ void AppModel::replaceLayouts(std::vector<WindowLayout> layouts)
 
 void AppModel::layoutsChanged(const std::vector<WindowLayout>& old)
 {
-    const bool saved = persistLayouts();
+    // The file holds the saved view: an unsaved edit (a keystroke in a name, each step of an edge
+    // drag) leaves it as it is, so it is written, flashed and logged only when that view moved,
+    // or to retry a write that failed.
+    const bool moved = savedView(m_layouts) != m_writtenLayouts;
+    if (moved || m_unsaved.contains(Document::layouts)) {
+        if (persistLayouts() && moved)
+            flashSaved();
+    }
     if (shortcutsOf(m_layouts) != shortcutsOf(old))
         call(onShortcutsChanged);
     call(onMenuChanged);
-    if (saved && savedView(m_layouts) != savedView(old))
-        flashSaved();
-    record("layouts", "changed (" + std::to_string(m_layouts.size()) + ")");
+    if (moved)
+        record("layouts", "changed (" + std::to_string(m_layouts.size()) + ")");
 }
 
 std::optional<WindowLayout> AppModel::layout(const Uuid& id) const

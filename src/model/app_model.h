@@ -175,6 +175,11 @@ public:
 
     const std::map<Uuid, WindowLayout>& savedVersions() const { return m_savedVersions; }
     const std::optional<std::string>& undoTitle() const { return m_undoTitle; }
+    // Where the editing operations take the ids of the panes they make.
+    const UuidSource& uuidSource() const { return m_env.newID; }
+    // The desktop the model works on, for the application catalog of the layouts editor.
+    PlatformServices& platform() { return m_env.platform; }
+    const std::string& locale() const { return m_env.locale; }
     const std::optional<std::string>& redoTitle() const { return m_redoTitle; }
 
     // The most undo steps kept.
@@ -354,6 +359,8 @@ private:
     UpdateStatus m_updateStatus;
     std::optional<ShortcutSteal> m_pendingSteal;
     std::map<Uuid, WindowLayout> m_savedVersions;
+    // What the layouts file holds: the saved view as last written (or read at start).
+    std::vector<WindowLayout> m_writtenLayouts;
     std::optional<std::string> m_undoTitle;
     std::optional<std::string> m_redoTitle;
     std::vector<Snapshot> m_undoStack; // oldest first

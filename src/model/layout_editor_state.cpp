@@ -1,8 +1,10 @@
 #include "model/layout_editor_state.h"
 
 #include "model/app_model.h"
+#include "model/percent_text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace panefit {
 
@@ -12,6 +14,7 @@ void LayoutEditorState::show(const Uuid& layoutID)
         return;
     m_layoutID = layoutID;
     m_selectedPane.reset();
+    m_drag.reset();
 }
 
 std::optional<WindowLayout> LayoutEditorState::layout() const { return m_model.layout(m_layoutID); }
@@ -109,9 +112,113 @@ void LayoutEditorState::apply()
         m_model.startApply(m_layoutID, false);
 }
 
-void LayoutEditorState::undo() { m_model.undo(); }
+void LayoutEditorState::undo()
+{
+    if (!m_drag)
+        m_model.undo();
+}
 
-void LayoutEditorState::redo() { m_model.redo(); }
+void LayoutEditorState::redo()
+{
+    if (!m_drag)
+        m_model.redo();
+}
+
+void LayoutEditorState::editPane(const std::function<void(Pane&)>& change)
+{
+    std::optional<WindowLayout> copy = layout();
+    if (!copy || !m_selectedPane)
+        return;
+    auto it = std::find_if(copy->panes.begin(), copy->panes.end(), [&](const Pane& p) { return p.id == *m_selectedPane; });
+    if (it == copy->panes.end())
+        return;
+    change(*it);
+    m_model.update(*copy, "Edit Pane");
+}
+
+void LayoutEditorState::setPaneApp(std::optional<AppRef> app)
+{
+    editPane([&](Pane& p) {
+        if (!app)
+            p.titleContains.reset();
+        p.app = std::move(app);
+    });
+}
+
+void LayoutEditorState::setPaneTitle(const std::string& text)
+{
+    editPane([&](Pane& p) { p.titleContains = text.empty() ? std::nullopt : std::optional(text); });
+}
+
+void LayoutEditorState::setPaneLaunch(bool launch)
+{
+    editPane([&](Pane& p) { p.launch = launch; });
+}
+
+void LayoutEditorState::setPaneRect(Side side, double fraction)
+{
+    if (!std::isfinite(fraction))
+        return;
+    editPane([&](Pane& p) {
+        switch (side) {
+        case Side::x: p.rect.x = fraction; break;
+        case Side::y: p.rect.y = fraction; break;
+        case Side::w: p.rect.w = std::max(fraction, smallestPaneSize); break;
+        case Side::h: p.rect.h = std::max(fraction, smallestPaneSize); break;
+        }
+    });
+}
+
+void LayoutEditorState::splitPane(bool vertical)
+{
+    std::optional<WindowLayout> copy = layout();
+    if (!copy || !inspectedPane())
+        return;
+    copy->split(*m_selectedPane, vertical, m_model.uuidSource());
+    m_model.update(*copy, "Split Pane");
+}
+
+void LayoutEditorState::removePane()
+{
+    std::optional<WindowLayout> copy = layout();
+    if (!copy || !inspectedPane())
+        return;
+    copy->remove(*m_selectedPane);
+    m_selectedPane.reset();
+    m_model.update(*copy, "Remove Pane");
+}
+
+bool LayoutEditorState::canRemovePane() const
+{
+    const std::optional<Pane> pane = inspectedPane();
+    const std::optional<WindowLayout> current = layout();
+    return pane && current && current->panesOn(pane->display).size() >= 2;
+}
+
+void LayoutEditorState::beginEdgeDrag(int display, bool vertical, double edge)
+{
+    m_drag.reset();
+    const std::optional<WindowLayout> now = layout();
+    if (!now)
+        return;
+    m_drag.emplace(*now, display, vertical, edge);
+    m_dragStored = false;
+}
+
+void LayoutEditorState::dragEdge(double target)
+{
+    if (!m_drag || !std::isfinite(target))
+        return;
+    const std::optional<WindowLayout> now = layout();
+    if (!now)
+        return;
+    const WindowLayout moved = m_drag->moved(*now, target);
+    std::optional<std::string> title;
+    if (!m_dragStored)
+        title = "Drag Edge";
+    m_dragStored = true;
+    m_model.update(moved, title);
+}
 
 void LayoutEditorState::beginRecording()
 {

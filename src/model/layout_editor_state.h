@@ -12,7 +12,9 @@
 #include "engine/layout_engine.h"
 #include "engine/uuid.h"
 #include "engine/window_layout.h"
+#include "model/edge_drag.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,8 +80,40 @@ public:
     void revert();
     // Starts applying the layout as it is now; nothing while it is applying or cannot apply.
     void apply();
+    // Both do nothing while an edge is being dragged: the drag's undo step is not finished.
     void undo();
     void redo();
+
+    // ---- The selected pane's inspector ----
+    // Each edit is one undo step ("Edit Pane", "Split Pane", "Remove Pane") and does nothing when
+    // no pane is selected or the selected one is gone.
+
+    enum class Side { x, y, w, h };
+    // The application, or none (which also drops the window-title rule).
+    void setPaneApp(std::optional<AppRef> app);
+    // The title rule as typed, blanks kept; the empty text removes it.
+    void setPaneTitle(const std::string& text);
+    void setPaneLaunch(bool launch);
+    // One side of the pane's rectangle, as typed; the other three stay. A width or height is at
+    // least 0.05 (a smaller tile could not be clicked again); a value that is no finite number
+    // changes nothing.
+    void setPaneRect(Side side, double fraction);
+    void splitPane(bool vertical);
+    // Removes the selected pane and clears the selection.
+    void removePane();
+    // The selected pane shares its display with another pane.
+    bool canRemovePane() const;
+
+    // ---- Edge drags of the display pictures ----
+
+    // A press on an edge's handle starts a fresh drag (replacing any that did not end).
+    void beginEdgeDrag(int display, bool vertical, double edge);
+    // The pointer is now where the edge would be at `target`: stores the layout with the edge
+    // moved as near as the panes allow. The first move of a drag records the undo step
+    // "Drag Edge"; the file is left alone, as for every unsaved edit.
+    void dragEdge(double target);
+    void endEdgeDrag() { m_drag.reset(); }
+    const std::optional<EdgeDrag>& edgeDrag() const { return m_drag; }
 
     // The shortcut recorder's three actions. Beginning stops a placement being recorded
     // elsewhere; a cancel ends only this layout's own recording.
@@ -102,6 +136,10 @@ private:
     AppModel& m_model;
     Uuid m_layoutID;
     std::optional<Uuid> m_selectedPane;
+    void editPane(const std::function<void(Pane&)>& change);
+
+    std::optional<EdgeDrag> m_drag;
+    bool m_dragStored = false; // the drag has recorded its undo step
 };
 
 // The help of the undo and redo buttons: "Undo " + title, or "Nothing to undo" (and the same

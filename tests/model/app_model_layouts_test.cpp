@@ -74,6 +74,26 @@ TEST_F(ModelLayouts, EditsAreHeldBackFromTheFileUntilSaved)
     EXPECT_TRUE(model->savedVersions().contains(work.id));
 }
 
+TEST_F(ModelLayouts, UnsavedEditsNeitherWriteTheFileNorLogAChange)
+{
+    // Typing a name or dragging an edge sends an edit per keystroke or mouse event; the file holds
+    // the saved view, which none of them moves.
+    const WindowLayout work = sampleLayout("Work");
+    startWith({work});
+    std::filesystem::remove(dataFolder / "layouts.json");
+
+    model->update(renamed(work.id, "W"), std::string("Rename"));
+    for (const char* name : {"Wo", "Wor", "Work 2"})
+        model->update(renamed(work.id, name), std::nullopt);
+    EXPECT_FALSE(fileExists("layouts.json"));
+    EXPECT_THAT(events("layouts"), IsEmpty());
+    EXPECT_EQ(model->layout(work.id)->name, "Work 2");
+
+    model->saveLayout(work.id);
+    EXPECT_EQ(namesOnDisk(), Strings{"Work 2"});
+    EXPECT_EQ(events("layouts"), Strings{"saved Work 2"});
+}
+
 TEST_F(ModelLayouts, RevertPutsTheHeldVersionBackAsAnUndoStep)
 {
     const WindowLayout work = sampleLayout("Work");
@@ -85,7 +105,7 @@ TEST_F(ModelLayouts, RevertPutsTheHeldVersionBackAsAnUndoStep)
     EXPECT_EQ(*model->layout(work.id), work);
     EXPECT_FALSE(model->isEdited(work.id));
     EXPECT_EQ(model->undoTitle(), "Revert");
-    EXPECT_EQ(events(), (Strings{"layouts: changed (1)", "layouts: reverted Work"}));
+    EXPECT_EQ(events(), Strings{"layouts: reverted Work"}); // the file held "Work" all along
 
     model->undo();
     EXPECT_EQ(model->layout(work.id)->name, "Edited");

@@ -11,6 +11,9 @@
 #include "ui/kit/setting_row.h"
 #include "ui/kit/sheet.h"
 #include "ui/layouts/apply_report.h"
+#include "ui/layouts/display_card.h"
+#include "ui/layouts/display_picture.h"
+#include "ui/layouts/pane_inspector.h"
 #include "ui/layouts/layout_editor.h"
 #include "ui/layouts/layout_list_row.h"
 #include "ui/layouts/layout_name_box.h"
@@ -461,6 +464,45 @@ TEST_F(LayoutsPaneView, TheEditorsColumnPaintsTheSchemesGround)
         const QColor below = image.pixelColor(column->width() / 2, column->height() - 30);
         EXPECT_EQ(below.name().toStdString(), ui::Board::Palette::of(scheme).ground.name().toStdString());
     }
+}
+
+TEST_F(LayoutsPaneView, DisplayCardsAndEveryButtonOfTheSelectedPanesCard)
+{
+    WindowLayout work = sampleLayout("Work");
+    work.displays.push_back(DisplayKey{"DELL U2720Q", 1920, 1080});
+    work.panes[0].app = textEditor;
+    open({work});
+    ASSERT_EQ(editor().displayCards().size(), 2u);
+    EXPECT_TRUE(editor().displayCards()[0]->note()->isHidden());
+    EXPECT_FALSE(editor().displayCards()[1]->note()->isHidden()); // not connected
+    EXPECT_TRUE(editor().inspector()->isHidden());
+
+    // A click on the tile shows its pane's card.
+    ui::DisplayPicture* picture = editor().displayCards()[0]->picture();
+    QTest::mouseClick(picture, Qt::LeftButton, {}, picture->pictureRect().center().toPoint());
+    settle();
+    ui::PaneInspector* inspector = editor().inspector();
+    ASSERT_FALSE(inspector->isHidden());
+    EXPECT_FALSE(inspector->removeButton()->isEnabled());
+
+    QTest::mouseClick(inspector->splitAcrossButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(editor().undoButtons()->undoButton()->toolTip(), "Undo Split Pane");
+    QTest::mouseClick(inspector->splitDownButton(), Qt::LeftButton);
+    QTest::mouseClick(inspector->launchSwitch(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(editor().state().layout()->panes.size(), 3u);
+    EXPECT_FALSE(editor().state().inspectedPane()->launch);
+    ASSERT_TRUE(inspector->removeButton()->isEnabled());
+
+    QTest::mouseClick(inspector->removeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(editor().inspector()->isHidden());
+    EXPECT_EQ(editor().state().layout()->panes.size(), 2u);
+    QTest::keyClick(editor().window(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(editor().state().layout()->panes.size(), 3u);
+    EXPECT_TRUE(editor().inspector()->isHidden()); // the selection went with the removal
 }
 
 } // namespace

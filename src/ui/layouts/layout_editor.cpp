@@ -12,9 +12,11 @@
 #include "ui/kit/sheet.h"
 #include "ui/kit/symbols.h"
 #include "ui/layouts/apply_report.h"
+#include "ui/layouts/display_card.h"
 #include "ui/layouts/hairline_rule.h"
 #include "ui/layouts/layout_name_box.h"
 #include "ui/layouts/layouts_environment.h"
+#include "ui/layouts/pane_inspector.h"
 #include "ui/layouts/undo_buttons.h"
 #include "ui/model_bridge.h"
 #include "ui/settings/shortcut_recorder.h"
@@ -27,6 +29,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace panefit::ui {
 
@@ -220,6 +224,10 @@ QWidget* LayoutEditor::buildColumn()
     m_panesColumn->setContentsMargins(0, 0, 0, 0);
     m_panesColumn->setSpacing(16);
     stack->addLayout(m_panesColumn);
+    m_inspector = named(new PaneInspector(m_state, m_env.model, m_env.scheduler, content), "inspector");
+    m_inspector->hide();
+    connect(m_inspector, &PaneInspector::removed, this, &LayoutEditor::refresh);
+    m_panesColumn->addWidget(m_inspector);
 
     m_report = new ApplyReport(content);
     stack->addWidget(m_report);
@@ -322,10 +330,39 @@ void LayoutEditor::refresh()
     if (m_autoApply->isOn() != layout->applyOnConnect)
         m_autoApply->setOn(layout->applyOnConnect, m_shown);
 
+    refreshCards(*layout);
+
     const std::optional<std::vector<PaneResult>> report = m_state.report();
     if (report)
         m_report->setResults(*report);
     m_report->setVisible(report.has_value());
+}
+
+void LayoutEditor::refreshCards(const WindowLayout& layout)
+{
+    // Cards of displays that went are removed; the others are kept, so a picture being dragged
+    // keeps its mouse grab through the refreshes its own moves cause.
+    while (m_cards.size() > layout.displays.size()) {
+        m_cards.back()->hide();
+        m_cards.back()->deleteLater();
+        m_cards.pop_back();
+    }
+    while (m_cards.size() < layout.displays.size()) {
+        auto* card = named(new DisplayCard(m_state, static_cast<int>(m_cards.size())), "display");
+        connect(card, &DisplayCard::paneSelected, this, &LayoutEditor::refresh);
+        m_panesColumn->insertWidget(static_cast<int>(m_cards.size()), card);
+        m_cards.push_back(card);
+    }
+    const std::vector<DisplayKey> connected = m_env.model.connectedDisplays();
+    for (std::size_t i = 0; i < m_cards.size(); ++i) {
+        const DisplayKey& key = layout.displays[i];
+        const bool isConnected = std::find(connected.begin(), connected.end(), key) != connected.end();
+        m_cards[i]->refresh(layout, key, isConnected);
+    }
+    const std::optional<Pane> pane = m_state.inspectedPane();
+    if (pane)
+        m_inspector->refresh(*pane, m_state.canRemovePane());
+    m_inspector->setVisible(pane.has_value());
 }
 
 } // namespace panefit::ui

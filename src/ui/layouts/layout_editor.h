@@ -19,6 +19,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QLabel;
 class QScrollArea;
 class QShortcut;
@@ -34,6 +36,8 @@ namespace panefit::ui {
 class ApplyReport;
 class BoardButton;
 class BoardSwitch;
+class DisplayCard;
+class PaneInspector;
 class KitLabel;
 class LayoutNameBox;
 class ModelBridge;
@@ -72,6 +76,10 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
     // Where the display cards and the pane inspector stand, between "This Layout" and the report.
     QVBoxLayout* panesColumn() const { return m_panesColumn; }
+    // One card per display the layout was made for, in its order.
+    const std::vector<DisplayCard*>& displayCards() const { return m_cards; }
+    // The card of the selected pane; hidden while none is selected.
+    PaneInspector* inspector() const { return m_inspector; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,6 +90,7 @@ private:
     void changed(ModelField field);
     void takeRename();
     void wireRecorderCancel();
+    void refreshCards(const WindowLayout& layout);
 
     LayoutsEnvironment m_env;
     LayoutEditorState m_state;
@@ -104,6 +113,8 @@ private:
     ShortcutRecorder* m_recorder = nullptr;
     BoardSwitch* m_autoApply = nullptr;
     QVBoxLayout* m_panesColumn = nullptr;
+    std::vector<DisplayCard*> m_cards;
+    PaneInspector* m_inspector = nullptr;
     ApplyReport* m_report = nullptr;
 };
 

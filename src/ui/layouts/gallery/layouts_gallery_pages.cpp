@@ -5,13 +5,22 @@
 #include "core/layout_store.h"
 #include "core/settings_store.h"
 #include "model/app_model.h"
+#include "model/layout_editor_state.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/virtual_time.h"
+#include "ui/layouts/app_picker.h"
 #include "ui/layouts/apply_report.h"
+#include "ui/layouts/display_card.h"
+#include "ui/layouts/display_picture.h"
 #include "ui/layouts/layout_editor.h"
 #include "ui/layouts/layouts_environment.h"
 #include "ui/layouts/layouts_pane.h"
+#include "ui/layouts/pane_inspector.h"
 
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -167,6 +176,89 @@ QWidget* reportPage(DesktopServices&)
     return page;
 }
 
+// Display cards alone: a laptop with a selected large tile that has a title rule, a medium and
+// a small one with applications, empty tiles of each size, and a hovered handle; a wide monitor
+// that is not connected with a selected empty tile; the inspector of the laptop's selected pane.
+class PanesPage final : public QWidget {
+public:
+    PanesPage() : m_desk(std::make_unique<GalleryDesk>())
+    {
+        WindowLayout l = m_desk->add("Panes", {laptopKey, DisplayKey{"DELL U3419W", 3440, 1440}}, {});
+        const auto pane = [&](int display, UnitRect r, std::optional<AppRef> app, std::optional<std::string> title = {}) {
+            Pane p = Pane::fresh(display, r, m_desk->ids());
+            p.app = std::move(app);
+            p.titleContains = std::move(title);
+            l.panes.push_back(p);
+            return p.id;
+        };
+        const Uuid selected = pane(0, {0, 0, 0.5, 1}, textEditor, "Notes");
+        pane(0, {0.5, 0, 0.5, 0.5}, terminal);
+        pane(0, {0.5, 0.5, 0.25, 0.5}, AppRef{"org.example.Missing", "Missing"});
+        pane(0, {0.75, 0.5, 0.25, 0.5}, std::nullopt);
+        pane(1, {0, 0, 0.6, 1}, std::nullopt);
+        const Uuid emptySelected = pane(1, {0.6, 0, 0.4, 0.5}, std::nullopt);
+        pane(1, {0.6, 0.5, 0.4, 0.5}, terminal);
+        m_desk->model->update(l, std::nullopt);
+        m_state = std::make_unique<LayoutEditorState>(*m_desk->model, l.id);
+
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 24);
+        layout->setSpacing(16);
+        for (int d = 0; d < 2; ++d) {
+            m_state->selectPane(d == 0 ? selected : emptySelected);
+            auto* card = new DisplayCard(*m_state, d, this);
+            card->refresh(l, l.displays[static_cast<std::size_t>(d)], d == 0);
+            layout->addWidget(card);
+            if (d == 0)
+                card->picture()->hoverHandle(true, 0.5);
+        }
+        m_state->selectPane(selected);
+        auto* inspector = new PaneInspector(*m_state, *m_desk->model, m_desk->time, this);
+        inspector->refresh(*m_state->inspectedPane(), m_state->canRemovePane());
+        layout->addWidget(inspector);
+        layout->addStretch(1);
+    }
+
+private:
+    std::unique_ptr<GalleryDesk> m_desk;
+    std::unique_ptr<LayoutEditorState> m_state;
+};
+
+QWidget* panesPage(DesktopServices&) { return new PanesPage; }
+
+// The application picker open under its control, searched for "te", the second row highlighted;
+// the popup is shown inside the page rather than as a window of its own.
+class PickerPage final : public QWidget {
+public:
+    PickerPage() : m_desk(std::make_unique<GalleryDesk>())
+    {
+        for (const auto& [id, name] : {std::pair{"org.gnome.TextEditor", "Text Editor"}, {"org.gnome.Terminal", "Terminal"},
+                                       {"org.gnome.Calculator", "Calculator"}, {"org.gnome.Settings", "Settings"}})
+            m_desk->desktop.installApplication({.bundleID = id, .name = name});
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 24);
+        layout->setSpacing(4);
+        auto* picker = new AppPicker(*m_desk->model, m_desk->time, this);
+        picker->setCurrent(textEditor);
+        layout->addWidget(picker);
+        picker->openPopup();
+        picker->searchField()->setText(QStringLiteral("te"));
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(picker->searchField(), &down);
+        QFrame* popup = picker->popup();
+        popup->hide();
+        popup->setParent(this, Qt::Widget);
+        layout->addWidget(popup);
+        popup->show();
+        layout->addStretch(1);
+    }
+
+private:
+    std::unique_ptr<GalleryDesk> m_desk;
+};
+
+QWidget* pickerPage(DesktopServices&) { return new PickerPage; }
+
 } // namespace
 
 std::vector<GalleryPage> layoutsGalleryPages()
@@ -176,6 +268,8 @@ std::vector<GalleryPage> layoutsGalleryPages()
         {QStringLiteral("layouts-list"), listPage, 900},
         {QStringLiteral("layouts-editor"), editorPage, 900},
         {QStringLiteral("layouts-report"), reportPage, 640},
+        {QStringLiteral("layouts-panes"), panesPage, 640},
+        {QStringLiteral("layouts-picker"), pickerPage, 420},
     };
 }
 

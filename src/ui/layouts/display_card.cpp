@@ -1,0 +1,45 @@
+#include "ui/layouts/display_card.h"
+
+#include "model/layout_editor_state.h"
+#include "ui/kit/kit_label.h"
+#include "ui/layouts/display_picture.h"
+
+namespace panefit::ui {
+
+QString displaySizeText(const DisplayKey& key)
+{
+    return QString::number(key.width) + QStringLiteral("\u00D7") + QString::number(key.height);
+}
+
+QString DisplayCard::notConnectedText()
+{
+    return QStringLiteral("Not connected. Panes on it are skipped when this layout applies.");
+}
+
+DisplayCard::DisplayCard(LayoutEditorState& state, int display, QWidget* parent)
+    : Sheet(QString(), notConnectedText(), QString(), 11, parent), m_state(state), m_display(display)
+{
+    m_picture = new DisplayPicture(this);
+    addWidget(m_picture);
+    m_picture->onSelect = [this](const Uuid& id) {
+        m_state.selectPane(id);
+        emit paneSelected();
+    };
+    m_picture->onDragBegin = [this](bool vertical, double edge) { m_state.beginEdgeDrag(m_display, vertical, edge); };
+    m_picture->onDragMove = [this](double target) { m_state.dragEdge(target); };
+    m_picture->onDragEnd = [this] { m_state.endEdgeDrag(); };
+}
+
+void DisplayCard::refresh(const WindowLayout& layout, const DisplayKey& key, bool connected)
+{
+    const QString name = QString::fromStdString(key.name);
+    if (kicker()->text() != name)
+        kicker()->setText(name);
+    const QString size = displaySizeText(key);
+    if (dimension()->text() != size)
+        dimension()->setText(size);
+    note()->setVisible(!connected);
+    m_picture->setContent(key, layout.panesOn(m_display), layout.edges(m_display), m_state.selectedPane());
+}
+
+} // namespace panefit::ui

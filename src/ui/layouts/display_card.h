@@ -1,0 +1,47 @@
+#pragma once
+
+// The layout editor's card of one saved display: its name, its size ("1512×982"), a note when it
+// is not connected, and the picture of its panes, whose clicks select a pane and whose edge drags
+// go through the editor's state. Rebuilt in place from the layout at every refresh.
+
+#include "engine/screens.h"
+#include "engine/window_layout.h"
+#include "ui/kit/sheet.h"
+
+namespace panefit {
+class LayoutEditorState;
+}
+
+namespace panefit::ui {
+
+class DisplayPicture;
+
+class DisplayCard final : public Sheet {
+    Q_OBJECT
+public:
+    // `state` outlives the card.
+    DisplayCard(LayoutEditorState& state, int display, QWidget* parent = nullptr);
+
+    // Brings the card up to the layout: `key` is its entry in the layout's displays, `connected`
+    // whether such a display is connected now.
+    void refresh(const WindowLayout& layout, const DisplayKey& key, bool connected);
+
+    DisplayPicture* picture() const { return m_picture; }
+
+    // The note of a display that is not connected.
+    static QString notConnectedText();
+
+signals:
+    // A tile was clicked: the editor shows the pane in its inspector.
+    void paneSelected();
+
+private:
+    LayoutEditorState& m_state;
+    int m_display;
+    DisplayPicture* m_picture;
+};
+
+// "1512×982": plain integers, no grouping, the multiplication sign between them.
+QString displaySizeText(const DisplayKey& key);
+
+} // namespace panefit::ui
