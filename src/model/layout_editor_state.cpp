@@ -188,6 +188,47 @@ void LayoutEditorState::removePane()
     m_model.update(*copy, "Remove Pane");
 }
 
+void LayoutEditorState::setBand(int display, bool vertical, int index, double fraction)
+{
+    std::optional<WindowLayout> copy = layout();
+    if (!copy || !std::isfinite(fraction))
+        return;
+    copy->setGridBand(display, vertical, index, fraction, smallestPaneSize);
+    m_model.update(*copy, vertical ? "Column Width" : "Row Height");
+}
+
+void LayoutEditorState::addBand(int display, bool vertical)
+{
+    std::optional<WindowLayout> copy = layout();
+    if (!copy)
+        return;
+    copy->addGridBand(display, vertical, smallestPaneSize, m_model.uuidSource());
+    m_model.update(*copy, vertical ? "Add Column" : "Add Row");
+}
+
+void LayoutEditorState::removeBand(int display, bool vertical)
+{
+    m_selectedPane.reset();
+    std::optional<WindowLayout> copy = layout();
+    if (!copy)
+        return;
+    copy->removeGridBand(display, vertical);
+    m_model.update(*copy, vertical ? "Remove Column" : "Remove Row");
+}
+
+bool LayoutEditorState::replaceBands(int display, bool vertical, const std::string& text)
+{
+    const std::optional<std::vector<double>> fractions = WindowLayout::parseFractions(text);
+    if (!fractions)
+        return false;
+    m_selectedPane.reset();
+    if (std::optional<WindowLayout> copy = layout()) {
+        copy->setSplit(display, *fractions, vertical, m_model.uuidSource());
+        m_model.update(*copy, vertical ? "Set Columns" : "Set Rows");
+    }
+    return true;
+}
+
 bool LayoutEditorState::canRemovePane() const
 {
     const std::optional<Pane> pane = inspectedPane();

@@ -104,6 +104,22 @@ public:
     // The selected pane shares its display with another pane.
     bool canRemovePane() const;
 
+    // ---- Column and row bands of a display ----
+    // Each is one undo step, recorded also when the panes could not change (a band too small to
+    // halve, a display that is no longer a grid).
+
+    // "Column Width" or "Row Height": band `index` takes `fraction` (at least 0.05), its partner
+    // the rest.
+    void setBand(int display, bool vertical, int index, double fraction);
+    // "Add Column" or "Add Row": halves the last band into a new one of empty panes.
+    void addBand(int display, bool vertical);
+    // "Remove Column" or "Remove Row": drops the last band with its panes; clears the selection.
+    void removeBand(int display, bool vertical);
+    // "Set Columns" or "Set Rows": replaces the display's panes by the typed fractions ("40, 30,
+    // 30"). Text that reads as no fraction changes nothing and returns false; else the selection
+    // is cleared and true returned.
+    bool replaceBands(int display, bool vertical, const std::string& text);
+
     // ---- Edge drags of the display pictures ----
 
     // A press on an edge's handle starts a fresh drag (replacing any that did not end).
