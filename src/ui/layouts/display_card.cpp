@@ -2,6 +2,7 @@
 
 #include "model/layout_editor_state.h"
 #include "ui/kit/kit_label.h"
+#include "ui/layouts/band_editor.h"
 #include "ui/layouts/display_picture.h"
 
 namespace panefit::ui {
@@ -28,6 +29,9 @@ DisplayCard::DisplayCard(LayoutEditorState& state, int display, QWidget* parent)
     m_picture->onDragBegin = [this](bool vertical, double edge) { m_state.beginEdgeDrag(m_display, vertical, edge); };
     m_picture->onDragMove = [this](double target) { m_state.dragEdge(target); };
     m_picture->onDragEnd = [this] { m_state.endEdgeDrag(); };
+    m_bands = new BandEditor(m_state, m_display, this);
+    addWidget(m_bands);
+    connect(m_bands, &BandEditor::selectionCleared, this, &DisplayCard::paneSelected);
 }
 
 void DisplayCard::refresh(const WindowLayout& layout, const DisplayKey& key, bool connected)
@@ -40,6 +44,7 @@ void DisplayCard::refresh(const WindowLayout& layout, const DisplayKey& key, boo
         dimension()->setText(size);
     note()->setVisible(!connected);
     m_picture->setContent(key, layout.panesOn(m_display), layout.edges(m_display), m_state.selectedPane());
+    m_bands->refresh(layout);
 }
 
 } // namespace panefit::ui

@@ -2,7 +2,7 @@
 
 // The layout editor's card of one saved display: its name, its size ("1512×982"), a note when it
 // is not connected, and the picture of its panes, whose clicks select a pane and whose edge drags
-// go through the editor's state. Rebuilt in place from the layout at every refresh.
+// go through the editor's state, and under it the editor of its columns and rows. Rebuilt in place from the layout at every refresh.
 
 #include "engine/screens.h"
 #include "engine/window_layout.h"
@@ -14,6 +14,7 @@ class LayoutEditorState;
 
 namespace panefit::ui {
 
+class BandEditor;
 class DisplayPicture;
 
 class DisplayCard final : public Sheet {
@@ -27,18 +28,21 @@ public:
     void refresh(const WindowLayout& layout, const DisplayKey& key, bool connected);
 
     DisplayPicture* picture() const { return m_picture; }
+    BandEditor* bands() const { return m_bands; }
 
     // The note of a display that is not connected.
     static QString notConnectedText();
 
 signals:
-    // A tile was clicked: the editor shows the pane in its inspector.
+    // A tile was clicked, or a band edit cleared the selection: the editor shows the selected
+    // pane in its inspector, or none.
     void paneSelected();
 
 private:
     LayoutEditorState& m_state;
     int m_display;
     DisplayPicture* m_picture;
+    BandEditor* m_bands;
 };
 
 // "1512×982": plain integers, no grouping, the multiplication sign between them.

@@ -1,0 +1,122 @@
+// The band editor of a display card offscreen: which form shows, its buttons' states, a row
+// percent typed into the grid form, and a typed replacement in the other form.
+
+#include "ui/layouts/band_editor.h"
+#include "ui/layouts/display_card.h"
+
+#include "model/layout_editor_state.h"
+#include "model/model_fixture.h"
+#include "ui/kit/board_button.h"
+#include "ui/kit/board_field.h"
+#include "ui/kit/kit_label.h"
+#include "ui/kit/scheme.h"
+#include "ui/layouts/percent_field.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+namespace panefit::testing {
+namespace {
+
+using ::testing::DoubleNear;
+
+class Bands : public ModelFixture {
+protected:
+    void SetUp() override { addLaptop(); }
+
+    void open(std::vector<UnitRect> rects)
+    {
+        WindowLayout layout = sampleLayout("Work");
+        layout.panes.clear();
+        for (const UnitRect& r : rects)
+            layout.panes.push_back(Pane::fresh(0, r, ids()));
+        writeLayouts({layout});
+        makeModel();
+        state.emplace(*model, layout.id);
+        card = std::make_unique<ui::DisplayCard>(*state, 0);
+        ui::applyScheme(card.get(), ui::Scheme::light);
+        refresh();
+        forget();
+    }
+
+    // What the editor does on every change of the model.
+    void refresh() { card->refresh(*state->layout(), state->layout()->displays[0], true); }
+    ui::BandEditor& bands() { return *card->bands(); }
+
+    void type(QLineEdit* entry, const QString& text)
+    {
+        entry->setText(text);
+        emit entry->textEdited(text);
+        QTest::keyClick(entry, Qt::Key_Return);
+        refresh();
+    }
+
+    std::optional<LayoutEditorState> state;
+    std::unique_ptr<ui::DisplayCard> card;
+};
+
+TEST_F(Bands, OneColumnAndOneRowOfferOnlyToAdd)
+{
+    open({{0, 0, 1, 1}});
+    EXPECT_TRUE(bands().showsGrid());
+    EXPECT_EQ(bands().columnsText()->text(), "100");
+    EXPECT_FALSE(bands().removeButton(true)->isEnabled());
+    EXPECT_FALSE(bands().removeButton(false)->isEnabled());
+    ASSERT_EQ(bands().rowFields().size(), 1u);
+    EXPECT_FALSE(bands().rowFields()[0]->box()->isEnabled());
+    EXPECT_EQ(bands().rowFields()[0]->box()->text(), "100");
+
+    QTest::mouseClick(bands().addButton(true), Qt::LeftButton);
+    QTest::mouseClick(bands().addButton(false), Qt::LeftButton);
+    refresh();
+    EXPECT_EQ(state->layout()->panes.size(), 4u);
+    EXPECT_EQ(model->undoTitle(), "Add Row");
+    EXPECT_EQ(bands().columnsText()->text(), "");
+    EXPECT_TRUE(bands().removeButton(true)->isEnabled());
+    ASSERT_EQ(bands().rowFields().size(), 2u);
+    EXPECT_TRUE(bands().rowFields()[1]->box()->isEnabled());
+
+    // A row's percent moves the edge between it and the next row.
+    type(bands().rowFields()[0]->box()->entry(), "70");
+    EXPECT_THAT(state->layout()->grid(0)->rows[0], DoubleNear(0.7, 1e-9));
+    EXPECT_EQ(model->undoTitle(), "Row Height");
+    EXPECT_EQ(bands().rowFields()[1]->box()->text(), "30");
+
+    // Remove clears the selection and the card tells the editor.
+    int told = 0;
+    QObject::connect(card.get(), &ui::DisplayCard::paneSelected, [&] { ++told; });
+    state->selectPane(state->layout()->panes.front().id);
+    QTest::mouseClick(bands().removeButton(false), Qt::LeftButton);
+    refresh();
+    EXPECT_EQ(state->selectedPane(), std::nullopt);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(bands().rowFields().size(), 1u);
+}
+
+TEST_F(Bands, PanesThatAreNoGridAreReplacedByTypedColumns)
+{
+    open({{0, 0, 0.6, 1}, {0.5, 0, 0.5, 1}}); // overlapping
+    EXPECT_FALSE(bands().showsGrid());
+    QLineEdit* columns = bands().typedField(true)->entry();
+    QLineEdit* rows = bands().typedField(false)->entry();
+
+    for (const QString& text : {QStringLiteral("abc"), QStringLiteral("0 -5")}) {
+        type(columns, text);
+        EXPECT_FALSE(bands().setButton(true)->isEnabled()) << text.toStdString();
+        EXPECT_EQ(columns->text(), text); // what was typed stays
+        EXPECT_EQ(model->undoTitle(), std::nullopt);
+    }
+
+    rows->setText(QStringLiteral("50, 50"));
+    type(columns, QStringLiteral("a 1/1/2"));
+    EXPECT_TRUE(bands().showsGrid());
+    EXPECT_EQ(state->layout()->panes.size(), 3u);
+    EXPECT_EQ(model->undoTitle(), "Set Columns");
+    EXPECT_EQ(columns->text(), "");
+    EXPECT_EQ(rows->text(), "");
+}
+
+} // namespace
+} // namespace panefit::testing
