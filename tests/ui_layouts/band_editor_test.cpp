@@ -10,8 +10,11 @@
 #include "ui/kit/board_field.h"
 #include "ui/kit/kit_label.h"
 #include "ui/kit/scheme.h"
+#include "ui/layouts/column_strip.h"
+#include "ui/layouts/dimension_field.h"
 #include "ui/layouts/percent_field.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -116,6 +119,38 @@ TEST_F(Bands, PanesThatAreNoGridAreReplacedByTypedColumns)
     EXPECT_EQ(model->undoTitle(), "Set Columns");
     EXPECT_EQ(columns->text(), "");
     EXPECT_EQ(rows->text(), "");
+}
+
+TEST_F(Bands, TheStripSizesColumnsUnderThePicture)
+{
+    open({{0, 0, 1, 1}});
+    EXPECT_FALSE(card->strip()->isVisibleTo(card.get())); // one column: nothing to trade with
+
+    open({{0, 0, 0.4, 1}, {0.4, 0, 0.3, 1}, {0.7, 0, 0.3, 1}});
+    ASSERT_TRUE(card->strip()->isVisibleTo(card.get()));
+    card->resize(600, card->sizeHint().height());
+    card->show();
+    QApplication::processEvents();
+    const std::vector<ui::DimensionField*>& fields = card->strip()->fields();
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0]->box()->text(), "40");
+    // Each field as wide as its column of the strip, less the gap.
+    const int ws = card->strip()->width();
+    EXPECT_EQ(fields[0]->geometry(), QRect(0, 0, int(0.4 * ws - 3), 22));
+    EXPECT_EQ(fields[1]->geometry().left(), int(0.4 * ws - 3) + 3);
+
+    // A dimension box takes a plain number only; "%" makes the text unreadable.
+    type(fields[0]->box(), QStringLiteral("60%"));
+    EXPECT_EQ(model->undoTitle(), std::nullopt);
+    type(card->strip()->fields()[0]->box(), QStringLiteral("60"));
+    EXPECT_THAT(state->layout()->grid(0)->columns,
+                ::testing::ElementsAre(DoubleNear(0.6, 1e-9), DoubleNear(0.1, 1e-9), DoubleNear(0.3, 1e-9)));
+    EXPECT_EQ(model->undoTitle(), "Column Width");
+    EXPECT_EQ(card->strip()->fields()[1]->box()->text(), "10");
+    // The last column pairs with the one before it.
+    type(card->strip()->fields()[2]->box(), QStringLiteral("99"));
+    EXPECT_THAT(state->layout()->grid(0)->columns,
+                ::testing::ElementsAre(DoubleNear(0.6, 1e-9), DoubleNear(0.05, 1e-9), DoubleNear(0.35, 1e-9)));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "model/layout_editor_state.h"
 #include "ui/kit/kit_label.h"
 #include "ui/layouts/band_editor.h"
+#include "ui/layouts/column_strip.h"
 #include "ui/layouts/display_picture.h"
 
 namespace panefit::ui {
@@ -29,6 +30,9 @@ DisplayCard::DisplayCard(LayoutEditorState& state, int display, QWidget* parent)
     m_picture->onDragBegin = [this](bool vertical, double edge) { m_state.beginEdgeDrag(m_display, vertical, edge); };
     m_picture->onDragMove = [this](double target) { m_state.dragEdge(target); };
     m_picture->onDragEnd = [this] { m_state.endEdgeDrag(); };
+    m_strip = new ColumnStrip(this);
+    m_strip->commit = [this](int index, double fraction) { m_state.setBand(m_display, true, index, fraction); };
+    addWidget(m_strip);
     m_bands = new BandEditor(m_state, m_display, this);
     addWidget(m_bands);
     connect(m_bands, &BandEditor::selectionCleared, this, &DisplayCard::paneSelected);
@@ -44,6 +48,10 @@ void DisplayCard::refresh(const WindowLayout& layout, const DisplayKey& key, boo
         dimension()->setText(size);
     note()->setVisible(!connected);
     m_picture->setContent(key, layout.panesOn(m_display), layout.edges(m_display), m_state.selectedPane());
+    const std::optional<PaneGrid> grid = layout.grid(m_display);
+    m_strip->setVisible(grid && grid->columns.size() >= 2);
+    if (grid && grid->columns.size() >= 2)
+        m_strip->setColumns(grid->columns);
     m_bands->refresh(layout);
 }
 

@@ -15,6 +15,7 @@ class LayoutEditorState;
 namespace panefit::ui {
 
 class BandEditor;
+class ColumnStrip;
 class DisplayPicture;
 
 class DisplayCard final : public Sheet {
@@ -29,6 +30,7 @@ public:
 
     DisplayPicture* picture() const { return m_picture; }
     BandEditor* bands() const { return m_bands; }
+    ColumnStrip* strip() const { return m_strip; }
 
     // The note of a display that is not connected.
     static QString notConnectedText();
@@ -42,6 +44,7 @@ private:
     LayoutEditorState& m_state;
     int m_display;
     DisplayPicture* m_picture;
+    ColumnStrip* m_strip;
     BandEditor* m_bands;
 };
 
