@@ -11,6 +11,7 @@
 #include "ui/kit/kit_label.h"
 #include "ui/kit/scheme.h"
 #include "ui/layouts/column_strip.h"
+#include "ui/layouts/display_picture.h"
 #include "ui/layouts/dimension_field.h"
 #include "ui/layouts/percent_field.h"
 
@@ -134,8 +135,10 @@ TEST_F(Bands, TheStripSizesColumnsUnderThePicture)
     const std::vector<ui::DimensionField*>& fields = card->strip()->fields();
     ASSERT_EQ(fields.size(), 3u);
     EXPECT_EQ(fields[0]->box()->text(), "40");
-    // Each field as wide as its column of the strip, less the gap.
-    const int ws = card->strip()->width();
+    // Each field as wide as its column of the picture (narrower than the card: its height is
+    // capped), less the gap.
+    const int ws = int(card->picture()->pictureRect().width()) + 3;
+    ASSERT_LT(ws, card->strip()->width());
     EXPECT_EQ(fields[0]->geometry(), QRect(0, 0, int(0.4 * ws - 3), 22));
     EXPECT_EQ(fields[1]->geometry().left(), int(0.4 * ws - 3) + 3);
 

@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace panefit::ui {
 
 namespace {
@@ -92,6 +94,12 @@ QWidget* BandEditor::buildGridForm()
     stack->addWidget(axisRow(QStringLiteral("Rows"), false, m_rowFieldsBox));
 
     stack->addWidget(wrappingCaption(QStringLiteral("Drag an edge on the picture, or type a percent."), m_gridForm));
+    // The two rows' buttons line up in columns of one width.
+    int widest = 0;
+    for (BoardButton* button : {m_removeColumn, m_addColumn, m_removeRow, m_addRow})
+        widest = std::max(widest, button->sizeHint().width());
+    for (BoardButton* button : {m_removeColumn, m_addColumn, m_removeRow, m_addRow})
+        button->setMinimumWidth(widest);
     return m_gridForm;
 }
 
@@ -166,8 +174,10 @@ void BandEditor::refresh(const WindowLayout& layout)
     const std::optional<PaneGrid> grid = layout.grid(m_display);
     m_gridForm->setVisible(grid.has_value());
     m_typedForm->setVisible(!grid.has_value());
-    if (!grid)
+    if (!grid) {
+        refreshSetButtons();
         return;
+    }
 
     const std::size_t columns = grid->columns.size();
     const QString columnsText = columns == 1 ? QStringLiteral("100") : QString();

@@ -43,9 +43,10 @@ void ColumnStrip::resizeEvent(QResizeEvent*) { place(); }
 
 void ColumnStrip::place()
 {
+    const int shared = span ? std::min(span() + gap, width()) : width();
     int x = 0;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        const int w = std::max(static_cast<int>(m_widths[i] * width() - gap), narrowest);
+        const int w = std::max(static_cast<int>(m_widths[i] * shared - gap), narrowest);
         m_fields[i]->setGeometry(x, 0, w, height());
         x += w + gap;
     }

@@ -6,6 +6,8 @@
 #include "ui/layouts/column_strip.h"
 #include "ui/layouts/display_picture.h"
 
+#include <QEvent>
+
 namespace panefit::ui {
 
 QString displaySizeText(const DisplayKey& key)
@@ -32,10 +34,19 @@ DisplayCard::DisplayCard(LayoutEditorState& state, int display, QWidget* parent)
     m_picture->onDragEnd = [this] { m_state.endEdgeDrag(); };
     m_strip = new ColumnStrip(this);
     m_strip->commit = [this](int index, double fraction) { m_state.setBand(m_display, true, index, fraction); };
+    m_strip->span = [this] { return static_cast<int>(m_picture->pictureRect().width()); };
+    m_picture->installEventFilter(this);
     addWidget(m_strip);
     m_bands = new BandEditor(m_state, m_display, this);
     addWidget(m_bands);
     connect(m_bands, &BandEditor::selectionCleared, this, &DisplayCard::paneSelected);
+}
+
+bool DisplayCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_picture && event->type() == QEvent::Resize)
+        m_strip->place();
+    return Sheet::eventFilter(watched, event);
 }
 
 void DisplayCard::refresh(const WindowLayout& layout, const DisplayKey& key, bool connected)

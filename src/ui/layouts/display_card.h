@@ -40,6 +40,9 @@ signals:
     // pane in its inspector, or none.
     void paneSelected();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     LayoutEditorState& m_state;
     int m_display;

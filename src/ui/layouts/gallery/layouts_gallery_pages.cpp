@@ -9,7 +9,9 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/virtual_time.h"
 #include "ui/layouts/app_picker.h"
+#include "ui/kit/board_field.h"
 #include "ui/layouts/apply_report.h"
+#include "ui/layouts/band_editor.h"
 #include "ui/layouts/display_card.h"
 #include "ui/layouts/display_picture.h"
 #include "ui/layouts/layout_editor.h"
@@ -226,6 +228,53 @@ private:
 
 QWidget* panesPage(DesktopServices&) { return new PanesPage; }
 
+// The band editor in both forms: a laptop whose panes form three columns of two rows (the strip
+// and the grid controls), a monitor with one pane (one column and one row) and a second monitor
+// whose panes overlap (the note and the typed fields, one of them filled in).
+class BandsPage final : public QWidget {
+public:
+    BandsPage() : m_desk(std::make_unique<GalleryDesk>())
+    {
+        WindowLayout l = m_desk->add("Bands",
+                                     {laptopKey, DisplayKey{"DELL U2720Q", 2560, 1440}, DisplayKey{"LG HDR", 1920, 1080}}, {});
+        const auto pane = [&](int display, UnitRect r, std::optional<AppRef> app = {}) {
+            Pane p = Pane::fresh(display, r, m_desk->ids());
+            p.app = std::move(app);
+            l.panes.push_back(p);
+        };
+        const double widths[] = {0.4, 0.35, 0.25};
+        double x = 0;
+        for (double w : widths) {
+            pane(0, {x, 0, w, 0.6}, x == 0 ? std::optional(textEditor) : std::nullopt);
+            pane(0, {x, 0.6, w, 0.4}, x == 0 ? std::optional(terminal) : std::nullopt);
+            x += w;
+        }
+        pane(1, {0, 0, 1, 1}, terminal);
+        pane(2, {0, 0, 0.6, 1});
+        pane(2, {0.5, 0, 0.5, 1});
+        m_desk->model->update(l, std::nullopt);
+        m_state = std::make_unique<LayoutEditorState>(*m_desk->model, l.id);
+
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 24);
+        layout->setSpacing(16);
+        for (int d = 0; d < 3; ++d) {
+            auto* card = new DisplayCard(*m_state, d, this);
+            if (d == 2)
+                card->bands()->typedField(true)->setText(QStringLiteral("50, 25, 25"));
+            card->refresh(l, l.displays[static_cast<std::size_t>(d)], true);
+            layout->addWidget(card);
+        }
+        layout->addStretch(1);
+    }
+
+private:
+    std::unique_ptr<GalleryDesk> m_desk;
+    std::unique_ptr<LayoutEditorState> m_state;
+};
+
+QWidget* bandsPage(DesktopServices&) { return new BandsPage; }
+
 // The application picker open under its control, searched for "te", the second row highlighted;
 // the popup is shown inside the page rather than as a window of its own.
 class PickerPage final : public QWidget {
@@ -269,6 +318,7 @@ std::vector<GalleryPage> layoutsGalleryPages()
         {QStringLiteral("layouts-editor"), editorPage, 900},
         {QStringLiteral("layouts-report"), reportPage, 640},
         {QStringLiteral("layouts-panes"), panesPage, 640},
+        {QStringLiteral("layouts-bands"), bandsPage, 640},
         {QStringLiteral("layouts-picker"), pickerPage, 420},
     };
 }
