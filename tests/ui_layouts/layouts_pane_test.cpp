@@ -13,7 +13,7 @@
 #include "ui/layouts/apply_report.h"
 #include "ui/layouts/display_card.h"
 #include "ui/layouts/display_picture.h"
-#include "ui/layouts/pane_inspector.h"
+#include "ui/layouts/selected_pane_card.h"
 #include "ui/layouts/layout_editor.h"
 #include "ui/layouts/layout_list_row.h"
 #include "ui/layouts/layout_name_box.h"

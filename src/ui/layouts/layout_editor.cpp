@@ -16,7 +16,7 @@
 #include "ui/layouts/hairline_rule.h"
 #include "ui/layouts/layout_name_box.h"
 #include "ui/layouts/layouts_environment.h"
-#include "ui/layouts/pane_inspector.h"
+#include "ui/layouts/selected_pane_card.h"
 #include "ui/layouts/undo_buttons.h"
 #include "ui/model_bridge.h"
 #include "ui/settings/shortcut_recorder.h"

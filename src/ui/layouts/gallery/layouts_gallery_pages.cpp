@@ -17,7 +17,7 @@
 #include "ui/layouts/layout_editor.h"
 #include "ui/layouts/layouts_environment.h"
 #include "ui/layouts/layouts_pane.h"
-#include "ui/layouts/pane_inspector.h"
+#include "ui/layouts/selected_pane_card.h"
 
 #include <QApplication>
 #include <QFrame>

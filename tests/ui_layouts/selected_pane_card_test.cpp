@@ -1,7 +1,7 @@
 // The selected pane's card offscreen: split, remove, its fields and switch, and the percent
 // fields' reading of what is typed (also under a German locale).
 
-#include "ui/layouts/pane_inspector.h"
+#include "ui/layouts/selected_pane_card.h"
 
 #include "model/layout_editor_state.h"
 #include "model/model_fixture.h"

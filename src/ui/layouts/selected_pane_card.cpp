@@ -1,4 +1,4 @@
-#include "ui/layouts/pane_inspector.h"
+#include "ui/layouts/selected_pane_card.h"
 
 #include "model/layout_editor_state.h"
 #include "model/percent_text.h"
