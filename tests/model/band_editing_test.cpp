@@ -2,8 +2,7 @@
 // typed percent, add or remove leave, the undo steps they record (also when nothing changed),
 // the selection they clear, and the typed replacement of a display's panes.
 
-#include "model/layout_editor_state.h"
-#include "model/model_fixture.h"
+#include "model/editor_fixture.h"
 
 #include <gmock/gmock.h>
 
@@ -13,10 +12,8 @@ namespace {
 using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 
-class BandEditing : public ModelFixture {
+class BandEditing : public EditorFixture {
 protected:
-    void SetUp() override { addLaptop(); }
-
     // Three columns of 0.4, 0.3, 0.3 in one row; the first pane names an application.
     WindowLayout threeColumns(double last = 0.3)
     {
@@ -29,19 +26,9 @@ protected:
         return l;
     }
 
-    LayoutEditorState& open(const WindowLayout& layout)
-    {
-        writeLayouts({layout});
-        makeModel();
-        editor.emplace(*model, layout.id);
-        forget();
-        return *editor;
-    }
-
     std::vector<double> columns() { return editor->layout()->grid(0).value().columns; }
     std::vector<double> rows() { return editor->layout()->grid(0).value().rows; }
 
-    std::optional<LayoutEditorState> editor;
 };
 
 TEST_F(BandEditing, ATypedBandSizeTradesWithItsPartnerAndKeepsBothAtTheMinimum)

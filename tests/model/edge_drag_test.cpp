@@ -1,8 +1,7 @@
 // Edge drags through the layout editor's state: where the edge ends, the sides that move, the one
 // undo step, the file left alone, and Undo and Redo held off while the drag lasts.
 
-#include "model/layout_editor_state.h"
-#include "model/model_fixture.h"
+#include "model/editor_fixture.h"
 
 #include <gmock/gmock.h>
 
@@ -11,10 +10,8 @@ namespace {
 
 using ::testing::DoubleNear;
 
-class EdgeDragging : public ModelFixture {
+class EdgeDragging : public EditorFixture {
 protected:
-    void SetUp() override { addLaptop(); }
-
     // Top: A | B split at 0.5; bottom: C | D split at 0.3. The two vertical edges do not meet.
     WindowLayout staggered()
     {
@@ -24,18 +21,8 @@ protected:
         return l;
     }
 
-    LayoutEditorState& open(const WindowLayout& layout)
-    {
-        writeLayouts({layout});
-        makeModel();
-        editor.emplace(*model, layout.id);
-        forget();
-        return *editor;
-    }
-
     UnitRect rect(std::size_t pane) { return editor->layout()->panes.at(pane).rect; }
 
-    std::optional<LayoutEditorState> editor;
 };
 
 TEST_F(EdgeDragging, TheEdgeFollowsThePointerAndStopsAtThePanesMinimum)
