@@ -28,7 +28,6 @@ protected:
 
     std::vector<double> columns() { return editor->layout()->grid(0).value().columns; }
     std::vector<double> rows() { return editor->layout()->grid(0).value().rows; }
-
 };
 
 TEST_F(BandEditing, ATypedBandSizeTradesWithItsPartnerAndKeepsBothAtTheMinimum)

@@ -22,7 +22,6 @@ protected:
     }
 
     UnitRect rect(std::size_t pane) { return editor->layout()->panes.at(pane).rect; }
-
 };
 
 TEST_F(EdgeDragging, TheEdgeFollowsThePointerAndStopsAtThePanesMinimum)
