@@ -179,6 +179,8 @@ private:
     void eventsArrived(const std::string& text);
     void dispatch(const AgentNotices& notices);
     void scheduleDispatch();
+    // The compositor's support information (where KWin 5 names its screens); empty when unread.
+    std::string supportInformation();
 
     // The primary screen's top-left corner in compositor coordinates.
     Point origin() const;
