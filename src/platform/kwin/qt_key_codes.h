@@ -1,0 +1,32 @@
+#pragma once
+
+// A stored key combination (engine/key_combo.h: the key code and the modifier bits of
+// platform/hot_keys.h) as the one Qt key number a KDE global shortcut is made of: a Qt::Key value
+// with Qt's modifier bits on top. The key goes through the shared key-symbol table to its X keysym
+// and from there to the Qt key the compositor reports for that keysym, so both backends read the
+// table the same way. Plain numbers: the backend has no Qt.
+
+#include <cstdint>
+#include <optional>
+
+namespace panefit::kwin::qtKeys {
+
+// Qt's modifier bits in a key number.
+inline constexpr std::uint32_t shiftModifier = 0x02000000;
+inline constexpr std::uint32_t controlModifier = 0x04000000;
+inline constexpr std::uint32_t altModifier = 0x08000000;
+inline constexpr std::uint32_t metaModifier = 0x10000000;
+inline constexpr std::uint32_t keypadModifier = 0x20000000;
+
+// The Qt key (with the keypad bit for a keypad key) of an X keysym; nothing for a keysym that has
+// none here.
+std::optional<std::uint32_t> fromKeysym(std::uint32_t keysym);
+
+// The Qt modifier bits of stored modifier bits. Command is the Meta (Super) key and option the Alt
+// key, as the X11 backend grabs them; bits other than the four modifiers are ignored.
+std::uint32_t modifiers(std::uint64_t storedModifiers);
+
+// The Qt key number of a stored combination; nothing when the key code has no key.
+std::optional<std::uint32_t> fromCombination(std::uint16_t keyCode, std::uint64_t storedModifiers);
+
+} // namespace panefit::kwin::qtKeys

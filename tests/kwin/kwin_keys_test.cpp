@@ -1,0 +1,75 @@
+#include "platform/key_symbols.h"
+#include "platform/kwin/qt_key_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace panefit::kwin {
+namespace {
+
+constexpr std::uint64_t shift = 0x20000, control = 0x40000, option = 0x80000, command = 0x100000;
+constexpr std::uint32_t qtShift = 0x02000000, qtControl = 0x04000000, qtAlt = 0x08000000, qtMeta = 0x10000000,
+                        qtKeypad = 0x20000000;
+
+struct QtKeyCase {
+    std::string name;
+    std::uint16_t keyCode;
+    std::uint64_t modifiers;
+    std::optional<std::uint32_t> qtKey;
+};
+
+class QtKeyCodes : public ::testing::TestWithParam<QtKeyCase> {};
+
+TEST_P(QtKeyCodes, StoredCombinationBecomesQtKey)
+{
+    const QtKeyCase& c = GetParam();
+    EXPECT_EQ(qtKeys::fromCombination(c.keyCode, c.modifiers), c.qtKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QtKeyCodes,
+    ::testing::Values(
+        // Letters are Qt's capitals whatever the modifiers.
+        QtKeyCase{"letterA", 0, 0, 0x41}, QtKeyCase{"letterZ", 6, control, 0x5a | qtControl},
+        QtKeyCase{"shiftedLetterStaysCapital", 0, shift, 0x41 | qtShift},
+        // Digits of the main keyboard are plain digits; the keypad's carry the keypad bit.
+        QtKeyCase{"digit1", 18, 0, 0x31}, QtKeyCase{"digit0", 29, option, 0x30 | qtAlt},
+        QtKeyCase{"keypad1", 83, 0, 0x31 | qtKeypad}, QtKeyCase{"keypad9", 92, command, 0x39 | qtKeypad | qtMeta},
+        QtKeyCase{"keypadPlus", 69, 0, 0x2b | qtKeypad}, QtKeyCase{"keypadDecimal", 65, 0, 0x2e | qtKeypad},
+        QtKeyCase{"keypadDivide", 75, 0, 0x2f | qtKeypad}, QtKeyCase{"keypadEqual", 81, 0, 0x3d | qtKeypad},
+        // Return and the keypad's Enter are different keys.
+        QtKeyCase{"return", 36, 0, 0x01000004}, QtKeyCase{"keypadEnter", 76, 0, 0x01000005 | qtKeypad},
+        // Arrows, editing keys and function keys.
+        QtKeyCase{"left", 123, command | control, 0x01000012 | qtMeta | qtControl},
+        QtKeyCase{"right", 124, 0, 0x01000014}, QtKeyCase{"down", 125, 0, 0x01000015}, QtKeyCase{"up", 126, 0, 0x01000013},
+        QtKeyCase{"home", 115, 0, 0x01000010}, QtKeyCase{"pageDown", 121, 0, 0x01000017},
+        QtKeyCase{"forwardDelete", 117, 0, 0x01000007}, QtKeyCase{"backspace", 51, 0, 0x01000003},
+        QtKeyCase{"escape", 53, 0, 0x01000000}, QtKeyCase{"tab", 48, 0, 0x01000001}, QtKeyCase{"space", 49, 0, 0x20},
+        QtKeyCase{"f1", 122, 0, 0x01000030}, QtKeyCase{"f12", 111, 0, 0x0100003b},
+        QtKeyCase{"f20", 90, control, 0x01000043 | qtControl},
+        // Punctuation keeps its unshifted character.
+        QtKeyCase{"minus", 27, 0, 0x2d}, QtKeyCase{"equal", 24, 0, 0x3d}, QtKeyCase{"bracketLeft", 33, 0, 0x5b},
+        QtKeyCase{"backslash", 42, 0, 0x5c}, QtKeyCase{"grave", 50, 0, 0x60}, QtKeyCase{"quote", 39, 0, 0x27},
+        QtKeyCase{"comma", 43, 0, 0x2c}, QtKeyCase{"section", 10, 0, 0xa7},
+        QtKeyCase{"volumeUp", 72, 0, 0x01000072},
+        // Every modifier, alone and together; other flag bits (caps lock, function) do nothing.
+        QtKeyCase{"shift", 123, shift, 0x01000012 | qtShift}, QtKeyCase{"control", 123, control, 0x01000012 | qtControl},
+        QtKeyCase{"optionIsAlt", 123, option, 0x01000012 | qtAlt}, QtKeyCase{"commandIsMeta", 123, command, 0x01000012 | qtMeta},
+        QtKeyCase{"allFour", 0, shift | control | option | command, 0x41 | qtShift | qtControl | qtAlt | qtMeta},
+        QtKeyCase{"capsLockAndFunctionIgnored", 0, control | 0x10000 | 0x800000, 0x41 | qtControl},
+        // Codes without a key on a PC keyboard.
+        QtKeyCase{"noKey52", 52, control, std::nullopt}, QtKeyCase{"noKey66", 66, 0, std::nullopt},
+        QtKeyCase{"noKeyBeyondTable", 200, command, std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(QtKeyCodes, EveryStoredKeyHasAQtKey)
+{
+    for (const auto& entry : keySymbols::table)
+        EXPECT_TRUE(qtKeys::fromCombination(entry.keyCode, 0)) << "key code " << entry.keyCode;
+}
+
+} // namespace
+} // namespace panefit::kwin
