@@ -24,6 +24,8 @@ constexpr const char* interfaceName = "org.panefit.Agent1";
 constexpr const char* compositor = "org.kde.KWin";
 // A held poll is answered before the bus's own 25-second call timeout ends it.
 constexpr Duration heartbeatAfter = seconds(20);
+// The bus gives up on a call after 25 seconds; a little before that a held poll counts as lost.
+constexpr Duration pollGivenUpAfter = seconds(24);
 // Polls come at least every heartbeat; this long without one means the agent is gone.
 constexpr Duration silenceLimit = seconds(45);
 constexpr std::uint64_t callTimeoutUsec = 2'000'000;
@@ -352,6 +354,12 @@ void AgentLink::answerPoll()
 {
     if (!m_heldPoll || m_unacknowledged.empty())
         return;
+    // A poll held past the bus's call timeout has no caller any more (we were not answering):
+    // commands sent in its reply would be lost, so they wait for the agent's next poll.
+    if (m_clock.monotonicNow() - m_heldSince > pollGivenUpAfter) {
+        heartbeat();
+        return;
+    }
     nlohmann::json commands = nlohmann::json::array();
     for (const auto& c : m_unacknowledged)
         commands.push_back(c);

@@ -163,6 +163,14 @@ public:
 
     // The compositor's id of a window (for tests that check frames with the compositor itself).
     std::optional<std::string> compositorId(const Element& window) const { return m_model.idOf(window); }
+    // The element of the compositor's window with this id; nothing while the agent has not
+    // reported it.
+    std::optional<Element> elementOf(const std::string& compositorId)
+    {
+        if (!m_model.window(compositorId))
+            return std::nullopt;
+        return m_model.element(compositorId);
+    }
     AgentLink& link() { return *m_link; }
 
 private:
