@@ -1,0 +1,146 @@
+// The KWin test session itself: outputs, clients of both kinds seen independently, keys through
+// fake input, and a clean end.
+
+#include "kwin/kwin_session.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <linux/input-event-codes.h>
+#include <sstream>
+#include <thread>
+
+namespace panefit::kwintest {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string contents(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+TEST(KWinSession, OutputsSideBySideAndEverythingEndsWithTheSession)
+{
+    pid_t kwin = -1;
+    std::filesystem::path dir;
+    std::string display;
+    {
+        KWinSession session;
+        PANEFIT_START_KWIN_OR_SKIP(session, KWinSession::Options{.outputs = 3, .width = 1024, .height = 768});
+        auto outputs = session.outputs();
+        ASSERT_EQ(outputs.size(), 3u) << session.supportInformation();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(outputs[i].name, "Virtual-" + std::to_string(i));
+            EXPECT_EQ(outputs[i].x, 1024 * i);
+            EXPECT_EQ(outputs[i].y, 0);
+            EXPECT_EQ(outputs[i].width, 1024);
+            EXPECT_EQ(outputs[i].height, 768);
+        }
+        EXPECT_EQ(session.busAddress().rfind("unix:path=" + session.dir().string(), 0), 0u) << session.busAddress();
+        EXPECT_FALSE(session.x11Display().empty());
+        kwin = session.kwinPid();
+        dir = session.dir();
+        display = session.x11Display();
+        ASSERT_TRUE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)));
+    }
+    EXPECT_NE(kill(kwin, 0), 0) << "KWin outlived its session";
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)))
+        << "the session's X display " << display << " is still there";
+}
+
+TEST(KWinSession, ListsWaylandAndXwaylandClientsWithTheirFrames)
+{
+    KWinSession session;
+    PANEFIT_START_KWIN_OR_SKIP(session);
+    pid_t terminal = session.spawn({"weston-terminal"}, KWinSession::ClientKind::wayland);
+    pid_t xterm = session.spawn({"xterm", "-class", "PanefitProbeXterm", "-T", "probe xterm"},
+                                KWinSession::ClientKind::x11);
+    ASSERT_GT(terminal, 0);
+    ASSERT_GT(xterm, 0);
+
+    auto waylandWindow = session.waitForWindow(terminal);
+    auto xWindow = session.waitForWindow("PanefitProbeXterm");
+    ASSERT_TRUE(waylandWindow) << session.logTail();
+    ASSERT_TRUE(xWindow) << session.logTail();
+    EXPECT_EQ(session.waitForWindow(xterm, 0ms), xWindow);
+
+    auto list = session.windows();
+    ASSERT_TRUE(list);
+    for (const auto& uuid : {*waylandWindow, *xWindow}) {
+        auto listed = std::find_if(list->begin(), list->end(), [&](const WindowRecord& w) { return w.uuid == uuid; });
+        ASSERT_NE(listed, list->end());
+        auto info = session.windowInfo(uuid);
+        ASSERT_TRUE(info) << uuid;
+        EXPECT_EQ(info->uuid, uuid);
+        EXPECT_EQ(info->resourceClass, listed->resourceClass);
+        EXPECT_EQ(info->caption, listed->caption);
+        EXPECT_EQ(info->x, listed->x);
+        EXPECT_EQ(info->y, listed->y);
+        EXPECT_EQ(info->width, listed->width);
+        EXPECT_EQ(info->height, listed->height);
+        EXPECT_GT(info->width, 100);
+        EXPECT_GT(info->height, 100);
+        EXPECT_FALSE(info->minimized);
+        EXPECT_FALSE(info->fullscreen);
+        EXPECT_TRUE(listed->normal);
+    }
+    EXPECT_EQ(session.windowInfo(*xWindow)->caption, "probe xterm");
+    EXPECT_EQ(session.windowInfo(*xWindow)->resourceClass, "panefitprobexterm");
+    EXPECT_FALSE(session.windowInfo("{00000000-0000-0000-0000-000000000000}"));
+    // The probes leave no script behind.
+    EXPECT_FALSE(session.isScriptLoaded("panefit-test-probe-1"));
+    EXPECT_FALSE(session.unloadScript("panefit-test-probe-1"));
+
+    // A window that closes leaves the list.
+    session.stop(xterm);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            auto now = session.windows();
+            return now && std::none_of(now->begin(), now->end(), [&](const WindowRecord& w) { return w.uuid == *xWindow; });
+        },
+        10s));
+}
+
+TEST(KWinSession, FakeInputReachesTheFocusedClient)
+{
+    KWinSession session;
+    PANEFIT_START_KWIN_OR_SKIP(session);
+    const std::filesystem::path typed = session.dir() / "typed.txt";
+    pid_t xterm = session.spawn({"xterm", "-class", "PanefitReader", "-e", "sh", "-c", "read l; echo \"$l\" > " + typed.string()},
+                                KWinSession::ClientKind::x11);
+    ASSERT_GT(xterm, 0);
+    auto window = session.waitForWindow("PanefitReader");
+    ASSERT_TRUE(window) << session.logTail();
+    // Keys go to the active window: wait until KWin has activated the new one.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto list = session.windows();
+            return list && std::any_of(list->begin(), list->end(), [&](const WindowRecord& w) { return w.uuid == *window && w.active; });
+        },
+        5s));
+
+    ASSERT_EQ(session.pressChord({KEY_LEFTSHIFT}, KEY_P), "");
+    ASSERT_EQ(session.typeText("anefit 42-x\n"), "");
+    EXPECT_TRUE(waitFor([&] { return contents(typed) == "Panefit 42-x\n"; }, 10s)) << "typed: '" << contents(typed) << "'";
+    EXPECT_NE(session.typeText("€"), "");
+}
+
+} // namespace
+} // namespace panefit::kwintest
