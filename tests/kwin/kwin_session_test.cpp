@@ -136,9 +136,14 @@ TEST(KWinSession, FakeInputReachesTheFocusedClient)
         },
         5s));
 
+    // A chord, text, and a modifier held down across calls.
     ASSERT_EQ(session.pressChord({KEY_LEFTSHIFT}, KEY_P), "");
-    ASSERT_EQ(session.typeText("anefit 42-x\n"), "");
-    EXPECT_TRUE(waitFor([&] { return contents(typed) == "Panefit 42-x\n"; }, 10s)) << "typed: '" << contents(typed) << "'";
+    ASSERT_EQ(session.typeText("anefit 42-"), "");
+    ASSERT_EQ(session.holdChord({}, KEY_RIGHTSHIFT), "");
+    ASSERT_EQ(session.typeText("ok"), "");
+    ASSERT_EQ(session.releaseChord({}, KEY_RIGHTSHIFT), "");
+    ASSERT_EQ(session.typeText("x\n"), "");
+    EXPECT_TRUE(waitFor([&] { return contents(typed) == "Panefit 42-OKx\n"; }, 10s)) << "typed: '" << contents(typed) << "'";
     EXPECT_NE(session.typeText("€"), "");
 }
 
