@@ -97,6 +97,16 @@ int waitExit(pid_t pid, std::chrono::milliseconds limit)
     return -1;
 }
 
+// KWin and the bus end with the test process, even when it is killed (a test over its time):
+// setpriv gives them a parent-death signal, which they keep across the exec. (It follows the
+// thread that started them: a session lives in the thread that started it.)
+std::vector<std::string> endingWithUs(std::vector<std::string> argv)
+{
+    if (access("/usr/bin/setpriv", X_OK) == 0)
+        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--pdeathsig", "TERM", "--"});
+    return argv;
+}
+
 bool executable(const char* path) { return path && *path && access(path, X_OK) == 0; }
 
 std::string readFile(const std::filesystem::path& path, std::uintmax_t from = 0)
@@ -303,8 +313,8 @@ KWinSession::StartResult KWinSession::start(const Options& options)
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return {Outcome::failed, "pipe failed"};
-    m_busDaemon = spawnProcess({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + (m_dir / "bus").string(),
-                                "--print-address=3"},
+    m_busDaemon = spawnProcess(endingWithUs({"dbus-daemon", "--session", "--nofork",
+                                             "--address=unix:path=" + (m_dir / "bus").string(), "--print-address=3"}),
                                env, (m_dir / "dbus.log").string(), fds[1], 3);
     close(fds[1]);
     auto address = readFirstLine(fds[0], deadline);
@@ -327,7 +337,7 @@ KWinSession::StartResult KWinSession::start(const Options& options)
                                      "--no-kactivities"};
     if (options.xwayland)
         argv.insert(argv.begin() + 2, "--xwayland");
-    m_kwin = spawnProcess(argv, env, kwinLog().string());
+    m_kwin = spawnProcess(endingWithUs(argv), env, kwinLog().string());
     if (m_kwin < 0)
         return {Outcome::failed, "kwin_wayland could not be started"};
 

@@ -99,6 +99,7 @@ public:
     std::filesystem::path cacheHome() const { return m_dir / "cache"; }
     std::filesystem::path kwinLog() const { return m_dir / "kwin.log"; }
     pid_t kwinPid() const { return m_kwin; }
+    pid_t busDaemonPid() const { return m_busDaemon; }
 
     // NAME=value lines for a client of the session: this process's environment less anything of
     // another session, plus WAYLAND_DISPLAY, DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR,

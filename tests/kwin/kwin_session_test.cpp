@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <linux/input-event-codes.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
 
 namespace panefit::kwintest {
@@ -22,6 +24,14 @@ std::string contents(const std::filesystem::path& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Whether a process has ended: gone, or a zombie that nobody has collected yet.
+bool ended(pid_t pid)
+{
+    std::string stat = contents("/proc/" + std::to_string(pid) + "/stat");
+    auto close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0);
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
@@ -59,10 +69,51 @@ TEST(KWinSession, OutputsSideBySideAndEverythingEndsWithTheSession)
         display = session.x11Display();
         ASSERT_TRUE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)));
     }
-    EXPECT_NE(kill(kwin, 0), 0) << "KWin outlived its session";
+    EXPECT_TRUE(ended(kwin)) << "KWin outlived its session";
     EXPECT_FALSE(std::filesystem::exists(dir));
     EXPECT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)))
         << "the session's X display " << display << " is still there";
+}
+
+// A test killed over its time leaves no KWin, Xwayland or bus running.
+TEST(KWinSession, EndsWhenTheTestProcessIsKilled)
+{
+    if (std::string missing = KWinSession::missingPrerequisite(); !missing.empty())
+        GTEST_SKIP() << missing;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    struct Started {
+        pid_t pids[2] = {-1, -1}; // KWin, the bus
+        char dir[64] = {};
+    };
+    pid_t test = fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+        close(fds[0]);
+        KWinSession session;
+        Started started;
+        if (session.start().up()) {
+            started.pids[0] = session.kwinPid();
+            started.pids[1] = session.busDaemonPid();
+            std::snprintf(started.dir, sizeof started.dir, "%s", session.dir().c_str());
+        }
+        if (write(fds[1], &started, sizeof started) != sizeof started)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(fds[1]);
+    Started started;
+    ASSERT_EQ(read(fds[0], &started, sizeof started), static_cast<ssize_t>(sizeof started));
+    close(fds[0]);
+    kill(test, SIGKILL);
+    int status = 0;
+    waitpid(test, &status, 0);
+    ASSERT_GT(started.pids[0], 0) << "the session in the child did not come up";
+    for (pid_t pid : started.pids)
+        EXPECT_TRUE(waitFor([&] { return ended(pid); }, 10s)) << pid << " outlived the killed test";
+    std::error_code ignored;
+    std::filesystem::remove_all(started.dir, ignored); // the killed session could not
 }
 
 TEST(KWinSession, ListsWaylandAndXwaylandClientsWithTheirFrames)
