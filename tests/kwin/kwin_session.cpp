@@ -296,6 +296,9 @@ KWinSession::StartResult KWinSession::start(const Options& options)
         << "[Desktop Entry]\nType=Application\nName=Panefit test keys\nExec=\"" << fakeInput.string()
         << "\"\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
 
+    if (!options.kwinrc.empty())
+        std::ofstream(configHome() / "kwinrc") << options.kwinrc;
+
     // The installed kwin_wayland carries a file capability, which a process in a test's
     // environment may not take on; a copy carries none.
     std::filesystem::path kwin = m_dir / "kwin_wayland";
@@ -447,6 +450,17 @@ void KWinSession::stop(pid_t pid)
         return;
     m_children.erase(it);
     endChild(pid);
+}
+
+bool KWinSession::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -55,6 +55,8 @@ public:
         int width = 1280; // of each output
         int height = 800;
         bool xwayland = true;
+        // Written to the session's kwinrc before KWin starts, e.g. "[Desktops]\nNumber=2\nRows=1\n".
+        std::string kwinrc;
     };
 
     // How start() went: up, skipped (what it needs is not installed here) or failed (why).
@@ -144,6 +146,9 @@ public:
     std::string releaseChord(const std::vector<int>& modifiers, int key);
     // Types text of lower-case letters, digits, space, '\n' and . , / - = ; ' (a US keyboard).
     std::string typeText(const std::string& text);
+
+    // Polls `done` every 20 ms until it holds (true) or `limit` passes (false).
+    static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
     // The last lines of KWin's log, for failure messages.
     std::string logTail(std::size_t lines = 15) const;

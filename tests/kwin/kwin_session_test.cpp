@@ -4,6 +4,7 @@
 #include "kwin/kwin_session.h"
 
 #include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
 
 #include <csignal>
 #include <cstdio>
@@ -34,16 +35,7 @@ bool ended(pid_t pid)
     return stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0);
 }
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+constexpr auto waitFor = &KWinSession::waitUntil;
 
 TEST(KWinSession, OutputsSideBySideAndEverythingEndsWithTheSession)
 {
@@ -52,7 +44,8 @@ TEST(KWinSession, OutputsSideBySideAndEverythingEndsWithTheSession)
     std::string display;
     {
         KWinSession session;
-        PANEFIT_START_KWIN_OR_SKIP(session, KWinSession::Options{.outputs = 3, .width = 1024, .height = 768});
+        PANEFIT_START_KWIN_OR_SKIP(session, KWinSession::Options{.outputs = 3, .width = 1024, .height = 768,
+                                                                 .kwinrc = "[Desktops]\nNumber=3\nRows=1\n"});
         auto outputs = session.outputs();
         ASSERT_EQ(outputs.size(), 3u) << session.supportInformation();
         for (int i = 0; i < 3; ++i) {
@@ -64,6 +57,11 @@ TEST(KWinSession, OutputsSideBySideAndEverythingEndsWithTheSession)
         }
         EXPECT_EQ(session.busAddress().rfind("unix:path=" + session.dir().string(), 0), 0u) << session.busAddress();
         EXPECT_FALSE(session.x11Display().empty());
+        std::uint32_t desktops = 0;
+        EXPECT_GE(sd_bus_get_property_trivial(session.bus(), "org.kde.KWin", "/VirtualDesktopManager",
+                                              "org.kde.KWin.VirtualDesktopManager", "count", nullptr, 'u', &desktops),
+                  0);
+        EXPECT_EQ(desktops, 3u) << "the kwinrc given was not read";
         kwin = session.kwinPid();
         dir = session.dir();
         display = session.x11Display();
