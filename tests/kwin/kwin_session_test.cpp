@@ -35,6 +35,15 @@ bool ended(pid_t pid)
     return stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0);
 }
 
+// The process that holds an X display's lock file; 0 when none does.
+pid_t lockHolder(const std::string& display)
+{
+    std::istringstream lock(contents("/tmp/.X" + display.substr(1) + "-lock"));
+    pid_t pid = 0;
+    lock >> pid;
+    return pid;
+}
+
 constexpr auto waitFor = &KWinSession::waitUntil;
 
 TEST(KWinSession, OutputsSideBySideAndEverythingEndsWithTheSession)
@@ -65,12 +74,12 @@ TEST(KWinSession, OutputsSideBySideAndEverythingEndsWithTheSession)
         kwin = session.kwinPid();
         dir = session.dir();
         display = session.x11Display();
-        ASSERT_TRUE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)));
+        ASSERT_EQ(lockHolder(display), kwin);
     }
     EXPECT_TRUE(ended(kwin)) << "KWin outlived its session";
     EXPECT_FALSE(std::filesystem::exists(dir));
-    EXPECT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)))
-        << "the session's X display " << display << " is still there";
+    // Another session may have taken the display number since.
+    EXPECT_NE(lockHolder(display), kwin) << "the session's X display " << display << " is still held";
 }
 
 // A test killed over its time leaves no KWin, Xwayland or bus running.
