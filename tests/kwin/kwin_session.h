@@ -50,6 +50,8 @@ struct OutputRecord {
 
 class KWinSession {
 public:
+    // Set fields one by one (`Options options; options.outputs = 1;`): GCC 12 warns on a designated
+    // initializer that leaves fields out.
     struct Options {
         int outputs = 2;
         int width = 1280; // of each output

@@ -53,8 +53,12 @@ TEST(KWinSession, OutputsSideBySideAndEverythingEndsWithTheSession)
     std::string display;
     {
         KWinSession session;
-        PANEFIT_START_KWIN_OR_SKIP(session, KWinSession::Options{.outputs = 3, .width = 1024, .height = 768,
-                                                                 .kwinrc = "[Desktops]\nNumber=3\nRows=1\n"});
+        KWinSession::Options options;
+        options.outputs = 3;
+        options.width = 1024;
+        options.height = 768;
+        options.kwinrc = "[Desktops]\nNumber=3\nRows=1\n";
+        PANEFIT_START_KWIN_OR_SKIP(session, options);
         auto outputs = session.outputs();
         ASSERT_EQ(outputs.size(), 3u) << session.supportInformation();
         for (int i = 0; i < 3; ++i) {
