@@ -520,12 +520,13 @@ std::optional<std::vector<WindowRecord>> KWinSession::windows()
         return std::nullopt;
     const std::string path = "/" + std::to_string(id);
     BusReply ran;
-    sd_bus_call_method(m_bus, "org.kde.KWin", path.c_str(), "org.kde.kwin.Script", "run", &ran.error, &ran.message, "");
+    const bool running =
+        sd_bus_call_method(m_bus, "org.kde.KWin", path.c_str(), "org.kde.kwin.Script", "run", &ran.error, &ran.message, "") >= 0;
 
     // The script prints one line; KWin writes it to its standard error, our log.
     std::optional<std::vector<WindowRecord>> result;
     const auto deadline = Clock::now() + 5s;
-    while (!result && Clock::now() < deadline && kwinRunning()) {
+    while (running && !result && Clock::now() < deadline && kwinRunning()) {
         std::string text = readFile(kwinLog(), logStart);
         auto at = text.find(marker + " ");
         auto end = at == std::string::npos ? std::string::npos : text.find('\n', at);
