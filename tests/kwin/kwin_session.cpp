@@ -213,7 +213,8 @@ std::string probeScript(const std::string& marker)
         var g = c.frameGeometry;
         out.push({uuid: c.internalId.toString(), pid: c.pid, resourceClass: String(c.resourceClass),
                   caption: String(c.caption), x: g.x, y: g.y, width: g.width, height: g.height,
-                  normal: c.normalWindow, active: c === active});
+                  normal: c.normalWindow, active: c === active, minimized: c.minimized,
+                  stackingOrder: c.stackingOrder, desktopFileName: String(c.desktopFileName)});
     }
     print(")" + marker + R"( " + JSON.stringify(out));
 })();
@@ -550,6 +551,9 @@ std::optional<std::vector<WindowRecord>> KWinSession::windows()
             r.height = w.value("height", 0.0);
             r.normal = w.value("normal", false);
             r.active = w.value("active", false);
+            r.minimized = w.value("minimized", false);
+            r.stackingOrder = w.value("stackingOrder", 0);
+            r.desktopFileName = w.value("desktopFileName", "");
             result->push_back(std::move(r));
         }
     }

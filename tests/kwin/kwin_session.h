@@ -28,6 +28,9 @@ struct WindowRecord {
     double x = 0, y = 0, width = 0, height = 0;
     bool normal = false; // an ordinary window (not a dock, menu, desktop…)
     bool active = false; // the one that has the keyboard focus
+    bool minimized = false;
+    int stackingOrder = 0; // higher is nearer the top
+    std::string desktopFileName;
 };
 
 // One window read through org.kde.KWin.getWindowInfo.

@@ -162,6 +162,7 @@ TEST(KWinSession, ListsWaylandAndXwaylandClientsWithTheirFrames)
         EXPECT_FALSE(info->minimized);
         EXPECT_FALSE(info->fullscreen);
         EXPECT_TRUE(listed->normal);
+        EXPECT_FALSE(listed->minimized);
     }
     EXPECT_EQ(session.windowInfo(*xWindow)->caption, "probe xterm");
     EXPECT_EQ(session.windowInfo(*xWindow)->resourceClass, "panefitprobexterm");
