@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace panefit::kwin {
 namespace {
@@ -69,6 +70,23 @@ TEST(QtKeyCodes, EveryStoredKeyHasAQtKey)
 {
     for (const auto& entry : keySymbols::table)
         EXPECT_TRUE(qtKeys::fromCombination(entry.keyCode, 0)) << "key code " << entry.keyCode;
+}
+
+TEST(QtKeyCodes, KeypadKeysAreTakenInEveryFormTheyArriveIn)
+{
+    constexpr std::uint32_t end = 0x01000011, del = 0x01000007, enter = 0x01000005, left = 0x01000012;
+    const std::uint32_t mods = qtControl | qtAlt;
+    // Num Lock on and off, with the keypad bit and, as KWin 5 sends them, without.
+    EXPECT_EQ(qtKeys::alternatives(83, control | option),
+              (std::vector<std::uint32_t>{0x31 | qtKeypad | mods, end | qtKeypad | mods, 0x31 | mods, end | mods}));
+    EXPECT_EQ(qtKeys::alternatives(65, 0), (std::vector<std::uint32_t>{0x2e | qtKeypad, del | qtKeypad, 0x2e, del}));
+    // Keys that Num Lock does not change.
+    EXPECT_EQ(qtKeys::alternatives(76, 0), (std::vector<std::uint32_t>{enter | qtKeypad, enter}));
+    EXPECT_EQ(qtKeys::alternatives(69, shift), (std::vector<std::uint32_t>{0x2b | qtKeypad | qtShift, 0x2b | qtShift}));
+    // Any other key has its one form; a code without a key has none.
+    EXPECT_EQ(qtKeys::alternatives(123, command), (std::vector<std::uint32_t>{left | qtMeta}));
+    EXPECT_EQ(qtKeys::alternatives(18, 0), (std::vector<std::uint32_t>{0x31}));
+    EXPECT_TRUE(qtKeys::alternatives(52, control).empty());
 }
 
 } // namespace

@@ -144,8 +144,8 @@ HotKeyRegistration KWinHotKeys::registerHotKey(std::uint16_t keyCode, std::uint6
     const std::uint32_t id = m_nextId++;
     if (!m_bus || m_matchFailed)
         return {id, HotKeyStatus::failed, hotKeyCode::failed};
-    const auto qtKey = qtKeys::fromCombination(keyCode, modifiers);
-    if (!qtKey)
+    const std::vector<std::uint32_t> wanted = qtKeys::alternatives(keyCode, modifiers);
+    if (wanted.empty())
         return {id, HotKeyStatus::noSuchKey, hotKeyCode::invalid};
 
     const std::string name = "hotkey-" + std::to_string(id);
@@ -154,10 +154,10 @@ HotKeyRegistration KWinHotKeys::registerHotKey(std::uint16_t keyCode, std::uint6
         return {id, HotKeyStatus::failed, hotKeyCode::failed};
     Message reply = call(m_bus, "setShortcut", [&](sd_bus_message* m) {
         int r = appendStrings(m, ident);
-        const std::int32_t key = static_cast<std::int32_t>(*qtKey);
+        const std::vector<std::int32_t> keys(wanted.begin(), wanted.end());
         const std::uint32_t flags = setPresent | noAutoloading;
         if (r >= 0)
-            r = sd_bus_message_append_array(m, 'i', &key, sizeof key);
+            r = sd_bus_message_append_array(m, 'i', keys.data(), keys.size() * sizeof(std::int32_t));
         if (r >= 0)
             r = sd_bus_message_append_basic(m, 'u', &flags);
         return r;
@@ -167,7 +167,9 @@ HotKeyRegistration KWinHotKeys::registerHotKey(std::uint16_t keyCode, std::uint6
         unregisterAction(name);
         return {id, HotKeyStatus::failed, hotKeyCode::failed};
     }
-    if (keys->size() != 1 || static_cast<std::uint32_t>((*keys)[0]) != *qtKey) {
+    // Each key another action holds comes back as 0: the combination is only ours when all are.
+    if (!std::equal(keys->begin(), keys->end(), wanted.begin(), wanted.end(),
+                    [](std::int32_t got, std::uint32_t asked) { return static_cast<std::uint32_t>(got) == asked; })) {
         unregisterAction(name);
         return {id, HotKeyStatus::refused, hotKeyCode::exists};
     }

@@ -2,7 +2,7 @@
 
 // Global shortcuts on a KDE Plasma session, through the compositor's shortcut service
 // (KGlobalAccel, org.kde.kglobalaccel on the session bus). Each registration is one action of
-// this program's component holding exactly the combination's Qt key; a press arrives as a signal
+// this program's component holding exactly the Qt keys of the combination; a press arrives as a signal
 // on the component's object and runs the action on the next turn of the main loop, never inside a
 // bus call. Calls to the service are synchronous and wait at most one second.
 //

@@ -66,6 +66,15 @@ constexpr Special keypad[] = {
 };
 
 constexpr std::uint32_t keypadZero = 0xffb0, keypadNine = 0xffb9;
+
+// What the keypad's digits and decimal point are with Num Lock off, as every keyboard layout's
+// keypad gives them (KP_Insert, KP_End, ...; 5 is KP_Begin, which Qt names Clear).
+constexpr std::uint32_t keyClear = 0x0100000b;
+constexpr Special keypadWithoutNumLock[] = {
+    {0xffb0, keyInsert}, {0xffb1, keyEnd},   {0xffb2, keyDown},  {0xffb3, keyPageDown}, {0xffb4, keyLeft},
+    {0xffb5, keyClear},  {0xffb6, keyRight}, {0xffb7, keyHome},  {0xffb8, keyUp},       {0xffb9, keyPageUp},
+    {0xffae, keyDelete},
+};
 constexpr std::uint32_t functionOne = 0xffbe, functionThirtyFive = 0xffe0;
 
 } // namespace
@@ -115,6 +124,24 @@ std::optional<std::uint32_t> fromCombination(std::uint16_t keyCode, std::uint64_
     if (!key)
         return std::nullopt;
     return *key | modifiers(storedModifiers);
+}
+
+std::vector<std::uint32_t> alternatives(std::uint16_t keyCode, std::uint64_t storedModifiers)
+{
+    const auto key = fromCombination(keyCode, storedModifiers);
+    if (!key)
+        return {};
+    std::vector<std::uint32_t> keys{*key};
+    if (!(*key & keypadModifier))
+        return keys;
+    const std::uint32_t keysym = *keySymbols::keysym(keyCode);
+    for (const Special& k : keypadWithoutNumLock)
+        if (k.keysym == keysym)
+            keys.push_back(k.qtKey | keypadModifier | modifiers(storedModifiers));
+    const std::size_t withBit = keys.size();
+    for (std::size_t i = 0; i < withBit; ++i)
+        keys.push_back(keys[i] & ~keypadModifier);
+    return keys;
 }
 
 } // namespace panefit::kwin::qtKeys

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace panefit::kwin::qtKeys {
 
@@ -28,5 +29,12 @@ std::uint32_t modifiers(std::uint64_t storedModifiers);
 
 // The Qt key number of a stored combination; nothing when the key code has no key.
 std::optional<std::uint32_t> fromCombination(std::uint16_t keyCode, std::uint64_t storedModifiers);
+
+// Every Qt key number a press of the combination may arrive as, the one of `fromCombination`
+// first; empty when the key code has no key. A keypad key arrives as its digit with Num Lock on
+// and as its other symbol (End for 1) with Num Lock off, and KWin 5 reports either without the
+// keypad bit, where later versions set it. So a keypad combination is taken in all four forms,
+// as an X key grab takes the physical key in either Num Lock state.
+std::vector<std::uint32_t> alternatives(std::uint16_t keyCode, std::uint64_t storedModifiers);
 
 } // namespace panefit::kwin::qtKeys
