@@ -3,5 +3,5 @@ add_executable(kwin_keys_tests
   ${CMAKE_CURRENT_LIST_DIR}/kwin_keys_test.cpp
 )
 target_include_directories(kwin_keys_tests PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(kwin_keys_tests PRIVATE panefit_kwin_keys GTest::gtest_main)
+target_link_libraries(kwin_keys_tests PRIVATE panefit_kwin_keys panefit_test_support GTest::gtest_main)
 gtest_discover_tests(kwin_keys_tests DISCOVERY_TIMEOUT 60)

@@ -1,9 +1,12 @@
 #include "platform/key_symbols.h"
+#include "platform/kwin/kwin_keyboard_map.h"
 #include "platform/kwin/qt_key_codes.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +90,60 @@ TEST(QtKeyCodes, KeypadKeysAreTakenInEveryFormTheyArriveIn)
     EXPECT_EQ(qtKeys::alternatives(123, command), (std::vector<std::uint32_t>{left | qtMeta}));
     EXPECT_EQ(qtKeys::alternatives(18, 0), (std::vector<std::uint32_t>{0x31}));
     EXPECT_TRUE(qtKeys::alternatives(52, control).empty());
+}
+
+// The keyboard map reads the layout from a kxkbrc in a temporary folder.
+class KeyboardMapTest : public ::testing::Test {
+protected:
+    std::string writeKxkbrc(const std::string& text)
+    {
+        const auto path = (home.path() / "kxkbrc").string();
+        std::ofstream(path) << text;
+        return path;
+    }
+    testing::TempHome home;
+};
+
+TEST_F(KeyboardMapTest, ReadsTheLayoutGroupOfKxkbrc)
+{
+    const auto names = readKxkbrc(writeKxkbrc("[Other]\nLayoutList=de\n\n[Layout]\nDisplayNames=,\nLayoutList=fr,us\n"
+                                              "Model=pc105\nOptions=grp:alt_shift_toggle\nUse=true\nVariantList=azerty,\n"));
+    EXPECT_EQ(names, (KeyboardLayoutNames{"pc105", "fr,us", "azerty,", "grp:alt_shift_toggle"}));
+    // Layouts switched off, or no file, leave the keyboard library's defaults.
+    EXPECT_EQ(readKxkbrc(writeKxkbrc("[Layout]\nLayoutList=fr\nUse=false\n")), KeyboardLayoutNames{});
+    EXPECT_EQ(readKxkbrc((home.path() / "missing").string()), KeyboardLayoutNames{});
+}
+
+// XKB keycodes are the kernel's key codes plus 8.
+constexpr std::uint32_t keyOne = 2 + 8, keyQ = 16 + 8, keyA = 30 + 8, keypadOne = 79 + 8, keyLeft = 105 + 8;
+
+TEST_F(KeyboardMapTest, UsKeyboardGivesEachKeyItsPlainSymbol)
+{
+    KWinKeyboardMap map(writeKxkbrc("[Layout]\nLayoutList=us\nUse=true\n"));
+    EXPECT_EQ(map.keyCode(keyOne), 18);
+    EXPECT_EQ(map.keyCode(keyA), 0);
+    EXPECT_EQ(map.keyCode(keyQ), 12);
+    EXPECT_EQ(map.keyCode(keyLeft), 123);
+    EXPECT_EQ(map.keyCode(keypadOne), 83); // KP_End plain, KP_1 shifted: the digit
+    EXPECT_EQ(map.keyCode(0), std::nullopt);
+    EXPECT_EQ(map.keyCode(100000), std::nullopt);
+}
+
+TEST_F(KeyboardMapTest, FrenchDigitsAreFoundThroughTheirShiftedSymbol)
+{
+    const auto path = writeKxkbrc("[Layout]\nLayoutList=fr,us\nUse=true\n");
+    KWinKeyboardMap map(path);
+    EXPECT_EQ(map.keyCode(keyOne), 18); // "&" plain, "1" shifted
+    EXPECT_EQ(map.keyCode(keyQ), 0);    // the A of an AZERTY keyboard
+    // A change of layout is followed on the next call.
+    writeKxkbrc("[Layout]\nLayoutList=us\nUse=true\n");
+    EXPECT_EQ(map.keyCode(keyQ), 12);
+}
+
+TEST_F(KeyboardMapTest, LayoutThatCannotBeBuiltGivesNothing)
+{
+    KWinKeyboardMap map(writeKxkbrc("[Layout]\nLayoutList=no-such-layout\nUse=true\n"));
+    EXPECT_EQ(map.keyCode(keyA), std::nullopt);
 }
 
 } // namespace
