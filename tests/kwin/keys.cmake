@@ -1,5 +1,7 @@
 # The KWin backend's hot keys and keyboard map.
 add_executable(kwin_keys_tests
+  ${CMAKE_CURRENT_LIST_DIR}/fake_shortcut_service.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kwin_hot_keys_service_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kwin_keys_test.cpp
 )
 target_include_directories(kwin_keys_tests PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)

@@ -150,21 +150,23 @@ HotKeyRegistration KWinHotKeys::registerHotKey(std::uint16_t keyCode, std::uint6
 
     const std::string name = "hotkey-" + std::to_string(id);
     const auto ident = actionId(name);
-    if (!call(m_bus, "doRegister", [&](sd_bus_message* m) { return appendStrings(m, ident); }))
-        return {id, HotKeyStatus::failed, hotKeyCode::failed};
-    Message reply = call(m_bus, "setShortcut", [&](sd_bus_message* m) {
-        int r = appendStrings(m, ident);
-        const std::vector<std::int32_t> keys(wanted.begin(), wanted.end());
-        const std::uint32_t flags = setPresent | noAutoloading;
-        if (r >= 0)
-            r = sd_bus_message_append_array(m, 'i', keys.data(), keys.size() * sizeof(std::int32_t));
-        if (r >= 0)
-            r = sd_bus_message_append_basic(m, 'u', &flags);
-        return r;
-    });
+    Message reply;
+    if (call(m_bus, "doRegister", [&](sd_bus_message* m) { return appendStrings(m, ident); }))
+        reply = call(m_bus, "setShortcut", [&](sd_bus_message* m) {
+            int r = appendStrings(m, ident);
+            const std::vector<std::int32_t> keys(wanted.begin(), wanted.end());
+            const std::uint32_t flags = setPresent | noAutoloading;
+            if (r >= 0)
+                r = sd_bus_message_append_array(m, 'i', keys.data(), keys.size() * sizeof(std::int32_t));
+            if (r >= 0)
+                r = sd_bus_message_append_basic(m, 'u', &flags);
+            return r;
+        });
     const auto keys = reply ? readKeys(reply.get()) : std::nullopt;
     if (!keys) {
-        unregisterAction(name);
+        // A call that timed out may still be carried out later; the service takes calls in order,
+        // so removing the action after it leaves nothing behind.
+        forget(name);
         return {id, HotKeyStatus::failed, hotKeyCode::failed};
     }
     // Each key another action holds comes back as 0: the combination is only ours when all are.
@@ -191,6 +193,17 @@ bool KWinHotKeys::unregisterAction(const std::string& name)
     // unRegister deletes the action; setInactive would keep its keys from every other program.
     const auto ident = actionId(name);
     return call(m_bus, "unRegister", [&](sd_bus_message* m) { return appendStrings(m, ident); }) != nullptr;
+}
+
+void KWinHotKeys::forget(const std::string& name)
+{
+    const auto ident = actionId(name);
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_message_new_method_call(m_bus, &raw, serviceName, servicePath, serviceInterface, "unRegister") < 0)
+        return;
+    Message request(raw);
+    if (appendStrings(request.get(), ident) >= 0)
+        sd_bus_send(m_bus, request.get(), nullptr);
 }
 
 void KWinHotKeys::removeLeftovers()

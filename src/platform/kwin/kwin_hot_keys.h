@@ -63,6 +63,8 @@ private:
     // The service's action id: component, action name, and their names for people.
     std::vector<std::string> actionId(const std::string& name) const;
     bool unregisterAction(const std::string& name);
+    // Asks for the action's removal without waiting for the answer.
+    void forget(const std::string& name);
 
     sd_bus* m_bus;
     Scheduler& m_scheduler;
