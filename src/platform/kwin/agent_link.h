@@ -1,0 +1,103 @@
+#pragma once
+
+// The session-bus side of the window agent (agent-protocol.md): our own bus connection, the
+// object the agent polls and reports to, loading and reloading the agent script, and the queue of
+// commands waiting for the agent. No thread: the owner pumps the connection when its descriptor is
+// readable, and `waitFor` pumps it while it waits for one command's result.
+
+#include "platform/time/clock.h"
+#include "platform/time/scheduler.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct sd_bus;
+struct sd_bus_message;
+struct sd_bus_slot;
+
+namespace panefit::kwin {
+
+class AgentLink {
+public:
+    struct Options {
+        std::string busAddress;  // the session bus when empty
+        std::string agentFolder; // $XDG_RUNTIME_DIR/panefit when empty
+    };
+    // Connects and exports the agent's object; nothing (with `error`) when the bus is not there.
+    // The agent is not loaded yet: call `start`.
+    static std::unique_ptr<AgentLink> connect(Scheduler& scheduler, Clock& clock, const Options& options,
+                                              std::string* error = nullptr);
+    ~AgentLink();
+    AgentLink(const AgentLink&) = delete;
+    AgentLink& operator=(const AgentLink&) = delete;
+
+    // Each array of events the agent sends, as text; called while pumping (also inside `waitFor`).
+    std::function<void(const std::string&)> onEvents;
+    // Lines for the diagnostics log.
+    std::function<void(const std::string&)> onDiagnostic;
+
+    // Writes, loads and runs the agent, and waits (bounded) until it has answered a hello.
+    bool start(Duration limit, std::string* error = nullptr);
+    // Whether the agent is loaded and polling.
+    bool alive() const;
+
+    // Queues a command (the sequence number is filled in) and returns its sequence number.
+    std::uint64_t send(nlohmann::json command);
+    // Pumps the bus until the command's result arrives or `limit` passes. A command unanswered
+    // in time makes the link check that the agent is still loaded, reload it if not and wait once
+    // more. True when the result arrived (its events have gone through onEvents).
+    bool waitFor(std::uint64_t seq, Duration limit);
+    // Marks a result as seen; called by whoever reads results from the events.
+    void resultArrived(std::uint64_t seq);
+
+    int fileDescriptor() const;
+    // Handles everything that has arrived on the bus; never blocks.
+    void process();
+
+    sd_bus* bus() const { return m_bus; }
+    // The agent script's name in the compositor.
+    const std::string& scriptName() const { return m_scriptName; }
+
+private:
+    AgentLink(Scheduler& scheduler, Clock& clock, Options options);
+
+    static int onPoll(sd_bus_message* m, void* self, void* error);
+    static int onEventsCall(sd_bus_message* m, void* self, void* error);
+    static int onOwnerChanged(sd_bus_message* m, void* self, void* error);
+
+    bool loadAgent(std::string* error);
+    void unloadAgent();
+    bool scriptLoaded();
+    void answerPoll();
+    void heartbeat();
+    void watchdog();
+    bool pumpOnce(Duration maxWait);
+
+    Scheduler& m_scheduler;
+    Clock& m_clock;
+    Options m_options;
+    sd_bus* m_bus = nullptr;
+    sd_bus_slot* m_objectSlot = nullptr;
+    sd_bus_slot* m_ownerSlot = nullptr;
+    std::string m_scriptName;
+    std::string m_scriptPath;
+
+    std::uint64_t m_nextSeq = 1;
+    std::deque<nlohmann::json> m_unacknowledged; // sent or waiting, oldest first
+    sd_bus_message* m_heldPoll = nullptr;        // the agent's poll we have not answered yet
+    MonotonicTime m_heldSince{};
+    MonotonicTime m_lastHeard{};
+    std::map<std::uint64_t, bool> m_results;     // sequence numbers whose results arrived
+    bool m_loaded = false;
+    ScheduledCall m_heartbeat;
+    ScheduledCall m_watchdog;
+};
+
+} // namespace panefit::kwin

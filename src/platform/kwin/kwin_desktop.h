@@ -1,0 +1,240 @@
+#pragma once
+
+// The real desktop on a KWin Wayland session: every platform service over an agent script that
+// runs inside the compositor (agent-protocol.md) and one session-bus connection of our own. Like
+// the X11 desktop it has no thread: the owner calls `processPendingEvents` when `fileDescriptor`
+// is readable, and the desktop schedules that call itself (zero delay) when a synchronous call has
+// read events while waiting. Observers and hot-key actions run from that call, never from inside a
+// synchronous wait.
+//
+// Window elements are the compositor's windows (one Element number per compositor id). Frames are
+// outer frames in the engine's top-left space, whose origin is the primary screen's top-left
+// corner; the primary screen is the compositor's first.
+//
+// KWinDesktop's code: kwin_desktop.cpp (start, events), agent_link.cpp (the bus, the agent and its
+// commands), agent_model.cpp (what the events say), kwin_window_access.cpp, kwin_services.cpp
+// (displays, trust, window list), kwin_workspace.cpp (applications), kwin_hot_keys.cpp.
+
+#include "platform/displays.h"
+#include "platform/hot_keys.h"
+#include "platform/keyboard_map.h"
+#include "platform/kwin/agent_model.h"
+#include "platform/linux/desktop_entries.h"
+#include "platform/linux/process_tool_runner.h"
+#include "platform/platform_services.h"
+#include "platform/time/clock.h"
+#include "platform/time/scheduler.h"
+#include "platform/trust.h"
+#include "platform/window_access.h"
+#include "platform/window_list.h"
+#include "platform/workspace.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace panefit::kwin {
+
+class AgentLink;
+class KWinDesktop;
+
+class KWinDisplays final : public Displays {
+public:
+    explicit KWinDisplays(KWinDesktop& d) : m_desktop(d) {}
+    std::vector<PlatformScreen> screens() override;
+    Subscription observeChanges(std::function<void()> handler) override;
+
+private:
+    KWinDesktop& m_desktop;
+};
+
+// The compositor has no permission model for its scripts: windows can be controlled while the
+// agent answers.
+class KWinTrust final : public Trust {
+public:
+    explicit KWinTrust(KWinDesktop& d) : m_desktop(d) {}
+    bool isTrusted() override;
+    bool requestTrust() override { return isTrusted(); }
+    bool openSettings() override { return false; }
+    std::string settingsPaneName() override { return {}; }
+    std::optional<StaleEntryReset> staleEntryReset(const std::string&) override { return std::nullopt; }
+
+private:
+    KWinDesktop& m_desktop;
+};
+
+class KWinWindowAccess final : public WindowAccess {
+public:
+    explicit KWinWindowAccess(KWinDesktop& d) : m_desktop(d) {}
+    void setMessagingTimeout(float seconds) override;
+    Read<Element> focusedWindow(Pid pid) override;
+    Read<std::vector<Element>> windows(Pid pid) override;
+    AXError setFocusedWindow(Pid pid, const Element& window) override;
+    AXError setFrontmost(Pid pid, bool frontmost) override;
+    std::optional<Pid> pid(const Element& window) override;
+    Read<std::string> title(const Element& window) override;
+    Read<Point> position(const Element& window) override;
+    Read<Size> size(const Element& window) override;
+    Read<bool> fullScreen(const Element& window) override;
+    Read<bool> minimized(const Element& window) override;
+    Read<std::string> role(const Element& window) override;
+    Read<std::string> subrole(const Element& window) override;
+    AXError setPosition(const Element& window, Point position) override;
+    AXError setSize(const Element& window, Size size) override;
+    AXError setMain(const Element& window, bool main) override;
+    AXError setFocused(const Element& window, bool focused) override;
+    AXError raise(const Element& window) override;
+    bool canBringToFrontAlone() override { return true; }
+    bool bringToFrontAlone(const Element& window) override;
+    Subscription observeWindowCreated(Pid pid, std::function<void(const Element&)> created) override;
+
+private:
+    KWinDesktop& m_desktop;
+};
+
+class KWinWindowList final : public WindowList {
+public:
+    explicit KWinWindowList(KWinDesktop& d) : m_desktop(d) {}
+    std::optional<std::vector<OnScreenWindow>> onScreenWindows() override;
+
+private:
+    KWinDesktop& m_desktop;
+};
+
+class KWinWorkspace final : public Workspace {
+public:
+    explicit KWinWorkspace(KWinDesktop& d) : m_desktop(d) {}
+    std::vector<RunningApp> runningApplications() override;
+    std::vector<RunningApp> runningApplications(const std::string& bundleID) override;
+    std::optional<RunningApp> frontmostApplication() override;
+    Pid ownPid() override;
+    bool activate(Pid pid) override;
+    std::optional<std::string> applicationLocation(const std::string& bundleID) override;
+    void openApplication(const std::string& location, std::function<void(std::optional<RunningApp>)> done) override;
+    bool terminate(Pid pid) override;
+    std::vector<InstalledApp> installedApplications() override;
+    std::optional<InstalledApp> applicationAt(const std::string& location) override;
+    std::optional<std::string> applicationIcon(const std::string& bundleID) override;
+    std::optional<std::string> runningApplicationIcon(Pid pid) override;
+    Subscription observeLaunches(std::function<void(const RunningApp&)> handler) override;
+    Subscription observeTerminations(std::function<void(const RunningApp&)> handler) override;
+
+private:
+    KWinDesktop& m_desktop;
+};
+
+class KWinDesktop {
+public:
+    struct Options {
+        // The bus the compositor is on; the session bus when empty.
+        std::string busAddress;
+        // Where the agent's text is written; $XDG_RUNTIME_DIR/panefit when empty.
+        std::string agentFolder;
+    };
+    // Connects to the bus, loads the agent and waits (bounded) for its first snapshot; nothing
+    // when the compositor cannot be reached or does not run the agent (`error` says why).
+    static std::unique_ptr<KWinDesktop> open(Scheduler& scheduler, Clock& clock, Options options = {},
+                                             std::string* error = nullptr);
+    ~KWinDesktop();
+    KWinDesktop(const KWinDesktop&) = delete;
+    KWinDesktop& operator=(const KWinDesktop&) = delete;
+
+    PlatformServices services();
+    Displays& displays() { return m_displays; }
+    Trust& trust() { return m_trust; }
+    WindowAccess& windows() { return m_windows; }
+    WindowList& windowList() { return m_windowList; }
+    Workspace& workspace() { return m_workspace; }
+    HotKeys& hotKeys();
+    // Nothing when the keyboard's map cannot be read here.
+    KeyboardMap* keyboardMap();
+    ToolRunner& tools() { return m_tools; }
+
+    int fileDescriptor() const;
+    void processPendingEvents();
+
+    // Problems worth a line in the diagnostics log (the agent reloaded, a move not confirmed, ...).
+    std::function<void(const std::string&)> onDiagnostic;
+
+    // The compositor's id of a window (for tests that check frames with the compositor itself).
+    std::optional<std::string> compositorId(const Element& window) const { return m_model.idOf(window); }
+    AgentLink& link() { return *m_link; }
+
+private:
+    friend class KWinDisplays;
+    friend class KWinTrust;
+    friend class KWinWindowAccess;
+    friend class KWinWindowList;
+    friend class KWinWorkspace;
+
+    KWinDesktop(Scheduler& scheduler, Clock& clock);
+
+    // Applies the agent's events and passes on what they changed (deferred to the next turn when
+    // they arrived during a synchronous wait).
+    void eventsArrived(const std::string& text);
+    void dispatch(const AgentNotices& notices);
+    void scheduleDispatch();
+
+    // The primary screen's top-left corner in compositor coordinates.
+    Point origin() const;
+    // Engine space ↔ compositor coordinates.
+    Rect toEngine(const Rect& compositor) const;
+    Rect toCompositor(const Rect& engine) const;
+
+    // --- applications (kwin_workspace.cpp) ---
+    struct AppIdentity {
+        std::optional<std::string> bundleID;
+        std::optional<std::string> name;
+        std::optional<std::string> icon;
+    };
+    AppIdentity identify(Pid pid, const std::vector<const AgentWindow*>& windows);
+    RunningApp describe(Pid pid, const std::vector<const AgentWindow*>& windows);
+    std::vector<RunningApp> runningApps();
+    // Launch and termination notices, window-created notices.
+    void windowsChanged(const AgentNotices& notices);
+
+    // --- writes (kwin_window_access.cpp) ---
+    struct PendingMove {
+        std::optional<double> x, y, width, height; // engine space
+    };
+    AXError queueMove(const Element& window, PendingMove change);
+    // Sends waiting moves and waits (bounded) until the compositor reports where the windows went.
+    void flushWrites();
+
+    Scheduler& m_scheduler;
+    Clock& m_clock;
+    AgentModel m_model;
+    std::unique_ptr<AgentLink> m_link;
+    std::unique_ptr<HotKeys> m_hotKeys;
+    std::unique_ptr<KeyboardMap> m_keyboardMap;
+    KWinDisplays m_displays{*this};
+    KWinTrust m_trust{*this};
+    KWinWindowAccess m_windows{*this};
+    KWinWindowList m_windowList{*this};
+    KWinWorkspace m_workspace{*this};
+    os::ProcessToolRunner m_tools;
+    xdg::DesktopEntries m_entries;
+
+    Duration m_timeout = seconds(1.0);
+    std::map<std::string, PendingMove> m_pending; // by compositor id
+    bool m_dispatchScheduled = false;
+    std::vector<AgentNotices> m_undispatched;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    std::map<Pid, RunningApp> m_knownApps;
+    std::map<Pid, AppIdentity> m_identities;
+    std::set<std::string> m_announced; // windows whose creation was told
+
+    std::uint64_t m_nextObserver = 1;
+    std::map<std::uint64_t, std::function<void()>> m_displayObservers;
+    std::map<std::uint64_t, std::pair<Pid, std::function<void(const Element&)>>> m_windowObservers;
+    std::map<std::uint64_t, std::function<void(const RunningApp&)>> m_launchObservers;
+    std::map<std::uint64_t, std::function<void(const RunningApp&)>> m_terminationObservers;
+};
+
+} // namespace panefit::kwin
