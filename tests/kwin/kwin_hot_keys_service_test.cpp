@@ -5,9 +5,11 @@
 #include "platform/kwin/kwin_hot_keys.h"
 #include "platform/sim/virtual_time.h"
 #include "support/private_bus.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 
 namespace panefit::kwin {
@@ -57,6 +59,14 @@ protected:
         }
     }
 
+    // The layout the hot keys read, a US keyboard unless a test writes another.
+    std::string kxkbrc(const std::string& layout = "us")
+    {
+        const auto path = (home.path() / "kxkbrc").string();
+        std::ofstream(path) << "[Layout]\nLayoutList=" << layout << "\nUse=true\n";
+        return path;
+    }
+
     std::size_t actionsOf(const std::string& component)
     {
         std::size_t n = 0;
@@ -65,6 +75,7 @@ protected:
         return n;
     }
 
+    testing::TempHome home;
     testing::PrivateBus privateBus;
     FakeShortcutService service{privateBus.address};
     Bus client = connect(privateBus.address);
@@ -73,7 +84,7 @@ protected:
 
 TEST_F(KWinHotKeysTest, RegistrationHoldsExactlyTheKeyAndAPressRunsTheActionOnceOnTheLoop)
 {
-    KWinHotKeys keys(client.get(), time);
+    KWinHotKeys keys(client.get(), time, "panefit", "Panefit", kxkbrc());
     int runs = 0;
     const auto r = keys.registerHotKey(left, control | option, [&] { ++runs; });
     ASSERT_TRUE(r.isRegistered());
@@ -110,7 +121,7 @@ TEST_F(KWinHotKeysTest, RegistrationHoldsExactlyTheKeyAndAPressRunsTheActionOnce
 
 TEST_F(KWinHotKeysTest, CombinationAnotherProgramHoldsIsRefusedAndKeepsNothing)
 {
-    KWinHotKeys keys(client.get(), time);
+    KWinHotKeys keys(client.get(), time, "panefit", "Panefit", kxkbrc());
     service.hold("other", "grab", controlAltLeft);
     const auto r = keys.registerHotKey(left, control | option, [] {});
     EXPECT_EQ(r.status, HotKeyStatus::refused);
@@ -127,7 +138,7 @@ TEST_F(KWinHotKeysTest, CombinationAnotherProgramHoldsIsRefusedAndKeepsNothing)
 
 TEST_F(KWinHotKeysTest, SecondRegistrationOfOneCombinationIsRefused)
 {
-    KWinHotKeys keys(client.get(), time);
+    KWinHotKeys keys(client.get(), time, "panefit", "Panefit", kxkbrc());
     EXPECT_TRUE(keys.registerHotKey(left, control | option, [] {}).isRegistered());
     EXPECT_EQ(keys.registerHotKey(left, control | option, [] {}).status, HotKeyStatus::refused);
     EXPECT_EQ(actionsOf("panefit"), 1u);
@@ -135,7 +146,7 @@ TEST_F(KWinHotKeysTest, SecondRegistrationOfOneCombinationIsRefused)
 
 TEST_F(KWinHotKeysTest, UnregisteringFreesTheKeyAndDropsAPressNotYetRun)
 {
-    KWinHotKeys keys(client.get(), time);
+    KWinHotKeys keys(client.get(), time, "panefit", "Panefit", kxkbrc());
     int runs = 0;
     const auto r = keys.registerHotKey(left, control | option, [&] { ++runs; });
     ASSERT_TRUE(r.isRegistered());
@@ -148,7 +159,7 @@ TEST_F(KWinHotKeysTest, UnregisteringFreesTheKeyAndDropsAPressNotYetRun)
     keys.unregisterHotKey(r.id); // again, and an id never given: nothing happens
     keys.unregisterHotKey(4711);
 
-    KWinHotKeys other(client.get(), time, "other", "Other");
+    KWinHotKeys other(client.get(), time, "other", "Other", kxkbrc());
     EXPECT_TRUE(other.registerHotKey(left, control | option, [] {}).isRegistered());
 }
 
@@ -158,7 +169,7 @@ TEST_F(KWinHotKeysTest, ActionsAnEarlierRunLeftAreRemovedAndDestructionReleasesE
     service.hold("other", "grab", controlAltEnd);
     int runs = 0;
     {
-        KWinHotKeys keys(client.get(), time);
+        KWinHotKeys keys(client.get(), time, "panefit", "Panefit", kxkbrc());
         EXPECT_EQ(actionsOf("panefit"), 0u);
         EXPECT_EQ(actionsOf("other"), 1u);
         const auto r = keys.registerHotKey(left, control | option, [&] { ++runs; });
@@ -171,9 +182,22 @@ TEST_F(KWinHotKeysTest, ActionsAnEarlierRunLeftAreRemovedAndDestructionReleasesE
     EXPECT_EQ(runs, 0);
 }
 
+TEST_F(KWinHotKeysTest, KeyIsTakenAsTheLayoutTypesIt)
+{
+    // The "1" of a French keyboard types "&" plainly and "1" with Shift, which the press then lacks.
+    KWinHotKeys keys(client.get(), time, "panefit", "Panefit", kxkbrc("fr"));
+    constexpr std::uint16_t one = 18;
+    ASSERT_TRUE(keys.registerHotKey(one, control | option, [] {}).isRegistered());
+    ASSERT_TRUE(keys.registerHotKey(one, control | option | 0x20000, [] {}).isRegistered());
+    std::vector<std::vector<std::int32_t>> given;
+    for (const auto& [id, action] : service.actions())
+        given.push_back(action.keys);
+    EXPECT_EQ(given, (std::vector<std::vector<std::int32_t>>{{0x0C000000 | '&'}, {0x0C000000 | '1'}}));
+}
+
 TEST_F(KWinHotKeysTest, SignalFromAnotherSenderIsIgnored)
 {
-    KWinHotKeys keys(client.get(), time);
+    KWinHotKeys keys(client.get(), time, "panefit", "Panefit", kxkbrc());
     int runs = 0;
     const auto r = keys.registerHotKey(left, control | option, [&] { ++runs; });
     ASSERT_TRUE(r.isRegistered());
@@ -197,7 +221,7 @@ TEST_F(KWinHotKeysTest, FailuresAreReportedAndLeaveNothingBehind)
     // No connection, and a code without a key.
     KWinHotKeys unconnected(nullptr, time);
     EXPECT_EQ(unconnected.registerHotKey(left, control, [] {}).status, HotKeyStatus::failed);
-    KWinHotKeys keys(client.get(), time);
+    KWinHotKeys keys(client.get(), time, "panefit", "Panefit", kxkbrc());
     const auto noKey = keys.registerHotKey(52, control, [] {});
     EXPECT_EQ(noKey.status, HotKeyStatus::noSuchKey);
     EXPECT_EQ(noKey.code, hotKeyCode::invalid);
@@ -218,7 +242,7 @@ TEST(KWinHotKeysWithoutService, RegistrationFails)
     Bus client = connect(privateBus.address);
     ASSERT_TRUE(client);
     sim::VirtualTime time;
-    KWinHotKeys keys(client.get(), time);
+    KWinHotKeys keys(client.get(), time, "panefit", "Panefit", "");
     EXPECT_EQ(keys.registerHotKey(left, control | option, [] {}).status, HotKeyStatus::failed);
 }
 

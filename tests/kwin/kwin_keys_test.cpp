@@ -92,6 +92,25 @@ TEST(QtKeyCodes, KeypadKeysAreTakenInEveryFormTheyArriveIn)
     EXPECT_TRUE(qtKeys::alternatives(52, control).empty());
 }
 
+// Given the symbols of the key the layout puts the stored key on, a press arrives as what that key
+// types, with Shift only where it did not change the symbol or the key is a letter.
+TEST(QtKeyCodes, LayoutDecidesWhichSymbolAPressArrivesAs)
+{
+    constexpr std::uint32_t mods = qtControl | qtAlt;
+    constexpr std::uint32_t leftSym = 0xff51, left = 0x01000012;
+    const qtKeys::KeyLevels usOne{'1', '!'}, frenchOne{'&', '1'}, usA{'a', 'A'}, arrow{leftSym, 0};
+    EXPECT_EQ(qtKeys::alternatives(18, control | option, usOne), std::vector<std::uint32_t>{0x31 | mods});
+    EXPECT_EQ(qtKeys::alternatives(18, control | option | shift, usOne), std::vector<std::uint32_t>{0x21 | mods});
+    EXPECT_EQ(qtKeys::alternatives(18, control | option, frenchOne), std::vector<std::uint32_t>{0x26 | mods});
+    EXPECT_EQ(qtKeys::alternatives(18, control | option | shift, frenchOne), std::vector<std::uint32_t>{0x31 | mods});
+    EXPECT_EQ(qtKeys::alternatives(0, control | shift, usA), std::vector<std::uint32_t>{0x41 | qtControl | qtShift});
+    EXPECT_EQ(qtKeys::alternatives(123, shift, arrow), std::vector<std::uint32_t>{left | qtShift});
+    // A symbol without a Qt key here keeps the table's; keypad keys keep their four forms.
+    EXPECT_EQ(qtKeys::alternatives(48, shift, qtKeys::KeyLevels{0xff09, 0xfe20}),
+              std::vector<std::uint32_t>{0x01000001 | qtShift});
+    EXPECT_EQ(qtKeys::alternatives(83, 0, qtKeys::KeyLevels{0xff9c, 0xffb1}).size(), 4u);
+}
+
 // The keyboard map reads the layout from a kxkbrc in a temporary folder.
 class KeyboardMapTest : public ::testing::Test {
 protected:
@@ -140,10 +159,27 @@ TEST_F(KeyboardMapTest, FrenchDigitsAreFoundThroughTheirShiftedSymbol)
     EXPECT_EQ(map.keyCode(keyQ), 12);
 }
 
+TEST_F(KeyboardMapTest, LevelsOfTheKeyThatCarriesASymbol)
+{
+    const auto path = writeKxkbrc("[Layout]\nLayoutList=us\nUse=true\n");
+    KWinKeyboardMap map(path);
+    auto levels = [&](std::uint32_t keysym) {
+        const auto found = map.levels(keysym);
+        return found ? std::optional(std::pair(found->plain, found->shifted)) : std::nullopt;
+    };
+    EXPECT_EQ(levels('1'), std::pair(std::uint32_t{'1'}, std::uint32_t{'!'}));
+    EXPECT_EQ(levels('a'), std::pair(std::uint32_t{'a'}, std::uint32_t{'A'}));
+    EXPECT_EQ(levels(0xff51), std::pair(std::uint32_t{0xff51}, std::uint32_t{0})); // Left: one level
+    EXPECT_EQ(levels(0x1234567), std::nullopt);
+    writeKxkbrc("[Layout]\nLayoutList=fr\nUse=true\n");
+    EXPECT_EQ(levels('1'), std::pair(std::uint32_t{'&'}, std::uint32_t{'1'})); // only shifted on any key
+}
+
 TEST_F(KeyboardMapTest, LayoutThatCannotBeBuiltGivesNothing)
 {
     KWinKeyboardMap map(writeKxkbrc("[Layout]\nLayoutList=no-such-layout\nUse=true\n"));
     EXPECT_EQ(map.keyCode(keyA), std::nullopt);
+    EXPECT_EQ(map.levels('a'), std::nullopt);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/kwin/kwin_hot_keys.h"
 
+#include "platform/key_symbols.h"
 #include "platform/kwin/qt_key_codes.h"
 
 #include <systemd/sd-bus.h>
@@ -95,9 +96,10 @@ std::vector<std::vector<std::string>> readStringLists(sd_bus_message* reply)
 
 } // namespace
 
-KWinHotKeys::KWinHotKeys(sd_bus* bus, Scheduler& scheduler, std::string component, std::string friendlyName)
+KWinHotKeys::KWinHotKeys(sd_bus* bus, Scheduler& scheduler, std::string component, std::string friendlyName,
+                         std::string kxkbrc)
     : m_bus(bus ? sd_bus_ref(bus) : nullptr), m_scheduler(scheduler), m_component(std::move(component)),
-      m_friendlyName(std::move(friendlyName))
+      m_friendlyName(std::move(friendlyName)), m_keyboard(std::move(kxkbrc))
 {
     if (!m_bus)
         return;
@@ -144,7 +146,9 @@ HotKeyRegistration KWinHotKeys::registerHotKey(std::uint16_t keyCode, std::uint6
     const std::uint32_t id = m_nextId++;
     if (!m_bus || m_matchFailed)
         return {id, HotKeyStatus::failed, hotKeyCode::failed};
-    const std::vector<std::uint32_t> wanted = qtKeys::alternatives(keyCode, modifiers);
+    const auto keysym = keySymbols::keysym(keyCode);
+    const std::vector<std::uint32_t> wanted =
+        qtKeys::alternatives(keyCode, modifiers, keysym ? m_keyboard.levels(*keysym) : std::nullopt);
     if (wanted.empty())
         return {id, HotKeyStatus::noSuchKey, hotKeyCode::invalid};
 

@@ -11,6 +11,7 @@
 // run (a crash leaves them holding their keys) are removed when the object is made.
 
 #include "platform/hot_keys.h"
+#include "platform/kwin/kwin_keyboard_map.h"
 #include "platform/time/scheduler.h"
 
 #include <cstdint>
@@ -30,9 +31,10 @@ namespace panefit::kwin {
 class KWinHotKeys final : public HotKeys {
 public:
     // `component` names this program to the service (and in the desktop's shortcut settings,
-    // under `friendlyName`). A null bus makes every registration fail.
+    // under `friendlyName`). A null bus makes every registration fail. The keyboard layout that
+    // decides which symbol a key's press arrives as is read from `kxkbrc` at each registration.
     KWinHotKeys(sd_bus* bus, Scheduler& scheduler, std::string component = "panefit",
-                std::string friendlyName = "Panefit");
+                std::string friendlyName = "Panefit", std::string kxkbrc = kxkbrcPath());
     // Releases every registration still held, so the keys are free for other programs at once.
     ~KWinHotKeys() override;
     KWinHotKeys(const KWinHotKeys&) = delete;
@@ -70,6 +72,7 @@ private:
     Scheduler& m_scheduler;
     std::string m_component;
     std::string m_friendlyName;
+    KWinKeyboardMap m_keyboard;
     sd_bus_slot* m_match = nullptr;
     bool m_matchFailed = false;
     std::map<std::uint32_t, Entry> m_entries;

@@ -94,22 +94,43 @@ xkb_keymap* KWinKeyboardMap::keymap()
     return m_keymap;
 }
 
+namespace {
+
+// The first symbol of a key at a level of the first group; 0 when there is none.
+xkb_keysym_t symbolAt(xkb_keymap* map, xkb_keycode_t key, xkb_level_index_t level)
+{
+    const xkb_keysym_t* syms = nullptr;
+    return xkb_keymap_key_get_syms_by_level(map, key, 0, level, &syms) < 1 ? XKB_KEY_NoSymbol : syms[0];
+}
+
+} // namespace
+
 std::optional<std::uint16_t> KWinKeyboardMap::keyCode(std::uint32_t scanCode)
 {
     xkb_keymap* map = scanCode ? keymap() : nullptr;
     if (!map || scanCode < xkb_keymap_min_keycode(map) || scanCode > xkb_keymap_max_keycode(map))
         return std::nullopt;
-    auto symbol = [&](xkb_level_index_t level) -> std::optional<std::uint16_t> {
-        const xkb_keysym_t* syms = nullptr;
-        if (xkb_keymap_key_get_syms_by_level(map, scanCode, 0, level, &syms) < 1)
-            return std::nullopt;
-        return keySymbols::keyCode(syms[0]);
-    };
     // The shifted symbol names keys whose plain one Panefit does not store: the digits of a
     // French keyboard ("&" plain, "1" shifted), a keypad key (KP_End plain, KP_1 with Num Lock).
-    if (auto plain = symbol(0))
+    if (auto plain = keySymbols::keyCode(symbolAt(map, scanCode, 0)))
         return plain;
-    return symbol(1);
+    return keySymbols::keyCode(symbolAt(map, scanCode, 1));
+}
+
+std::optional<qtKeys::KeyLevels> KWinKeyboardMap::levels(std::uint32_t keysym)
+{
+    xkb_keymap* map = keymap();
+    if (!map || keysym == XKB_KEY_NoSymbol)
+        return std::nullopt;
+    std::optional<qtKeys::KeyLevels> shifted;
+    for (xkb_keycode_t key = xkb_keymap_min_keycode(map); key <= xkb_keymap_max_keycode(map); ++key) {
+        const qtKeys::KeyLevels found{symbolAt(map, key, 0), symbolAt(map, key, 1)};
+        if (found.plain == keysym)
+            return found;
+        if (found.shifted == keysym && !shifted)
+            shifted = found;
+    }
+    return shifted;
 }
 
 } // namespace panefit::kwin

@@ -5,6 +5,7 @@
 // the keymap of the layout KWin uses, which it reads from the user's kxkbrc.
 
 #include "platform/keyboard_map.h"
+#include "platform/kwin/qt_key_codes.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,11 @@ public:
     KWinKeyboardMap& operator=(const KWinKeyboardMap&) = delete;
 
     std::optional<std::uint16_t> keyCode(std::uint32_t scanCode) override;
+
+    // What the key that carries `keysym` types plainly and with Shift: the first key that types it
+    // plainly, else the first that types it with Shift. Nothing when no key has it, or while the
+    // keyboard's map cannot be read.
+    std::optional<qtKeys::KeyLevels> levels(std::uint32_t keysym);
 
 private:
     xkb_keymap* keymap();

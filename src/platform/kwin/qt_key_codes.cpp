@@ -67,6 +67,13 @@ constexpr Special keypad[] = {
 
 constexpr std::uint32_t keypadZero = 0xffb0, keypadNine = 0xffb9;
 
+// Latin-1 letters of either case: Shift stays on them in a shortcut.
+constexpr bool isLetter(std::uint32_t keysym)
+{
+    return (keysym >= 'A' && keysym <= 'Z') || (keysym >= 'a' && keysym <= 'z') ||
+           (keysym >= 0xc0 && keysym <= 0xff && keysym != 0xd7 && keysym != 0xf7);
+}
+
 // What the keypad's digits and decimal point are with Num Lock off, as every keyboard layout's
 // keypad gives them (KP_Insert, KP_End, ...; 5 is KP_Begin, which Qt names Clear).
 constexpr std::uint32_t keyClear = 0x0100000b;
@@ -126,14 +133,26 @@ std::optional<std::uint32_t> fromCombination(std::uint16_t keyCode, std::uint64_
     return *key | modifiers(storedModifiers);
 }
 
-std::vector<std::uint32_t> alternatives(std::uint16_t keyCode, std::uint64_t storedModifiers)
+std::vector<std::uint32_t> alternatives(std::uint16_t keyCode, std::uint64_t storedModifiers,
+                                        std::optional<KeyLevels> levels)
 {
     const auto key = fromCombination(keyCode, storedModifiers);
     if (!key)
         return {};
+    if (!(*key & keypadModifier)) {
+        if (levels) {
+            const bool shift = storedModifiers & shiftBit;
+            const std::uint32_t symbol = shift && levels->shifted ? levels->shifted : levels->plain;
+            if (const auto typed = fromKeysym(symbol)) {
+                std::uint32_t mods = modifiers(storedModifiers);
+                if (shift && levels->shifted && levels->shifted != levels->plain && !isLetter(symbol))
+                    mods &= ~shiftModifier;
+                return {*typed | mods};
+            }
+        }
+        return {*key};
+    }
     std::vector<std::uint32_t> keys{*key};
-    if (!(*key & keypadModifier))
-        return keys;
     const std::uint32_t keysym = *keySymbols::keysym(keyCode);
     for (const Special& k : keypadWithoutNumLock)
         if (k.keysym == keysym)
