@@ -102,6 +102,15 @@ private:
     Bus m_bus;
 };
 
+// Keys need no windows: one output, no Xwayland.
+KWinSession::Options oneOutput()
+{
+    KWinSession::Options options;
+    options.outputs = 1;
+    options.xwayland = false;
+    return options;
+}
+
 class KWinHotKeysE2E : public ::testing::Test {
 protected:
     void start()
@@ -136,7 +145,7 @@ protected:
 
 TEST_F(KWinHotKeysE2E, PressActsOnceAndAHeldKeyDoesNotRepeatIt)
 {
-    PANEFIT_START_KWIN_OR_SKIP(session, KWinSession::Options{.outputs = 1, .xwayland = false});
+    PANEFIT_START_KWIN_OR_SKIP(session, oneOutput());
     start();
     other = std::make_unique<OtherProgram>(session.busAddress());
     int runs = 0;
@@ -183,7 +192,7 @@ TEST_F(KWinHotKeysE2E, PressActsOnceAndAHeldKeyDoesNotRepeatIt)
 
 TEST_F(KWinHotKeysE2E, HeldCombinationIsRefusedAndAnUnregisteredOneIsFreeForOthers)
 {
-    PANEFIT_START_KWIN_OR_SKIP(session, KWinSession::Options{.outputs = 1, .xwayland = false});
+    PANEFIT_START_KWIN_OR_SKIP(session, oneOutput());
     start();
     other = std::make_unique<OtherProgram>(session.busAddress());
     ASSERT_EQ(other->take(metaControlLeft), std::vector<std::int32_t>{metaControlLeft});
