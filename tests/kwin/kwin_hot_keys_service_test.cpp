@@ -2,6 +2,7 @@
 // ask of it, what they make of its answers and signals, and what they leave behind.
 
 #include "kwin/fake_shortcut_service.h"
+#include "kwin/test_bus.h"
 #include "platform/kwin/kwin_hot_keys.h"
 #include "platform/sim/virtual_time.h"
 #include "support/private_bus.h"
@@ -22,21 +23,9 @@ constexpr std::uint16_t left = 123, keypadOne = 83;
 constexpr std::int32_t controlAltLeft = 0x0C000000 | 0x01000012;
 constexpr std::int32_t controlAltEnd = 0x0C000000 | 0x01000011; // keypad 1 without Num Lock, on KWin 5
 
-struct BusUnref {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-using Bus = std::unique_ptr<sd_bus, BusUnref>;
+using testing::Bus;
 
-Bus connect(const std::string& address)
-{
-    sd_bus* bus = nullptr;
-    if (sd_bus_new(&bus) < 0)
-        return nullptr;
-    Bus owned(bus);
-    if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 || sd_bus_start(bus) < 0)
-        return nullptr;
-    return owned;
-}
+using testing::connectBus;
 
 class KWinHotKeysTest : public ::testing::Test {
 protected:
@@ -78,7 +67,7 @@ protected:
     testing::TempHome home;
     testing::PrivateBus privateBus;
     FakeShortcutService service{privateBus.address};
-    Bus client = connect(privateBus.address);
+    Bus client = connectBus(privateBus.address);
     sim::VirtualTime time;
 };
 
@@ -201,7 +190,7 @@ TEST_F(KWinHotKeysTest, SignalFromAnotherSenderIsIgnored)
     int runs = 0;
     const auto r = keys.registerHotKey(left, control | option, [&] { ++runs; });
     ASSERT_TRUE(r.isRegistered());
-    Bus intruder = connect(privateBus.address);
+    Bus intruder = connectBus(privateBus.address);
     ASSERT_TRUE(intruder);
     const std::string name = "hotkey-" + std::to_string(r.id);
     sd_bus_emit_signal(intruder.get(), "/component/panefit", "org.kde.kglobalaccel.Component", "globalShortcutPressed",
@@ -239,7 +228,7 @@ TEST_F(KWinHotKeysTest, FailuresAreReportedAndLeaveNothingBehind)
 TEST(KWinHotKeysWithoutService, RegistrationFails)
 {
     testing::PrivateBus privateBus;
-    Bus client = connect(privateBus.address);
+    Bus client = connectBus(privateBus.address);
     ASSERT_TRUE(client);
     sim::VirtualTime time;
     KWinHotKeys keys(client.get(), time, "panefit", "Panefit", "");

@@ -3,6 +3,7 @@
 // refused and keeps nothing; an unregistered one is free for others again.
 
 #include "kwin/kwin_session.h"
+#include "kwin/test_bus.h"
 #include "platform/kwin/kwin_hot_keys.h"
 #include "platform/linux/poll_loop.h"
 
@@ -26,26 +27,14 @@ constexpr std::uint64_t control = 0x40000, command = 0x100000;
 constexpr std::uint16_t leftArrow = 123;
 constexpr std::int32_t metaControlLeft = 0x10000000 | 0x04000000 | 0x01000012;
 
-struct BusUnref {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-using Bus = std::unique_ptr<sd_bus, BusUnref>;
+using testing::Bus;
 
-Bus connect(const std::string& address)
-{
-    sd_bus* bus = nullptr;
-    if (sd_bus_new(&bus) < 0)
-        return nullptr;
-    Bus owned(bus);
-    if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 || sd_bus_start(bus) < 0)
-        return nullptr;
-    return owned;
-}
+using testing::connectBus;
 
 // Another program's action on the shortcut service, through a connection of its own.
 class OtherProgram {
 public:
-    explicit OtherProgram(const std::string& address) : m_bus(connect(address)) {}
+    explicit OtherProgram(const std::string& address) : m_bus(connectBus(address)) {}
 
     // Gives the action the key; returns the keys the service gave it.
     std::vector<std::int32_t> take(std::int32_t key)
@@ -115,7 +104,7 @@ class KWinHotKeysE2E : public ::testing::Test {
 protected:
     void start()
     {
-        bus = connect(session.busAddress());
+        bus = connectBus(session.busAddress());
         ASSERT_TRUE(bus);
         loop.watch(sd_bus_get_fd(bus.get()), [this] { pump(); });
         keys = std::make_unique<KWinHotKeys>(bus.get(), loop, "panefit", "Panefit",
