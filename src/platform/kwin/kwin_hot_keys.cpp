@@ -6,6 +6,7 @@
 
 #include "platform/kwin/kwin_hot_keys.h"
 
+#include "platform/key_symbols.h"
 #include "platform/kwin/qt_key_codes.h"
 
 #include <systemd/sd-bus.h>
@@ -95,9 +96,10 @@ std::vector<std::vector<std::string>> readStringLists(sd_bus_message* reply)
 
 } // namespace
 
-KWinHotKeys::KWinHotKeys(sd_bus* bus, Scheduler& scheduler, std::string component, std::string friendlyName)
+KWinHotKeys::KWinHotKeys(sd_bus* bus, Scheduler& scheduler, std::string component, std::string friendlyName,
+                         std::string kxkbrc)
     : m_bus(bus ? sd_bus_ref(bus) : nullptr), m_scheduler(scheduler), m_component(std::move(component)),
-      m_friendlyName(std::move(friendlyName))
+      m_friendlyName(std::move(friendlyName)), m_keyboard(std::move(kxkbrc))
 {
     if (!m_bus)
         return;
@@ -144,30 +146,36 @@ HotKeyRegistration KWinHotKeys::registerHotKey(std::uint16_t keyCode, std::uint6
     const std::uint32_t id = m_nextId++;
     if (!m_bus || m_matchFailed)
         return {id, HotKeyStatus::failed, hotKeyCode::failed};
-    const auto qtKey = qtKeys::fromCombination(keyCode, modifiers);
-    if (!qtKey)
+    const auto keysym = keySymbols::keysym(keyCode);
+    const std::vector<std::uint32_t> wanted =
+        qtKeys::alternatives(keyCode, modifiers, keysym ? m_keyboard.levels(*keysym) : std::nullopt);
+    if (wanted.empty())
         return {id, HotKeyStatus::noSuchKey, hotKeyCode::invalid};
 
     const std::string name = "hotkey-" + std::to_string(id);
     const auto ident = actionId(name);
-    if (!call(m_bus, "doRegister", [&](sd_bus_message* m) { return appendStrings(m, ident); }))
-        return {id, HotKeyStatus::failed, hotKeyCode::failed};
-    Message reply = call(m_bus, "setShortcut", [&](sd_bus_message* m) {
-        int r = appendStrings(m, ident);
-        const std::int32_t key = static_cast<std::int32_t>(*qtKey);
-        const std::uint32_t flags = setPresent | noAutoloading;
-        if (r >= 0)
-            r = sd_bus_message_append_array(m, 'i', &key, sizeof key);
-        if (r >= 0)
-            r = sd_bus_message_append_basic(m, 'u', &flags);
-        return r;
-    });
+    Message reply;
+    if (call(m_bus, "doRegister", [&](sd_bus_message* m) { return appendStrings(m, ident); }))
+        reply = call(m_bus, "setShortcut", [&](sd_bus_message* m) {
+            int r = appendStrings(m, ident);
+            const std::vector<std::int32_t> keys(wanted.begin(), wanted.end());
+            const std::uint32_t flags = setPresent | noAutoloading;
+            if (r >= 0)
+                r = sd_bus_message_append_array(m, 'i', keys.data(), keys.size() * sizeof(std::int32_t));
+            if (r >= 0)
+                r = sd_bus_message_append_basic(m, 'u', &flags);
+            return r;
+        });
     const auto keys = reply ? readKeys(reply.get()) : std::nullopt;
     if (!keys) {
-        unregisterAction(name);
+        // A call that timed out may still be carried out later; the service takes calls in order,
+        // so removing the action after it leaves nothing behind.
+        forget(name);
         return {id, HotKeyStatus::failed, hotKeyCode::failed};
     }
-    if (keys->size() != 1 || static_cast<std::uint32_t>((*keys)[0]) != *qtKey) {
+    // Each key another action holds comes back as 0: the combination is only ours when all are.
+    if (!std::equal(keys->begin(), keys->end(), wanted.begin(), wanted.end(),
+                    [](std::int32_t got, std::uint32_t asked) { return static_cast<std::uint32_t>(got) == asked; })) {
         unregisterAction(name);
         return {id, HotKeyStatus::refused, hotKeyCode::exists};
     }
@@ -189,6 +197,17 @@ bool KWinHotKeys::unregisterAction(const std::string& name)
     // unRegister deletes the action; setInactive would keep its keys from every other program.
     const auto ident = actionId(name);
     return call(m_bus, "unRegister", [&](sd_bus_message* m) { return appendStrings(m, ident); }) != nullptr;
+}
+
+void KWinHotKeys::forget(const std::string& name)
+{
+    const auto ident = actionId(name);
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_message_new_method_call(m_bus, &raw, serviceName, servicePath, serviceInterface, "unRegister") < 0)
+        return;
+    Message request(raw);
+    if (appendStrings(request.get(), ident) >= 0)
+        sd_bus_send(m_bus, request.get(), nullptr);
 }
 
 void KWinHotKeys::removeLeftovers()

@@ -2,7 +2,7 @@
 
 // Global shortcuts on a KDE Plasma session, through the compositor's shortcut service
 // (KGlobalAccel, org.kde.kglobalaccel on the session bus). Each registration is one action of
-// this program's component holding exactly the combination's Qt key; a press arrives as a signal
+// this program's component holding exactly the Qt keys of the combination; a press arrives as a signal
 // on the component's object and runs the action on the next turn of the main loop, never inside a
 // bus call. Calls to the service are synchronous and wait at most one second.
 //
@@ -11,6 +11,7 @@
 // run (a crash leaves them holding their keys) are removed when the object is made.
 
 #include "platform/hot_keys.h"
+#include "platform/kwin/kwin_keyboard_map.h"
 #include "platform/time/scheduler.h"
 
 #include <cstdint>
@@ -30,9 +31,10 @@ namespace panefit::kwin {
 class KWinHotKeys final : public HotKeys {
 public:
     // `component` names this program to the service (and in the desktop's shortcut settings,
-    // under `friendlyName`). A null bus makes every registration fail.
+    // under `friendlyName`). A null bus makes every registration fail. The keyboard layout that
+    // decides which symbol a key's press arrives as is read from `kxkbrc` at each registration.
     KWinHotKeys(sd_bus* bus, Scheduler& scheduler, std::string component = "panefit",
-                std::string friendlyName = "Panefit");
+                std::string friendlyName = "Panefit", std::string kxkbrc = kxkbrcPath());
     // Releases every registration still held, so the keys are free for other programs at once.
     ~KWinHotKeys() override;
     KWinHotKeys(const KWinHotKeys&) = delete;
@@ -63,11 +65,14 @@ private:
     // The service's action id: component, action name, and their names for people.
     std::vector<std::string> actionId(const std::string& name) const;
     bool unregisterAction(const std::string& name);
+    // Asks for the action's removal without waiting for the answer.
+    void forget(const std::string& name);
 
     sd_bus* m_bus;
     Scheduler& m_scheduler;
     std::string m_component;
     std::string m_friendlyName;
+    KWinKeyboardMap m_keyboard;
     sd_bus_slot* m_match = nullptr;
     bool m_matchFailed = false;
     std::map<std::uint32_t, Entry> m_entries;

@@ -66,6 +66,22 @@ constexpr Special keypad[] = {
 };
 
 constexpr std::uint32_t keypadZero = 0xffb0, keypadNine = 0xffb9;
+
+// Latin-1 letters of either case: Shift stays on them in a shortcut.
+constexpr bool isLetter(std::uint32_t keysym)
+{
+    return (keysym >= 'A' && keysym <= 'Z') || (keysym >= 'a' && keysym <= 'z') ||
+           (keysym >= 0xc0 && keysym <= 0xff && keysym != 0xd7 && keysym != 0xf7);
+}
+
+// What the keypad's digits and decimal point are with Num Lock off, as every keyboard layout's
+// keypad gives them (KP_Insert, KP_End, ...; 5 is KP_Begin, which Qt names Clear).
+constexpr std::uint32_t keyClear = 0x0100000b;
+constexpr Special keypadWithoutNumLock[] = {
+    {0xffb0, keyInsert}, {0xffb1, keyEnd},   {0xffb2, keyDown},  {0xffb3, keyPageDown}, {0xffb4, keyLeft},
+    {0xffb5, keyClear},  {0xffb6, keyRight}, {0xffb7, keyHome},  {0xffb8, keyUp},       {0xffb9, keyPageUp},
+    {0xffae, keyDelete},
+};
 constexpr std::uint32_t functionOne = 0xffbe, functionThirtyFive = 0xffe0;
 
 } // namespace
@@ -115,6 +131,36 @@ std::optional<std::uint32_t> fromCombination(std::uint16_t keyCode, std::uint64_
     if (!key)
         return std::nullopt;
     return *key | modifiers(storedModifiers);
+}
+
+std::vector<std::uint32_t> alternatives(std::uint16_t keyCode, std::uint64_t storedModifiers,
+                                        std::optional<KeyLevels> levels)
+{
+    const auto key = fromCombination(keyCode, storedModifiers);
+    if (!key)
+        return {};
+    if (!(*key & keypadModifier)) {
+        if (levels) {
+            const bool shift = storedModifiers & shiftBit;
+            const std::uint32_t symbol = shift && levels->shifted ? levels->shifted : levels->plain;
+            if (const auto typed = fromKeysym(symbol)) {
+                std::uint32_t mods = modifiers(storedModifiers);
+                if (shift && levels->shifted && levels->shifted != levels->plain && !isLetter(symbol))
+                    mods &= ~shiftModifier;
+                return {*typed | mods};
+            }
+        }
+        return {*key};
+    }
+    std::vector<std::uint32_t> keys{*key};
+    const std::uint32_t keysym = *keySymbols::keysym(keyCode);
+    for (const Special& k : keypadWithoutNumLock)
+        if (k.keysym == keysym)
+            keys.push_back(k.qtKey | keypadModifier | modifiers(storedModifiers));
+    const std::size_t withBit = keys.size();
+    for (std::size_t i = 0; i < withBit; ++i)
+        keys.push_back(keys[i] & ~keypadModifier);
+    return keys;
 }
 
 } // namespace panefit::kwin::qtKeys

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace panefit::kwin::qtKeys {
 
@@ -28,5 +29,27 @@ std::uint32_t modifiers(std::uint64_t storedModifiers);
 
 // The Qt key number of a stored combination; nothing when the key code has no key.
 std::optional<std::uint32_t> fromCombination(std::uint16_t keyCode, std::uint64_t storedModifiers);
+
+// What the keyboard's key that carries a symbol types, in the keyboard's first group: plainly and
+// with Shift (0 for a key Shift does not change, such as an arrow).
+struct KeyLevels {
+    std::uint32_t plain = 0;
+    std::uint32_t shifted = 0;
+};
+
+// Every Qt key number a press of the combination may arrive as, the first being what KWin reports
+// today; empty when the key code has no key.
+//
+// Given the levels of the key the keyboard's layout puts the stored key's symbol on, the press
+// arrives as the symbol that key types with or without Shift, and Shift itself is dropped when it
+// changed the symbol of a key that is not a letter: Shift+1 arrives as "!" on a US keyboard, the
+// "1" of a French one ("&" plainly) as "&". Without levels the table's symbol stands.
+//
+// A keypad key arrives as its digit with Num Lock on and as its other symbol (End for 1) with Num
+// Lock off, and KWin 5 reports either without the keypad bit, where later versions set it. So a
+// keypad combination is taken in all four forms, as an X key grab takes the physical key in either
+// Num Lock state.
+std::vector<std::uint32_t> alternatives(std::uint16_t keyCode, std::uint64_t storedModifiers,
+                                        std::optional<KeyLevels> levels = std::nullopt);
 
 } // namespace panefit::kwin::qtKeys
