@@ -105,4 +105,25 @@ AppIdentity identifyApplication(const DesktopEntries& entries, Pid pid, const st
     return identity;
 }
 
+RunningApp runningApp(Pid pid, const AppIdentity& identity, const std::vector<WindowPresence>& windows)
+{
+    RunningApp app;
+    app.pid = pid;
+    app.bundleID = identity.bundleID;
+    app.name = identity.name;
+    bool regular = false;
+    bool allHidden = !windows.empty();
+    for (const WindowPresence& w : windows) {
+        if (!w.minimized)
+            allHidden = false;
+        if (w.ordinary)
+            regular = true;
+    }
+    app.activationPolicy = windows.empty() ? ActivationPolicy::prohibited
+                           : regular       ? ActivationPolicy::regular
+                                           : ActivationPolicy::accessory;
+    app.hidden = allHidden;
+    return app;
+}
+
 } // namespace panefit::xdg

@@ -8,6 +8,7 @@
 
 #include "platform/linux/desktop_entries.h"
 #include "platform/window_access.h"
+#include "platform/workspace.h"
 
 #include <optional>
 #include <string>
@@ -38,5 +39,16 @@ struct AppIdentity {
 // window with a class names it when no entry does). Reads the process's environment and
 // executable from /proc.
 AppIdentity identifyApplication(const DesktopEntries& entries, Pid pid, const std::vector<WindowHints>& windows);
+
+// How one window shows its application.
+struct WindowPresence {
+    bool ordinary = false; // a normal window that shows in the task bar
+    bool minimized = false;
+};
+
+// The running application of process `pid`, known as `identity`, with these windows: regular
+// when one of them is ordinary, accessory with only other windows, prohibited with none; hidden
+// when every one is minimized.
+RunningApp runningApp(Pid pid, const AppIdentity& identity, const std::vector<WindowPresence>& windows);
 
 } // namespace panefit::xdg

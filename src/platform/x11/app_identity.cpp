@@ -24,27 +24,15 @@ Desktop::AppIdentity Desktop::identify(Pid pid, const std::vector<xcb_window_t>&
 RunningApp Desktop::describe(Pid pid, const std::vector<xcb_window_t>& windows)
 {
     const Atoms& a = m_conn->atoms();
-    RunningApp app;
-    app.pid = pid;
-    AppIdentity id = identify(pid, windows);
-    app.bundleID = id.bundleID;
-    app.name = id.name;
-    bool regular = false;
-    bool allHidden = !windows.empty();
+    std::vector<xdg::WindowPresence> presence;
+    presence.reserve(windows.size());
     for (xcb_window_t w : windows) {
         auto st = states(w).value_or(std::vector<xcb_atom_t>{});
-        if (!contains(st, a.NET_WM_STATE_HIDDEN))
-            allHidden = false;
         auto type = windowType(w);
         bool normal = type ? *type == a.NET_WM_WINDOW_TYPE_NORMAL : !hasTransientFor(w);
-        if (normal && !contains(st, a.NET_WM_STATE_SKIP_TASKBAR))
-            regular = true;
+        presence.push_back({normal && !contains(st, a.NET_WM_STATE_SKIP_TASKBAR), contains(st, a.NET_WM_STATE_HIDDEN)});
     }
-    app.activationPolicy = windows.empty() ? ActivationPolicy::prohibited
-                           : regular       ? ActivationPolicy::regular
-                                           : ActivationPolicy::accessory;
-    app.hidden = allHidden;
-    return app;
+    return xdg::runningApp(pid, identify(pid, windows), presence);
 }
 
 std::vector<RunningApp> Desktop::runningApps()
@@ -123,23 +111,15 @@ void Desktop::clientListChanged()
         auto pid = pidOf(w);
         if (!pid)
             continue;
-        auto observers = m_windowObservers;
-        for (auto& [id, entry] : observers)
-            if (entry.first == *pid && m_windowObservers.count(id))
+        os::notifyObservers(m_windowObservers, [&](auto& entry) {
+            if (entry.first == *pid)
                 entry.second(Element{w});
+        });
     }
-    for (const RunningApp& app : launched) {
-        auto observers = m_launchObservers;
-        for (auto& [id, handler] : observers)
-            if (m_launchObservers.count(id))
-                handler(app);
-    }
-    for (const RunningApp& app : terminated) {
-        auto observers = m_terminationObservers;
-        for (auto& [id, handler] : observers)
-            if (m_terminationObservers.count(id))
-                handler(app);
-    }
+    for (const RunningApp& app : launched)
+        os::notifyObservers(m_launchObservers, [&](auto& handler) { handler(app); });
+    for (const RunningApp& app : terminated)
+        os::notifyObservers(m_terminationObservers, [&](auto& handler) { handler(app); });
 }
 
 void Desktop::clientPropertyChanged(xcb_window_t w, xcb_atom_t atom)

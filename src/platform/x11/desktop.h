@@ -21,6 +21,8 @@
 #include "platform/keyboard_map.h"
 #include "platform/linux/app_identity.h"
 #include "platform/linux/desktop_entries.h"
+#include "platform/linux/installed_apps.h"
+#include "platform/linux/observers.h"
 #include "platform/linux/process_tool_runner.h"
 #include "platform/platform_services.h"
 #include "platform/time/clock.h"
