@@ -19,7 +19,10 @@
 #include "platform/hot_keys.h"
 #include "platform/keyboard_map.h"
 #include "platform/kwin/agent_model.h"
+#include "platform/linux/app_identity.h"
 #include "platform/linux/desktop_entries.h"
+#include "platform/linux/installed_apps.h"
+#include "platform/linux/observers.h"
 #include "platform/linux/process_tool_runner.h"
 #include "platform/platform_services.h"
 #include "platform/time/clock.h"
@@ -179,6 +182,7 @@ private:
     friend class KWinWindowAccess;
     friend class KWinWindowList;
     friend class KWinWorkspace;
+    friend struct KWinDesktopTestAccess;
 
     KWinDesktop(Scheduler& scheduler, Clock& clock);
 
@@ -197,11 +201,7 @@ private:
     Rect toCompositor(const Rect& engine) const;
 
     // --- applications (kwin_workspace.cpp) ---
-    struct AppIdentity {
-        std::optional<std::string> bundleID;
-        std::optional<std::string> name;
-        std::optional<std::string> icon;
-    };
+    using AppIdentity = xdg::AppIdentity;
     AppIdentity identify(Pid pid, const std::vector<const AgentWindow*>& windows);
     RunningApp describe(Pid pid, const std::vector<const AgentWindow*>& windows);
     std::vector<RunningApp> runningApps();
@@ -238,6 +238,9 @@ private:
 
     std::map<Pid, RunningApp> m_knownApps;
     std::map<Pid, AppIdentity> m_identities;
+    // What the windows said when an application was identified: one that led to no entry is
+    // identified again when they say something new (a late application id or class).
+    std::map<Pid, std::vector<xdg::WindowHints>> m_identityHints;
     std::set<std::string> m_announced; // windows whose creation was told
 
     std::uint64_t m_nextObserver = 1;
