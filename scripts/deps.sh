@@ -48,7 +48,6 @@ desktop+=(
   openssl    # scripts/make-update.sh signs update archives
   xz-utils   # scripts/make-update.sh packs update archives
 )
-build+=(libsystemd-dev)             # the KWin backend: D-Bus through sd-bus
 build+=(libxkbcommon-dev)           # the KWin backend: the keyboard's map
 package=(
   debootstrap  # scripts/test-package.sh: a clean Debian 12 to install the package in

@@ -260,14 +260,10 @@ TEST_F(KWinBackendTest, APanefitThatStopsAnsweringLeavesKWinWorkingAndResumes)
         ASSERT_TRUE(m_session.windowInfo(uuid).has_value()) << "KWin stopped answering";
         std::this_thread::sleep_for(1s);
     }
-    // The agent polls afresh by itself; the next placement lands.
-    MoveOutcome outcome;
-    ASSERT_TRUE(runUntil(
-        [&] {
-            outcome = perform(Placement::rightHalf);
-            return outcome.kind == MoveOutcome::Kind::moved;
-        },
-        20s));
+    // The agent's poll ended unanswered; the next placement still lands, at once.
+    MoveOutcome outcome = perform(Placement::rightHalf);
+    ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved);
+    EXPECT_EQ(outcome.record->to, kwinFrame(uuid));
     expectPlaced(kwinFrame(uuid), geometry::frameFor({0.5, 0, 0.5, 1}, screens()[0].visibleFrame, 0), true, "right half");
 }
 

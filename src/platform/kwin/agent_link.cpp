@@ -277,8 +277,27 @@ std::uint64_t AgentLink::send(nlohmann::json command)
     std::uint64_t seq = m_nextSeq++;
     command["seq"] = seq;
     m_unacknowledged.push_back(std::move(command));
+    // After we stopped answering for longer than the bus waits, the agent's chain of polls has
+    // ended; it would start a new one only when its own watchdog notices. Loading it again
+    // starts one at once, and it asks for every command not yet carried out.
+    if (pollLost()) {
+        if (onDiagnostic)
+            onDiagnostic("the agent's poll was lost while Panefit did not answer; loading it again");
+        if (m_heldPoll)
+            heartbeat();
+        loadAgent(nullptr);
+        return seq;
+    }
     answerPoll();
     return seq;
+}
+
+bool AgentLink::pollLost() const
+{
+    if (!m_loaded)
+        return false;
+    auto now = m_clock.monotonicNow();
+    return m_heldPoll ? now - m_heldSince > pollGivenUpAfter : now - m_lastHeard > pollGivenUpAfter;
 }
 
 void AgentLink::resultArrived(std::uint64_t seq)
@@ -354,12 +373,6 @@ void AgentLink::answerPoll()
 {
     if (!m_heldPoll || m_unacknowledged.empty())
         return;
-    // A poll held past the bus's call timeout has no caller any more (we were not answering):
-    // commands sent in its reply would be lost, so they wait for the agent's next poll.
-    if (m_clock.monotonicNow() - m_heldSince > pollGivenUpAfter) {
-        heartbeat();
-        return;
-    }
     nlohmann::json commands = nlohmann::json::array();
     for (const auto& c : m_unacknowledged)
         commands.push_back(c);

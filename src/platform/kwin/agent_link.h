@@ -76,6 +76,8 @@ private:
     void unloadAgent();
     bool scriptLoaded();
     void answerPoll();
+    // Whether the agent's poll has outlived the bus's call timeout (or none came for as long).
+    bool pollLost() const;
     void heartbeat();
     void watchdog();
     bool pumpOnce(Duration maxWait);

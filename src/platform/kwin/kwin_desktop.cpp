@@ -5,6 +5,7 @@
 
 #include "platform/kwin/agent_link.h"
 #include "platform/kwin/kwin_hot_keys.h"
+#include "platform/kwin/kwin_keyboard_map.h"
 
 #include <systemd/sd-bus.h>
 
@@ -74,6 +75,7 @@ std::unique_ptr<KWinDesktop> KWinDesktop::open(Scheduler& scheduler, Clock& cloc
     if (!d->m_link->start(seconds(5), error))
         return nullptr;
     d->m_hotKeys = std::make_unique<KWinHotKeys>(d->m_link->bus(), scheduler);
+    d->m_keyboardMap = std::make_unique<KWinKeyboardMap>();
     return desktop;
 }
 
