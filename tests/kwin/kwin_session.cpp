@@ -56,6 +56,8 @@ bool foreignVariable(const char* entry)
         "XAUTHORITY",      "SESSION_MANAGER", "XDG_SESSION_TYPE",   "XDG_CURRENT_DESKTOP",
         "KDE_FULL_SESSION", "QT_LOGGING_RULES", "QT_MESSAGE_PATTERN", "DESKTOP_STARTUP_ID",
         "XDG_ACTIVATION_TOKEN",
+        // The keyboard is KWin's default (US) whatever the machine's: typed text depends on it.
+        "XKB_DEFAULT_RULES", "XKB_DEFAULT_MODEL", "XKB_DEFAULT_LAYOUT", "XKB_DEFAULT_VARIANT", "XKB_DEFAULT_OPTIONS",
     };
     for (const char* name : names) {
         std::size_t n = std::strlen(name);

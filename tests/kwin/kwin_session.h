@@ -5,7 +5,8 @@
 // own Wayland socket and Xwayland, in a temporary home that the session removes again. It starts
 // clients of either kind, reads KWin's windows independently of Panefit (a probe script of its own
 // and org.kde.KWin.getWindowInfo), and types keys through KWin's fake-input protocol. Every
-// process it starts it also ends, and no other.
+// process it starts it also ends, and no other; KWin and the bus end with the test process even when
+// it is killed. Use a session from the thread that started it (that thread's end ends KWin).
 
 #include <chrono>
 #include <filesystem>
@@ -149,7 +150,8 @@ public:
     // Presses the modifiers and the key and keeps them down until releaseChord.
     std::string holdChord(const std::vector<int>& modifiers, int key);
     std::string releaseChord(const std::vector<int>& modifiers, int key);
-    // Types text of lower-case letters, digits, space, '\n' and . , / - = ; ' (a US keyboard).
+    // Types letters (capitals with shift), digits, space, '\n' and . , / - _ = ; ' as on a US
+    // keyboard; text with any other character is refused before a key is sent.
     std::string typeText(const std::string& text);
 
     // Polls `done` every 20 ms until it holds (true) or `limit` passes (false).
