@@ -190,6 +190,8 @@ void KWinDesktop::dispatch(const AgentNotices& notices)
     }
 }
 
+bool KWinDesktop::agentAlive() const { return m_link && m_link->alive(); }
+
 // --- coordinates ---
 
 Point KWinDesktop::origin() const

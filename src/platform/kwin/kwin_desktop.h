@@ -194,6 +194,8 @@ private:
     // The compositor's support information (where KWin 5 names its screens); empty when unread.
     std::string supportInformation();
 
+    // Whether the agent is loaded and answering (never, in a desktop made without a link).
+    bool agentAlive() const;
     // The primary screen's top-left corner in compositor coordinates.
     Point origin() const;
     // Engine space ↔ compositor coordinates.

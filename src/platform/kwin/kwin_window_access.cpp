@@ -43,7 +43,7 @@ nlohmann::json frameJson(const Rect& r)
 
 AXError KWinDesktop::queueMove(const Element& window, PendingMove change)
 {
-    if (!m_link->alive())
+    if (!agentAlive())
         return ax::cannotComplete;
     auto id = m_model.idOf(window);
     if (!id || !m_model.window(*id))
@@ -107,7 +107,7 @@ void KWinWindowAccess::setMessagingTimeout(float seconds)
 Read<Element> KWinWindowAccess::focusedWindow(Pid pid)
 {
     KWinDesktop& d = m_desktop;
-    if (!d.m_link->alive())
+    if (!d.agentAlive())
         return {ax::cannotComplete, std::nullopt};
     if (const auto& active = d.m_model.active())
         if (const AgentWindow* w = d.m_model.window(*active); w && w->pid == pid)
@@ -123,7 +123,7 @@ Read<Element> KWinWindowAccess::focusedWindow(Pid pid)
 Read<std::vector<Element>> KWinWindowAccess::windows(Pid pid)
 {
     KWinDesktop& d = m_desktop;
-    if (!d.m_link->alive())
+    if (!d.agentAlive())
         return {ax::cannotComplete, std::nullopt};
     std::vector<Element> out;
     auto order = d.m_model.stackingOrder();
@@ -273,7 +273,7 @@ AXError KWinWindowAccess::setFocused(const Element& window, bool focused)
 {
     KWinDesktop& d = m_desktop;
     if (!focused)
-        return d.m_link->alive() ? ax::success : ax::cannotComplete;
+        return d.agentAlive() ? ax::success : ax::cannotComplete;
     d.flushWrites();
     return command(*d.m_link, d.m_model, window, "activate", d.m_timeout);
 }
@@ -294,7 +294,8 @@ bool KWinWindowAccess::bringToFrontAlone(const Element& window)
 Subscription KWinWindowAccess::observeWindowCreated(Pid pid, std::function<void(const Element&)> created)
 {
     KWinDesktop& d = m_desktop;
-    if (!d.m_link->alive())
+    // Notices come from the agent: without one that answers there will be none.
+    if (d.m_link && !d.agentAlive())
         return {};
     std::uint64_t id = d.m_nextObserver++;
     d.m_windowObservers.emplace(id, std::make_pair(pid, std::move(created)));
