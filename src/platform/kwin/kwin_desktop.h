@@ -19,7 +19,10 @@
 #include "platform/hot_keys.h"
 #include "platform/keyboard_map.h"
 #include "platform/kwin/agent_model.h"
+#include "platform/linux/app_identity.h"
 #include "platform/linux/desktop_entries.h"
+#include "platform/linux/installed_apps.h"
+#include "platform/linux/observers.h"
 #include "platform/linux/process_tool_runner.h"
 #include "platform/platform_services.h"
 #include "platform/time/clock.h"
@@ -163,6 +166,14 @@ public:
 
     // The compositor's id of a window (for tests that check frames with the compositor itself).
     std::optional<std::string> compositorId(const Element& window) const { return m_model.idOf(window); }
+    // The element of the compositor's window with this id; nothing while the agent has not
+    // reported it.
+    std::optional<Element> elementOf(const std::string& compositorId)
+    {
+        if (!m_model.window(compositorId))
+            return std::nullopt;
+        return m_model.element(compositorId);
+    }
     AgentLink& link() { return *m_link; }
 
 private:
@@ -171,6 +182,7 @@ private:
     friend class KWinWindowAccess;
     friend class KWinWindowList;
     friend class KWinWorkspace;
+    friend struct KWinDesktopTestAccess;
 
     KWinDesktop(Scheduler& scheduler, Clock& clock);
 
@@ -179,7 +191,11 @@ private:
     void eventsArrived(const std::string& text);
     void dispatch(const AgentNotices& notices);
     void scheduleDispatch();
+    // The compositor's support information (where KWin 5 names its screens); empty when unread.
+    std::string supportInformation();
 
+    // Whether the agent is loaded and answering (never, in a desktop made without a link).
+    bool agentAlive() const;
     // The primary screen's top-left corner in compositor coordinates.
     Point origin() const;
     // Engine space ↔ compositor coordinates.
@@ -187,11 +203,7 @@ private:
     Rect toCompositor(const Rect& engine) const;
 
     // --- applications (kwin_workspace.cpp) ---
-    struct AppIdentity {
-        std::optional<std::string> bundleID;
-        std::optional<std::string> name;
-        std::optional<std::string> icon;
-    };
+    using AppIdentity = xdg::AppIdentity;
     AppIdentity identify(Pid pid, const std::vector<const AgentWindow*>& windows);
     RunningApp describe(Pid pid, const std::vector<const AgentWindow*>& windows);
     std::vector<RunningApp> runningApps();
@@ -228,6 +240,9 @@ private:
 
     std::map<Pid, RunningApp> m_knownApps;
     std::map<Pid, AppIdentity> m_identities;
+    // What the windows said when an application was identified: one that led to no entry is
+    // identified again when they say something new (a late application id or class).
+    std::map<Pid, std::vector<xdg::WindowHints>> m_identityHints;
     std::set<std::string> m_announced; // windows whose creation was told
 
     std::uint64_t m_nextObserver = 1;

@@ -4,112 +4,19 @@
 #include "platform/x11/desktop.h"
 
 #include <algorithm>
-#include <fstream>
-#include <unistd.h>
 
 namespace panefit::x11 {
-
-namespace {
-
-std::optional<std::string> environmentOf(Pid pid, const std::string& name)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string entry;
-    const std::string prefix = name + "=";
-    while (std::getline(in, entry, '\0'))
-        if (entry.compare(0, prefix.size(), prefix) == 0)
-            return entry.substr(prefix.size());
-    return std::nullopt;
-}
-
-std::string executableOf(Pid pid)
-{
-    char buffer[4096];
-    std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer - 1);
-    if (n > 0) {
-        std::string path(buffer, static_cast<std::size_t>(n));
-        auto slash = path.rfind('/');
-        return slash == std::string::npos ? path : path.substr(slash + 1);
-    }
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-} // namespace
 
 Desktop::AppIdentity Desktop::identify(Pid pid, const std::vector<xcb_window_t>& windows)
 {
     // A process keeps its identity for life; it is forgotten when its last window goes.
     if (auto it = m_identities.find(pid); it != m_identities.end())
         return it->second;
-
-    std::optional<xdg::DesktopEntry> entry;
-    // Launched from an entry: GIO says which, for this very process (not one it started).
-    if (auto file = environmentOf(pid, "GIO_LAUNCHED_DESKTOP_FILE")) {
-        auto launchedPid = environmentOf(pid, "GIO_LAUNCHED_DESKTOP_FILE_PID");
-        if (launchedPid && *launchedPid == std::to_string(pid))
-            entry = m_entries.atPath(*file);
-    }
-    if (!entry) {
-        for (xcb_window_t w : windows) {
-            if (auto id = properties(w).applicationId) {
-                entry = m_entries.byId(*id);
-                if (entry)
-                    break;
-            }
-        }
-    }
-    std::optional<std::pair<std::string, std::string>> klass;
+    std::vector<xdg::WindowHints> hints;
+    hints.reserve(windows.size());
     for (xcb_window_t w : windows)
-        if ((klass = wmClass(w)))
-            break;
-    if (!entry) {
-        auto all = m_entries.all();
-        if (klass) {
-            for (const auto& e : all)
-                if (e.startupWMClass && (*e.startupWMClass == klass->second || *e.startupWMClass == klass->first)) {
-                    entry = e;
-                    break;
-                }
-            if (!entry)
-                for (const auto& e : all)
-                    if (lower(e.id) == lower(klass->second) || lower(e.id) == lower(klass->first)) {
-                        entry = e;
-                        break;
-                    }
-        }
-        if (!entry) {
-            std::string exe = executableOf(pid);
-            if (!exe.empty())
-                for (const auto& e : all)
-                    if (e.executable == exe) {
-                        entry = e;
-                        break;
-                    }
-        }
-    }
-    AppIdentity identity;
-    if (entry) {
-        identity.bundleID = entry->id;
-        if (!entry->name.empty())
-            identity.name = entry->name;
-        identity.icon = entry->icon;
-    }
-    if (!identity.name && klass && !klass->second.empty())
-        identity.name = klass->second;
+        hints.push_back({properties(w).applicationId, wmClass(w)});
+    AppIdentity identity = xdg::identifyApplication(m_entries, pid, hints);
     m_identities[pid] = identity;
     return identity;
 }
@@ -117,27 +24,15 @@ Desktop::AppIdentity Desktop::identify(Pid pid, const std::vector<xcb_window_t>&
 RunningApp Desktop::describe(Pid pid, const std::vector<xcb_window_t>& windows)
 {
     const Atoms& a = m_conn->atoms();
-    RunningApp app;
-    app.pid = pid;
-    AppIdentity id = identify(pid, windows);
-    app.bundleID = id.bundleID;
-    app.name = id.name;
-    bool regular = false;
-    bool allHidden = !windows.empty();
+    std::vector<xdg::WindowPresence> presence;
+    presence.reserve(windows.size());
     for (xcb_window_t w : windows) {
         auto st = states(w).value_or(std::vector<xcb_atom_t>{});
-        if (!contains(st, a.NET_WM_STATE_HIDDEN))
-            allHidden = false;
         auto type = windowType(w);
         bool normal = type ? *type == a.NET_WM_WINDOW_TYPE_NORMAL : !hasTransientFor(w);
-        if (normal && !contains(st, a.NET_WM_STATE_SKIP_TASKBAR))
-            regular = true;
+        presence.push_back({normal && !contains(st, a.NET_WM_STATE_SKIP_TASKBAR), contains(st, a.NET_WM_STATE_HIDDEN)});
     }
-    app.activationPolicy = windows.empty() ? ActivationPolicy::prohibited
-                           : regular       ? ActivationPolicy::regular
-                                           : ActivationPolicy::accessory;
-    app.hidden = allHidden;
-    return app;
+    return xdg::runningApp(pid, identify(pid, windows), presence);
 }
 
 std::vector<RunningApp> Desktop::runningApps()
@@ -216,23 +111,15 @@ void Desktop::clientListChanged()
         auto pid = pidOf(w);
         if (!pid)
             continue;
-        auto observers = m_windowObservers;
-        for (auto& [id, entry] : observers)
-            if (entry.first == *pid && m_windowObservers.count(id))
+        os::notifyObservers(m_windowObservers, [&](auto& entry) {
+            if (entry.first == *pid)
                 entry.second(Element{w});
+        });
     }
-    for (const RunningApp& app : launched) {
-        auto observers = m_launchObservers;
-        for (auto& [id, handler] : observers)
-            if (m_launchObservers.count(id))
-                handler(app);
-    }
-    for (const RunningApp& app : terminated) {
-        auto observers = m_terminationObservers;
-        for (auto& [id, handler] : observers)
-            if (m_terminationObservers.count(id))
-                handler(app);
-    }
+    for (const RunningApp& app : launched)
+        os::notifyObservers(m_launchObservers, [&](auto& handler) { handler(app); });
+    for (const RunningApp& app : terminated)
+        os::notifyObservers(m_terminationObservers, [&](auto& handler) { handler(app); });
 }
 
 void Desktop::clientPropertyChanged(xcb_window_t w, xcb_atom_t atom)

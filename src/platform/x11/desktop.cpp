@@ -151,12 +151,8 @@ void Desktop::processPendingEvents()
         m_keyboardChanged = false;
         keyboardChanged();
     }
-    if (displaysChanged) {
-        auto observers = m_displayObservers;
-        for (auto& [id, handler] : observers)
-            if (m_displayObservers.count(id))
-                handler();
-    }
+    if (displaysChanged)
+        os::notifyObservers(m_displayObservers, [](auto& handler) { handler(); });
     m_entries.reapChildren();
     // Replies waited for above may have brought events with them.
     if (m_conn->drain())

@@ -19,7 +19,10 @@
 #include "platform/displays.h"
 #include "platform/hot_keys.h"
 #include "platform/keyboard_map.h"
+#include "platform/linux/app_identity.h"
 #include "platform/linux/desktop_entries.h"
+#include "platform/linux/installed_apps.h"
+#include "platform/linux/observers.h"
 #include "platform/linux/process_tool_runner.h"
 #include "platform/platform_services.h"
 #include "platform/time/clock.h"
@@ -307,11 +310,7 @@ private:
     void scheduleDispatch();
 
     // --- applications ---
-    struct AppIdentity {
-        std::optional<std::string> bundleID;
-        std::optional<std::string> name;
-        std::optional<std::string> icon;
-    };
+    using AppIdentity = xdg::AppIdentity;
     AppIdentity identify(Pid pid, const std::vector<xcb_window_t>& windows);
     std::vector<RunningApp> runningApps();
     RunningApp describe(Pid pid, const std::vector<xcb_window_t>& windows);

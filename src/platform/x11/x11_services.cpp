@@ -23,8 +23,6 @@ std::optional<double> pixels(double v, double low, double high)
     return r;
 }
 
-InstalledApp toInstalled(const xdg::DesktopEntry& e) { return InstalledApp{e.id, e.name, e.location, e.icon}; }
-
 } // namespace
 
 // --- Displays --------------------------------------------------------------------------------
@@ -42,13 +40,7 @@ Subscription X11Displays::observeChanges(std::function<void()> handler)
 {
     Desktop& d = m_desktop;
     Desktop::AfterCall after{d};
-    std::uint64_t id = d.m_nextObserver++;
-    d.m_displayObservers.emplace(id, std::move(handler));
-    std::weak_ptr<bool> alive = d.m_alive;
-    return Subscription([&d, id, alive] {
-        if (alive.lock())
-            d.m_displayObservers.erase(id);
-    });
+    return os::addObserver(d.m_displayObservers, d.m_nextObserver, d.m_alive, std::move(handler));
 }
 
 // --- Trust -----------------------------------------------------------------------------------
@@ -293,13 +285,7 @@ Subscription X11WindowAccess::observeWindowCreated(Pid pid, std::function<void(c
     Desktop::AfterCall after{d};
     if (!d.m_conn->alive())
         return {};
-    std::uint64_t id = d.m_nextObserver++;
-    d.m_windowObservers.emplace(id, std::make_pair(pid, std::move(created)));
-    std::weak_ptr<bool> alive = d.m_alive;
-    return Subscription([&d, id, alive] {
-        if (alive.lock())
-            d.m_windowObservers.erase(id);
-    });
+    return os::addObserver(d.m_windowObservers, d.m_nextObserver, d.m_alive, std::make_pair(pid, std::move(created)));
 }
 
 // --- Window list -----------------------------------------------------------------------------
@@ -423,33 +409,14 @@ bool X11Workspace::activate(Pid pid)
 std::optional<std::string> X11Workspace::applicationLocation(const std::string& bundleID)
 {
     Desktop::AfterCall after{m_desktop};
-    auto entry = m_desktop.m_entries.byId(bundleID);
-    if (!entry || entry->location.empty())
-        return std::nullopt;
-    return entry->location;
+    return xdg::applicationLocation(m_desktop.m_entries, bundleID);
 }
 
 void X11Workspace::openApplication(const std::string& location, std::function<void(std::optional<RunningApp>)> done)
 {
     Desktop& d = m_desktop;
     Desktop::AfterCall after{d};
-    auto entry = d.m_entries.atPath(location);
-    std::optional<pid_t> pid;
-    if (entry)
-        pid = d.m_entries.launch(location);
-    if (!entry || !pid) {
-        done(std::nullopt);
-        return;
-    }
-    RunningApp app;
-    app.pid = *pid;
-    app.bundleID = entry->id;
-    if (!entry->name.empty())
-        app.name = entry->name;
-    // The process knows its entry from GIO's launch variables; remember it for windows that come.
-    if (*pid > 0)
-        d.m_identities[*pid] = Desktop::AppIdentity{entry->id, app.name, entry->icon};
-    done(app);
+    done(xdg::launchApplication(d.m_entries, location, d.m_identities));
 }
 
 bool X11Workspace::terminate(Pid pid)
@@ -473,27 +440,19 @@ bool X11Workspace::terminate(Pid pid)
 std::vector<InstalledApp> X11Workspace::installedApplications()
 {
     Desktop::AfterCall after{m_desktop};
-    std::vector<InstalledApp> out;
-    for (const auto& e : m_desktop.m_entries.all())
-        if (e.shown)
-            out.push_back(toInstalled(e));
-    return out;
+    return xdg::installedApplications(m_desktop.m_entries);
 }
 
 std::optional<InstalledApp> X11Workspace::applicationAt(const std::string& location)
 {
     Desktop::AfterCall after{m_desktop};
-    auto entry = m_desktop.m_entries.atPath(location);
-    if (!entry)
-        return std::nullopt;
-    return toInstalled(*entry);
+    return xdg::applicationAt(m_desktop.m_entries, location);
 }
 
 std::optional<std::string> X11Workspace::applicationIcon(const std::string& bundleID)
 {
     Desktop::AfterCall after{m_desktop};
-    auto entry = m_desktop.m_entries.byId(bundleID);
-    return entry ? entry->icon : std::nullopt;
+    return xdg::applicationIcon(m_desktop.m_entries, bundleID);
 }
 
 std::optional<std::string> X11Workspace::runningApplicationIcon(Pid pid)
@@ -517,26 +476,14 @@ Subscription X11Workspace::observeLaunches(std::function<void(const RunningApp&)
 {
     Desktop& d = m_desktop;
     Desktop::AfterCall after{d};
-    std::uint64_t id = d.m_nextObserver++;
-    d.m_launchObservers.emplace(id, std::move(handler));
-    std::weak_ptr<bool> alive = d.m_alive;
-    return Subscription([&d, id, alive] {
-        if (alive.lock())
-            d.m_launchObservers.erase(id);
-    });
+    return os::addObserver(d.m_launchObservers, d.m_nextObserver, d.m_alive, std::move(handler));
 }
 
 Subscription X11Workspace::observeTerminations(std::function<void(const RunningApp&)> handler)
 {
     Desktop& d = m_desktop;
     Desktop::AfterCall after{d};
-    std::uint64_t id = d.m_nextObserver++;
-    d.m_terminationObservers.emplace(id, std::move(handler));
-    std::weak_ptr<bool> alive = d.m_alive;
-    return Subscription([&d, id, alive] {
-        if (alive.lock())
-            d.m_terminationObservers.erase(id);
-    });
+    return os::addObserver(d.m_terminationObservers, d.m_nextObserver, d.m_alive, std::move(handler));
 }
 
 } // namespace panefit::x11
