@@ -74,7 +74,12 @@ std::unique_ptr<KWinDesktop> KWinDesktop::open(Scheduler& scheduler, Clock& cloc
     };
     if (!d->m_link->start(seconds(5), error))
         return nullptr;
-    d->m_hotKeys = std::make_unique<KWinHotKeys>(d->m_link->bus(), scheduler);
+    auto hotKeys = std::make_unique<KWinHotKeys>(d->m_link->bus(), scheduler);
+    hotKeys->onDiagnostic = [d](const std::string& line) {
+        if (d->onDiagnostic)
+            d->onDiagnostic(line);
+    };
+    d->m_hotKeys = std::move(hotKeys);
     d->m_keyboardMap = std::make_unique<KWinKeyboardMap>();
     return desktop;
 }
