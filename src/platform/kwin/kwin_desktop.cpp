@@ -67,6 +67,7 @@ public:
         m_keys.unregisterHotKey(id);
         m_link.scheduleProcess();
     }
+    KWinHotKeys& keys() { return m_keys; }
 
 private:
     AgentLink& m_link;
@@ -98,7 +99,12 @@ std::unique_ptr<KWinDesktop> KWinDesktop::open(Scheduler& scheduler, Clock& cloc
     };
     if (!d->m_link->start(seconds(5), error))
         return nullptr;
-    d->m_hotKeys = std::make_unique<SharedBusHotKeys>(*d->m_link, scheduler);
+    auto hotKeys = std::make_unique<SharedBusHotKeys>(*d->m_link, scheduler);
+    hotKeys->keys().onDiagnostic = [d](const std::string& line) {
+        if (d->onDiagnostic)
+            d->onDiagnostic(line);
+    };
+    d->m_hotKeys = std::move(hotKeys);
     d->m_keyboardMap = std::make_unique<KWinKeyboardMap>();
     return desktop;
 }
