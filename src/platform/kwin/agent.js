@@ -199,6 +199,11 @@ function setFrame(command) {
         return failed(command.seq, "no frame");
     var want = { x: f.x, y: f.y, width: f.width, height: f.height };
     var settle = command.settleMs > 0 ? command.settleMs : 15;
+    // An X11 client with size steps (a terminal) rounds a new size itself, and under load its
+    // correction comes well after KWin's first change: it is given longer to settle.
+    var unit = w.basicUnit;
+    if (typeof w.windowId === "number" && w.windowId > 0 && unit && (unit.width > 1 || unit.height > 1))
+        settle *= 4;
     if (sameRect(rect(w.frameGeometry), want)) {
         post({ event: "frame", seq: command.seq, id: command.id, frame: want });
         return;
@@ -209,7 +214,17 @@ function setFrame(command) {
     timer.singleShot = true;
     timer.interval = settle * 10;
     var finished = false;
+    // A Wayland client answers a new size once, with the size it takes: that change ends the
+    // wait. An Xwayland client (and a move that keeps the size) may change again: those settle.
+    var wayland = !(typeof w.windowId === "number" && w.windowId > 0);
+    var before = rect(w.frameGeometry);
     var onChange = function () {
+        var now = rect(w.frameGeometry);
+        if (wayland && (now.width !== before.width || now.height !== before.height ||
+                        (now.width === want.width && now.height === want.height && now.x === want.x && now.y === want.y))) {
+            finish();
+            return;
+        }
         timer.interval = settle;
         timer.start();
     };
@@ -217,6 +232,7 @@ function setFrame(command) {
         if (finished)
             return;
         finished = true;
+        timer.stop();
         try { w.frameGeometryChanged.disconnect(onChange); } catch (e) {}
         var now = findWindow(command.id);
         if (now)
