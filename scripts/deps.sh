@@ -48,11 +48,23 @@ desktop+=(
   openssl    # scripts/make-update.sh signs update archives
   xz-utils   # scripts/make-update.sh packs update archives
 )
+build+=(libxkbcommon-dev)           # the KWin backend: the keyboard's map
 package=(
   debootstrap  # scripts/test-package.sh: a clean Debian 12 to install the package in
   dpkg-dev     # cpack: the package's library dependencies (dpkg-shlibdeps)
   xvfb         # scripts/test-package.sh: the installed program's X server
 )
+
+# Panefit on a KWin Wayland session: the backend talks D-Bus through sd-bus, and its tests run in
+# private headless KWin sessions with Wayland and Xwayland clients.
+build+=(libsystemd-dev)             # sd-bus, the KWin backend's D-Bus connection
+desktop+=(qt6-wayland)              # Panefit's own windows on a Wayland session
+wms+=(kwin-wayland)                 # KWin on Wayland, run headless (--virtual) by the KWin tests
+wms+=(xwayland)                     # X11 clients in those sessions
+wms+=(weston)                       # weston-terminal, a Wayland client
+wms+=(qtwayland5)                   # Qt 5 clients (featherpad) on Wayland
+wms+=(plasma-wayland-protocols)     # fake-input.xml: the KWin tests' synthetic keys
+wms+=(libwayland-dev)               # wayland-client and wayland-scanner for the fake-input client
 
 packages=("${build[@]}")
 case "$what" in

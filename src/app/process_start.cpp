@@ -13,7 +13,7 @@
 #include "app/qt_time.h"
 #include "core/flight_recorder.h"
 #include "core/settings_store.h"
-#include "platform/x11/desktop.h"
+#include "app/desktop_backend.h"
 #include "ui/appearance.h"
 #include "ui/kit/scheme.h"
 
@@ -193,19 +193,28 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 
-    auto desktop = x11::Desktop::open(time, time, {}, &error);
-    if (!desktop) {
-        complain("cannot use the X display: " + error);
+    BackendOpening opening = openDesktopBackend(sessionFactsFromEnvironment(), time, time);
+    for (const std::string& line : opening.diagnostics)
+        recorder.record("launch", line);
+    if (!opening.backend) {
+        complain(opening.error);
         return 1;
     }
-    desktop->onDiagnostic = [&recorder](const std::string& text) { recorder.record("window", text); };
-    QSocketNotifier xEvents(desktop->fileDescriptor(), QSocketNotifier::Read);
-    QObject::connect(&xEvents, &QSocketNotifier::activated, &app, [&desktop] { desktop->processPendingEvents(); });
+    std::unique_ptr<DesktopBackend> desktop = std::move(opening.backend);
+    desktop->setDiagnostics([&recorder](const std::string& text) { recorder.record("window", text); });
+    QSocketNotifier desktopEvents(desktop->fileDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&desktopEvents, &QSocketNotifier::activated, &app, [&desktop] { desktop->processPendingEvents(); });
 
     const Settings stored = SettingsStore(dataFolder, time).load();
     QtTaskbarPresence taskbar(stored.showInDock);
     AutostartLoginItem loginItem(identifier, "panefit");
     DBusNotifier notifier;
+    // On a Wayland session without the KWin backend only X11 programs' windows can be reached:
+    // say so once, where people look, rather than leave placements silently doing nothing.
+    if (!opening.warning.empty()) {
+        std::fprintf(stderr, "panefit: %s\n", opening.warning.c_str());
+        notifier.post("Panefit", opening.warning);
+    }
 
     std::optional<std::string> testFeed;
     if (const char* feed = std::getenv("PANEFIT_UPDATE_TEST_FEED"); feed && *feed)
@@ -215,7 +224,7 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
     ui::PortalColorScheme desktopScheme;
     auto delegate = std::make_unique<AppDelegate>(AppEnvironment{
         desktop->services(), desktop->hotKeys(), time, time, time, recorder, preferences, loginItem, notifier, taskbar,
-        dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US", &desktop->keyboardMap()});
+        dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US", desktop->keyboardMap()});
     delegate->setDesktopColorScheme(&desktopScheme);
 
     if (!updatePublicKey.empty())

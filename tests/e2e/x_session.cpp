@@ -1,5 +1,7 @@
 #include "e2e/x_session.h"
 
+#include "e2e/child_process.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -11,7 +13,6 @@
 #include <xcb/xtest.h>
 #include <fstream>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,36 +45,6 @@ std::vector<std::string> environmentWith(const std::string& display, const std::
     return env;
 }
 
-pid_t spawnWith(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log,
-                int keepFd = -1, int keepAs = -1)
-{
-    std::vector<char*> args, envp;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (keepFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, keepFd, keepAs);
-    // Its own process group, so a terminal's shell children go with it.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return pid;
-}
-
 } // namespace
 
 XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int rootHeight,
@@ -87,8 +58,8 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
         return;
     }
     std::string screen = std::to_string(rootWidth) + "x" + std::to_string(rootHeight) + "x24";
-    pid_t xvfb = spawnWith({"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen},
-                           environmentWith(":0"), (m_dir / "xvfb.log").string(), fds[1], 3);
+    pid_t xvfb = spawnProcess({"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen},
+                              environmentWith(":0"), (m_dir / "xvfb.log").string(), fds[1], 3);
     close(fds[1]);
     if (xvfb < 0) {
         close(fds[0]);
@@ -98,24 +69,12 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
     m_children.push_back(xvfb);
 
     // Xvfb writes its display number and a newline once it accepts connections.
-    std::string number;
-    auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 200) > 0) {
-            char buffer[32];
-            ssize_t n = read(fds[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            number.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) {
+    auto number = readFirstLine(fds[0], Clock::now() + std::chrono::seconds(20));
+    if (!number) {
         m_error = "Xvfb did not report a display";
         return;
     }
-    m_display = ":" + number.substr(0, number.find('\n'));
+    m_display = ":" + *number;
 
     // Monitors: the first takes the server's one output, the others are virtual.
     for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -187,22 +146,6 @@ const WindowManagerCommand* findWindowManager(const std::string& name)
     return nullptr;
 }
 
-bool onPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::string rest = path ? path : "/usr/bin:/bin";
-    for (std::size_t start = 0; start <= rest.size();) {
-        auto end = rest.find(':', start);
-        if (end == std::string::npos)
-            end = rest.size();
-        std::filesystem::path candidate = std::filesystem::path(rest.substr(start, end - start)) / program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 } // namespace
 
 std::vector<std::string> XSession::windowManagers()
@@ -249,7 +192,7 @@ std::string XSession::startWindowManager(const std::string& name)
     auto environment = environmentWith(m_display, home.string());
     if (command->environment)
         environment.emplace_back(command->environment);
-    pid_t wm = spawnWith(argv, environment, (m_dir / (name + ".log")).string());
+    pid_t wm = spawnProcess(argv, environment, (m_dir / (name + ".log")).string());
     if (wm > 0)
         m_children.push_back(wm);
     if (wm < 0)
@@ -288,33 +231,6 @@ std::string XSession::startWindowManager(const std::string& name)
     return {};
 }
 
-namespace {
-
-// Ends a child of this process: only while it is still ours and running, so that a pid already
-// collected (and perhaps reused by another program) is never signalled.
-void endChild(pid_t pid)
-{
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != 0)
-        return; // gone already, or not (any more) our child
-    const bool group = getpgid(pid) == pid;
-    if (group)
-        kill(-pid, SIGTERM); // its process group: a terminal's shell goes with it
-    kill(pid, SIGTERM);
-    // A program that hangs in its own TERM handler (fluxbox can) is killed after a while.
-    for (int i = 0; i < 300; ++i) {
-        if (waitpid(pid, &status, WNOHANG) != 0)
-            return;
-        usleep(10000);
-    }
-    if (group)
-        kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-}
-
-} // namespace
-
 XSession::~XSession()
 {
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
@@ -323,7 +239,7 @@ XSession::~XSession()
 
 pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& logName)
 {
-    pid_t pid = spawnWith(argv, environmentWith(m_display), (m_dir / (logName + ".log")).string());
+    pid_t pid = spawnProcess(argv, environmentWith(m_display), (m_dir / (logName + ".log")).string());
     if (pid > 0)
         m_children.push_back(pid);
     return pid;
@@ -331,7 +247,7 @@ pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& l
 
 int XSession::run(const std::vector<std::string>& argv)
 {
-    pid_t pid = spawnWith(argv, environmentWith(m_display), (m_dir / "commands.log").string());
+    pid_t pid = spawnProcess(argv, environmentWith(m_display), (m_dir / "commands.log").string());
     if (pid < 0)
         return -1;
     int status = 0;

@@ -9,18 +9,15 @@
 #include "platform/time/scheduler.h"
 
 #include <nlohmann/json.hpp>
+#include <systemd/sd-bus.h>
 
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
-
-struct sd_bus;
-struct sd_bus_message;
-struct sd_bus_slot;
 
 namespace panefit::kwin {
 
@@ -60,6 +57,9 @@ public:
     int fileDescriptor() const;
     // Handles everything that has arrived on the bus; never blocks.
     void process();
+    // Has `process` run on the next turn: a synchronous call of someone else on this connection
+    // may have queued incoming messages, which the descriptor no longer signals.
+    void scheduleProcess();
 
     sd_bus* bus() const { return m_bus; }
     // The agent script's name in the compositor.
@@ -68,14 +68,16 @@ public:
 private:
     AgentLink(Scheduler& scheduler, Clock& clock, Options options);
 
-    static int onPoll(sd_bus_message* m, void* self, void* error);
-    static int onEventsCall(sd_bus_message* m, void* self, void* error);
-    static int onOwnerChanged(sd_bus_message* m, void* self, void* error);
+    static int onPoll(sd_bus_message* m, void* self, sd_bus_error* error);
+    static int onEventsCall(sd_bus_message* m, void* self, sd_bus_error* error);
+    static int onOwnerChanged(sd_bus_message* m, void* self, sd_bus_error* error);
 
     bool loadAgent(std::string* error);
     void unloadAgent();
     bool scriptLoaded();
     void answerPoll();
+    // Whether the agent's poll has outlived the bus's call timeout (or none came for as long).
+    bool pollLost() const;
     void heartbeat();
     void watchdog();
     bool pumpOnce(Duration maxWait);
@@ -94,8 +96,10 @@ private:
     sd_bus_message* m_heldPoll = nullptr;        // the agent's poll we have not answered yet
     MonotonicTime m_heldSince{};
     MonotonicTime m_lastHeard{};
-    std::map<std::uint64_t, bool> m_results;     // sequence numbers whose results arrived
+    std::set<std::uint64_t> m_results;           // sequence numbers whose results arrived
     bool m_loaded = false;
+    bool m_processScheduled = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     ScheduledCall m_heartbeat;
     ScheduledCall m_watchdog;
 };

@@ -166,6 +166,14 @@ public:
 
     // The compositor's id of a window (for tests that check frames with the compositor itself).
     std::optional<std::string> compositorId(const Element& window) const { return m_model.idOf(window); }
+    // The element of the compositor's window with this id; nothing while the agent has not
+    // reported it.
+    std::optional<Element> elementOf(const std::string& compositorId)
+    {
+        if (!m_model.window(compositorId))
+            return std::nullopt;
+        return m_model.element(compositorId);
+    }
     AgentLink& link() { return *m_link; }
 
 private:
@@ -183,7 +191,11 @@ private:
     void eventsArrived(const std::string& text);
     void dispatch(const AgentNotices& notices);
     void scheduleDispatch();
+    // The compositor's support information (where KWin 5 names its screens); empty when unread.
+    std::string supportInformation();
 
+    // Whether the agent is loaded and answering (never, in a desktop made without a link).
+    bool agentAlive() const;
     // The primary screen's top-left corner in compositor coordinates.
     Point origin() const;
     // Engine space ↔ compositor coordinates.

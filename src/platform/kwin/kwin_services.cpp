@@ -68,7 +68,7 @@ Subscription KWinDisplays::observeChanges(std::function<void()> handler)
 
 // --- Trust -----------------------------------------------------------------------------------
 
-bool KWinTrust::isTrusted() { return m_desktop.m_link && m_desktop.m_link->alive(); }
+bool KWinTrust::isTrusted() { return m_desktop.agentAlive(); }
 
 // --- Window list -----------------------------------------------------------------------------
 
@@ -76,7 +76,7 @@ std::optional<std::vector<OnScreenWindow>> KWinWindowList::onScreenWindows()
 {
     KWinDesktop& d = m_desktop;
     if (d.m_link) {
-        if (!d.m_link->alive())
+        if (!d.agentAlive())
             return std::nullopt;
         // Moves still waiting would make the list show where windows were.
         d.flushWrites();

@@ -1,0 +1,280 @@
+// Each hot key is an action named "hotkey-<id>" of this program's component. The service keeps a
+// component's actions across runs and lets an action that is not present still hold its keys, so
+// what an earlier run left is removed first, and an action whose key was refused is removed at
+// once. A refusal shows in setShortcut's answer: the service gives back the keys it gave the
+// action, an empty key (0) for one another action holds.
+
+#include "platform/kwin/kwin_hot_keys.h"
+
+#include "platform/key_symbols.h"
+#include "platform/kwin/qt_key_codes.h"
+
+#include <systemd/sd-bus.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <utility>
+
+namespace panefit::kwin {
+
+namespace {
+
+constexpr const char* serviceName = "org.kde.kglobalaccel";
+constexpr const char* servicePath = "/kglobalaccel";
+constexpr const char* serviceInterface = "org.kde.KGlobalAccel";
+constexpr const char* componentInterface = "org.kde.kglobalaccel.Component";
+constexpr std::uint64_t callTimeoutMicroseconds = 1'000'000;
+
+// setShortcut's flags: grab the keys now (SetPresent), and give the action exactly the keys
+// passed rather than those the service stored for it (NoAutoloading).
+constexpr std::uint32_t setPresent = 0x2;
+constexpr std::uint32_t noAutoloading = 0x4;
+
+struct MessageUnref {
+    void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
+};
+using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
+
+int appendStrings(sd_bus_message* m, const std::vector<std::string>& strings)
+{
+    int r = sd_bus_message_open_container(m, 'a', "s");
+    for (const std::string& s : strings)
+        if (r >= 0)
+            r = sd_bus_message_append_basic(m, 's', s.c_str());
+    return r < 0 ? r : sd_bus_message_close_container(m);
+}
+
+// Calls a method of the service and returns its reply; nothing when the call could not be made,
+// failed or took longer than the timeout.
+template <typename Fill>
+Message call(sd_bus* bus, const char* method, Fill&& fill)
+{
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_message_new_method_call(bus, &raw, serviceName, servicePath, serviceInterface, method) < 0)
+        return nullptr;
+    Message request(raw);
+    if (fill(request.get()) < 0)
+        return nullptr;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    const int r = sd_bus_call(bus, request.get(), callTimeoutMicroseconds, &error, &reply);
+    sd_bus_error_free(&error);
+    if (r < 0)
+        return nullptr;
+    return Message(reply);
+}
+
+std::optional<std::vector<std::int32_t>> readKeys(sd_bus_message* reply)
+{
+    const void* data = nullptr;
+    std::size_t size = 0;
+    if (sd_bus_message_read_array(reply, 'i', &data, &size) < 0)
+        return std::nullopt;
+    std::vector<std::int32_t> keys(size / sizeof(std::int32_t));
+    std::copy_n(static_cast<const std::int32_t*>(data), keys.size(), keys.begin());
+    return keys;
+}
+
+// Reads an array of string lists (aas).
+std::vector<std::vector<std::string>> readStringLists(sd_bus_message* reply)
+{
+    std::vector<std::vector<std::string>> lists;
+    if (sd_bus_message_enter_container(reply, 'a', "as") <= 0)
+        return lists;
+    while (sd_bus_message_enter_container(reply, 'a', "s") > 0) {
+        std::vector<std::string> list;
+        const char* s = nullptr;
+        while (sd_bus_message_read_basic(reply, 's', &s) > 0)
+            list.emplace_back(s);
+        sd_bus_message_exit_container(reply);
+        lists.push_back(std::move(list));
+    }
+    sd_bus_message_exit_container(reply);
+    return lists;
+}
+
+} // namespace
+
+KWinHotKeys::KWinHotKeys(sd_bus* bus, Scheduler& scheduler, std::string component, std::string friendlyName,
+                         std::string kxkbrc)
+    : m_bus(bus ? sd_bus_ref(bus) : nullptr), m_scheduler(scheduler), m_component(std::move(component)),
+      m_friendlyName(std::move(friendlyName)), m_keyboard(std::move(kxkbrc))
+{
+    if (!m_bus)
+        return;
+    const std::string rule = std::string("type='signal',sender='") + serviceName + "',path='" +
+                             componentPath(m_component) + "',interface='" + componentInterface + "'";
+    auto signal = [](sd_bus_message* m, void* self, sd_bus_error*) { return onSignal(m, self); };
+    auto installed = [](sd_bus_message* m, void* self, sd_bus_error*) { return onMatchInstalled(m, self); };
+    if (sd_bus_add_match_async(m_bus, &m_match, rule.c_str(), signal, installed, this) < 0)
+        m_matchFailed = true;
+    removeLeftovers();
+}
+
+KWinHotKeys::~KWinHotKeys()
+{
+    if (m_bus)
+        for (const auto& [id, entry] : m_entries)
+            unregisterAction(entry.name);
+    sd_bus_slot_unref(m_match);
+    sd_bus_unref(m_bus);
+}
+
+std::string KWinHotKeys::componentPath(std::string_view component)
+{
+    std::string path = "/component/";
+    for (unsigned char c : component) {
+        if (c < 0x80)
+            path += (std::isalnum(c) || c == '_') ? static_cast<char>(c) : '_';
+        else if (c >= 0xf0)
+            path += "__"; // outside the 16-bit plane: two UTF-16 units, each one underscore
+        else if (c >= 0xc0)
+            path += '_'; // the first byte of any other character; the bytes after it add nothing
+    }
+    return path;
+}
+
+std::vector<std::string> KWinHotKeys::actionId(const std::string& name) const
+{
+    return {m_component, name, m_friendlyName, name.empty() ? std::string() : "Hot key " + name.substr(name.find('-') + 1)};
+}
+
+HotKeyRegistration KWinHotKeys::registerHotKey(std::uint16_t keyCode, std::uint64_t modifiers,
+                                               std::function<void()> action)
+{
+    const std::uint32_t id = m_nextId++;
+    if (!m_bus || m_matchFailed)
+        return {id, HotKeyStatus::failed, hotKeyCode::failed};
+    const auto keysym = keySymbols::keysym(keyCode);
+    const std::vector<std::uint32_t> wanted =
+        qtKeys::alternatives(keyCode, modifiers, keysym ? m_keyboard.levels(*keysym) : std::nullopt);
+    if (wanted.empty())
+        return {id, HotKeyStatus::noSuchKey, hotKeyCode::invalid};
+
+    const std::string name = "hotkey-" + std::to_string(id);
+    const auto ident = actionId(name);
+    Message reply;
+    if (call(m_bus, "doRegister", [&](sd_bus_message* m) { return appendStrings(m, ident); }))
+        reply = call(m_bus, "setShortcut", [&](sd_bus_message* m) {
+            int r = appendStrings(m, ident);
+            const std::vector<std::int32_t> keys(wanted.begin(), wanted.end());
+            const std::uint32_t flags = setPresent | noAutoloading;
+            if (r >= 0)
+                r = sd_bus_message_append_array(m, 'i', keys.data(), keys.size() * sizeof(std::int32_t));
+            if (r >= 0)
+                r = sd_bus_message_append_basic(m, 'u', &flags);
+            return r;
+        });
+    const auto keys = reply ? readKeys(reply.get()) : std::nullopt;
+    if (!keys) {
+        // A call that timed out may still be carried out later; the service takes calls in order,
+        // so removing the action after it leaves nothing behind.
+        forget(name);
+        return {id, HotKeyStatus::failed, hotKeyCode::failed};
+    }
+    // Each key another action holds comes back as 0: the combination is only ours when all are.
+    if (!std::equal(keys->begin(), keys->end(), wanted.begin(), wanted.end(),
+                    [](std::int32_t got, std::uint32_t asked) { return static_cast<std::uint32_t>(got) == asked; })) {
+        unregisterAction(name);
+        return {id, HotKeyStatus::refused, hotKeyCode::exists};
+    }
+    m_entries.emplace(id, Entry{name, std::move(action)});
+    return {id, HotKeyStatus::registered, 0};
+}
+
+void KWinHotKeys::unregisterHotKey(std::uint32_t id)
+{
+    auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return;
+    unregisterAction(it->second.name);
+    m_entries.erase(it);
+}
+
+bool KWinHotKeys::unregisterAction(const std::string& name)
+{
+    // unRegister deletes the action; setInactive would keep its keys from every other program.
+    const auto ident = actionId(name);
+    return call(m_bus, "unRegister", [&](sd_bus_message* m) { return appendStrings(m, ident); }) != nullptr;
+}
+
+void KWinHotKeys::forget(const std::string& name)
+{
+    const auto ident = actionId(name);
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_message_new_method_call(m_bus, &raw, serviceName, servicePath, serviceInterface, "unRegister") < 0)
+        return;
+    Message request(raw);
+    if (appendStrings(request.get(), ident) >= 0)
+        sd_bus_send(m_bus, request.get(), nullptr);
+}
+
+void KWinHotKeys::removeLeftovers()
+{
+    Message reply = call(m_bus, "allActionsForComponent",
+                         [&](sd_bus_message* m) { return appendStrings(m, actionId({})); });
+    if (!reply)
+        return;
+    for (const auto& ident : readStringLists(reply.get()))
+        if (ident.size() >= 2 && ident[0] == m_component)
+            unregisterAction(ident[1]);
+}
+
+int KWinHotKeys::onMatchInstalled(sd_bus_message* m, void* userdata)
+{
+    if (sd_bus_message_is_method_error(m, nullptr))
+        static_cast<KWinHotKeys*>(userdata)->m_matchFailed = true;
+    return 0;
+}
+
+int KWinHotKeys::onSignal(sd_bus_message* m, void* userdata)
+{
+    auto* self = static_cast<KWinHotKeys*>(userdata);
+    const bool press = sd_bus_message_is_signal(m, componentInterface, "globalShortcutPressed") > 0;
+    const bool release = !press && sd_bus_message_is_signal(m, componentInterface, "globalShortcutReleased") > 0;
+    if (!press && !release)
+        return 0;
+    const char* component = nullptr;
+    const char* name = nullptr;
+    if (sd_bus_message_read(m, "ss", &component, &name) < 0 || self->m_component != component)
+        return 0;
+    if (press)
+        self->pressed(name);
+    else
+        self->released(name);
+    return 0;
+}
+
+void KWinHotKeys::pressed(const std::string& name)
+{
+    for (auto& [id, entry] : m_entries) {
+        if (entry.name != name)
+            continue;
+        // The service repeats the press while the key is held, with no release in between.
+        if (entry.down)
+            return;
+        entry.down = true;
+        std::weak_ptr<bool> alive = m_alive;
+        m_scheduler.schedule(Duration::zero(), [this, alive, id = id] {
+            if (!alive.lock())
+                return;
+            auto it = m_entries.find(id);
+            if (it == m_entries.end())
+                return; // unregistered since the press
+            auto action = it->second.action; // the action may unregister itself
+            if (action)
+                action();
+        });
+        return;
+    }
+}
+
+void KWinHotKeys::released(const std::string& name)
+{
+    for (auto& [id, entry] : m_entries)
+        if (entry.name == name)
+            entry.down = false;
+}
+
+} // namespace panefit::kwin

@@ -1,0 +1,309 @@
+// Window access on KWin: reads come from what the agent reported; writes are commands to the
+// agent. Moves are queued and sent together, and a read that follows waits (bounded by the
+// messaging timeout) until the agent has reported where each window settled.
+
+#include "platform/kwin/kwin_desktop.h"
+
+#include "platform/kwin/agent_link.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+
+namespace panefit::kwin {
+
+namespace {
+
+// Coordinates beyond any screen layout (and beyond what the compositor takes as a size).
+constexpr double coordinateLimit = 100000;
+// How long a window's frame must stay unchanged after a move before the agent reports it: an
+// X11 client may round its size to its steps a few milliseconds after a first change.
+constexpr int settleMs = 15;
+
+std::optional<double> pixels(double v, double low, double high)
+{
+    if (!std::isfinite(v))
+        return std::nullopt;
+    double r = std::round(v);
+    if (r < low || r > high)
+        return std::nullopt;
+    return r;
+}
+
+nlohmann::json frameJson(const Rect& r)
+{
+    return {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
+}
+
+} // namespace
+
+// --- writes -----------------------------------------------------------------------------------
+
+AXError KWinDesktop::queueMove(const Element& window, PendingMove change)
+{
+    if (!agentAlive())
+        return ax::cannotComplete;
+    auto id = m_model.idOf(window);
+    if (!id || !m_model.window(*id))
+        return ax::invalidElement;
+    PendingMove& pending = m_pending[*id];
+    if (change.x)
+        pending.x = change.x;
+    if (change.y)
+        pending.y = change.y;
+    if (change.width)
+        pending.width = change.width;
+    if (change.height)
+        pending.height = change.height;
+    // Sent on the next read, or on the next turn when nothing reads first.
+    std::weak_ptr<bool> alive = m_alive;
+    m_scheduler.schedule(Duration::zero(), [this, alive] {
+        if (alive.lock())
+            flushWrites();
+    });
+    return ax::success;
+}
+
+void KWinDesktop::flushWrites()
+{
+    if (m_pending.empty())
+        return;
+    auto pending = std::move(m_pending);
+    m_pending.clear();
+    std::vector<std::uint64_t> sent;
+    for (const auto& [id, move] : pending) {
+        const AgentWindow* w = m_model.window(id);
+        if (!w)
+            continue;
+        Rect now = toEngine(w->frame);
+        Rect target(move.x.value_or(now.x), move.y.value_or(now.y), move.width.value_or(now.width),
+                    move.height.value_or(now.height));
+        // Below one pixel the window takes its smallest size, as it would for any size under its
+        // minimum.
+        target.width = std::max(target.width, 1.0);
+        target.height = std::max(target.height, 1.0);
+        sent.push_back(m_link->send({{"op", "setFrame"},
+                                     {"id", id},
+                                     {"frame", frameJson(toCompositor(target))},
+                                     {"settleMs", settleMs}}));
+    }
+    // Each move is given the messaging timeout, and its settling on top.
+    const Duration limit = m_timeout + std::chrono::milliseconds(settleMs * 10);
+    for (std::uint64_t seq : sent)
+        if (!m_link->waitFor(seq, limit) && onDiagnostic)
+            onDiagnostic("a move was not confirmed by the compositor in time");
+}
+
+// --- the services' front ends ---------------------------------------------------------------
+
+void KWinWindowAccess::setMessagingTimeout(float seconds)
+{
+    if (std::isfinite(seconds) && seconds > 0)
+        m_desktop.m_timeout = panefit::seconds(std::min(seconds, 60.0f));
+}
+
+Read<Element> KWinWindowAccess::focusedWindow(Pid pid)
+{
+    KWinDesktop& d = m_desktop;
+    if (!d.agentAlive())
+        return {ax::cannotComplete, std::nullopt};
+    if (const auto& active = d.m_model.active())
+        if (const AgentWindow* w = d.m_model.window(*active); w && w->pid == pid)
+            return {ax::success, d.m_model.element(*active)};
+    // Not the active application: its focused window is its frontmost one that is not minimized.
+    auto order = d.m_model.stackingOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if ((*it)->pid == pid && (*it)->managed && !(*it)->minimized)
+            return {ax::success, d.m_model.element((*it)->id)};
+    return {ax::success, std::nullopt};
+}
+
+Read<std::vector<Element>> KWinWindowAccess::windows(Pid pid)
+{
+    KWinDesktop& d = m_desktop;
+    if (!d.agentAlive())
+        return {ax::cannotComplete, std::nullopt};
+    std::vector<Element> out;
+    auto order = d.m_model.stackingOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if ((*it)->pid == pid && (*it)->managed)
+            out.push_back(d.m_model.element((*it)->id));
+    return {ax::success, out};
+}
+
+AXError KWinWindowAccess::setFocusedWindow(Pid, const Element& window) { return setFocused(window, true); }
+
+AXError KWinWindowAccess::setFrontmost(Pid pid, bool frontmost)
+{
+    if (!frontmost)
+        return ax::success;
+    return m_desktop.m_workspace.activate(pid) ? ax::success : ax::failure;
+}
+
+std::optional<Pid> KWinWindowAccess::pid(const Element& window)
+{
+    const AgentWindow* w = m_desktop.m_model.window(window);
+    if (!w || w->pid <= 0)
+        return std::nullopt;
+    return w->pid;
+}
+
+namespace {
+
+// The shape of every window read: -25204 while the agent does not answer, -25202 for a window
+// that is gone.
+template <typename T, typename Look>
+Read<T> readWindow(AgentLink& link, const AgentModel& model, const Element& window, Look look)
+{
+    if (!link.alive())
+        return {ax::cannotComplete, std::nullopt};
+    const AgentWindow* w = model.window(window);
+    if (!w)
+        return {ax::invalidElement, std::nullopt};
+    return {ax::success, look(*w)};
+}
+
+} // namespace
+
+Read<std::string> KWinWindowAccess::title(const Element& window)
+{
+    return readWindow<std::string>(*m_desktop.m_link, m_desktop.m_model, window,
+                                   [](const AgentWindow& w) { return w.caption; });
+}
+
+Read<Point> KWinWindowAccess::position(const Element& window)
+{
+    m_desktop.flushWrites();
+    return readWindow<Point>(*m_desktop.m_link, m_desktop.m_model, window,
+                             [this](const AgentWindow& w) { return m_desktop.toEngine(w.frame).origin(); });
+}
+
+Read<Size> KWinWindowAccess::size(const Element& window)
+{
+    m_desktop.flushWrites();
+    return readWindow<Size>(*m_desktop.m_link, m_desktop.m_model, window,
+                            [](const AgentWindow& w) { return Size{w.frame.width, w.frame.height}; });
+}
+
+Read<bool> KWinWindowAccess::fullScreen(const Element& window)
+{
+    m_desktop.flushWrites();
+    return readWindow<bool>(*m_desktop.m_link, m_desktop.m_model, window,
+                            [](const AgentWindow& w) { return w.fullScreen; });
+}
+
+Read<bool> KWinWindowAccess::minimized(const Element& window)
+{
+    m_desktop.flushWrites();
+    return readWindow<bool>(*m_desktop.m_link, m_desktop.m_model, window,
+                            [](const AgentWindow& w) { return w.minimized; });
+}
+
+Read<std::string> KWinWindowAccess::role(const Element& window)
+{
+    return readWindow<std::string>(*m_desktop.m_link, m_desktop.m_model, window,
+                                   [](const AgentWindow&) { return std::string("AXWindow"); });
+}
+
+Read<std::string> KWinWindowAccess::subrole(const Element& window)
+{
+    return readWindow<std::string>(*m_desktop.m_link, m_desktop.m_model, window,
+                                   [](const AgentWindow& w) -> std::string {
+                                       switch (w.type) {
+                                       case WindowType::normal:
+                                           return "AXStandardWindow";
+                                       case WindowType::dialog:
+                                           return "AXDialog";
+                                       case WindowType::utility:
+                                       case WindowType::toolbar:
+                                       case WindowType::menu:
+                                           return "AXFloatingWindow";
+                                       case WindowType::splash:
+                                       case WindowType::notification:
+                                       case WindowType::dock:
+                                       case WindowType::desktop:
+                                           return "AXSystemDialog";
+                                       case WindowType::other:
+                                           break;
+                                       }
+                                       return "AXUnknown";
+                                   });
+}
+
+AXError KWinWindowAccess::setPosition(const Element& window, Point position)
+{
+    auto x = pixels(position.x, -coordinateLimit, coordinateLimit);
+    auto y = pixels(position.y, -coordinateLimit, coordinateLimit);
+    if (!x || !y)
+        return ax::illegalArgument;
+    return m_desktop.queueMove(window, {x, y, std::nullopt, std::nullopt});
+}
+
+AXError KWinWindowAccess::setSize(const Element& window, Size size)
+{
+    auto w = pixels(size.width, 0, coordinateLimit);
+    auto h = pixels(size.height, 0, coordinateLimit);
+    if (!w || !h)
+        return ax::illegalArgument;
+    return m_desktop.queueMove(window, {std::nullopt, std::nullopt, w, h});
+}
+
+AXError KWinWindowAccess::setMain(const Element& window, bool main) { return setFocused(window, main); }
+
+namespace {
+
+// Sends a command about one window and waits (bounded) for its result.
+AXError command(AgentLink& link, const AgentModel& model, const Element& window, const char* op,
+                Duration limit)
+{
+    if (!link.alive())
+        return ax::cannotComplete;
+    auto id = model.idOf(window);
+    if (!id || !model.window(*id))
+        return ax::invalidElement;
+    std::uint64_t seq = link.send({{"op", op}, {"id", *id}});
+    return link.waitFor(seq, limit) ? ax::success : ax::cannotComplete;
+}
+
+} // namespace
+
+AXError KWinWindowAccess::setFocused(const Element& window, bool focused)
+{
+    KWinDesktop& d = m_desktop;
+    if (!focused)
+        return d.agentAlive() ? ax::success : ax::cannotComplete;
+    d.flushWrites();
+    return command(*d.m_link, d.m_model, window, "activate", d.m_timeout);
+}
+
+AXError KWinWindowAccess::raise(const Element& window)
+{
+    KWinDesktop& d = m_desktop;
+    d.flushWrites();
+    return command(*d.m_link, d.m_model, window, "raise", d.m_timeout);
+}
+
+bool KWinWindowAccess::bringToFrontAlone(const Element& window)
+{
+    // The compositor raises one window, not its application's others.
+    return setFocused(window, true) == ax::success;
+}
+
+Subscription KWinWindowAccess::observeWindowCreated(Pid pid, std::function<void(const Element&)> created)
+{
+    KWinDesktop& d = m_desktop;
+    // Notices come from the agent: without one that answers there will be none.
+    if (d.m_link && !d.agentAlive())
+        return {};
+    std::uint64_t id = d.m_nextObserver++;
+    d.m_windowObservers.emplace(id, std::make_pair(pid, std::move(created)));
+    std::weak_ptr<bool> alive = d.m_alive;
+    return Subscription([&d, id, alive] {
+        if (alive.lock())
+            d.m_windowObservers.erase(id);
+    });
+}
+
+} // namespace panefit::kwin

@@ -1,0 +1,317 @@
+// The window engine over the KWin backend on a headless KWin Wayland session with two outputs:
+// the placements of the X11 matrix on a Wayland terminal, a Wayland Qt application and an
+// Xwayland xterm; a layout across both outputs; the agent reloaded after KWin dropped it; and a
+// Panefit that stops answering for longer than the bus waits, which KWin must survive.
+//
+// Frames are checked with KWin itself (org.kde.KWin.getWindowInfo), not through the backend.
+
+#include "kwin/kwin_session.h"
+
+#include "engine/ax_window.h"
+#include "engine/geometry.h"
+#include "engine/layout_engine.h"
+#include "engine/placement.h"
+#include "engine/screens.h"
+#include "engine/window_manager.h"
+#include "engine/window_watcher.h"
+#include "platform/kwin/agent_link.h"
+#include "platform/kwin/kwin_desktop.h"
+#include "platform/linux/poll_loop.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace panefit::kwintest {
+namespace {
+
+using namespace std::chrono_literals;
+
+class KWinBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto started = m_session.start();
+        if (started.skipped())
+            GTEST_SKIP() << started.reason;
+        ASSERT_TRUE(started.up()) << started.reason;
+        // The backend launches applications into this session, as Panefit would in its own.
+        for (const std::string& line : m_session.environment()) {
+            auto eq = line.find('=');
+            if (eq != std::string::npos)
+                ::setenv(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str(), 1);
+        }
+        std::string error;
+        m_desktop = kwin::KWinDesktop::open(m_loop, m_loop, {m_session.busAddress(), (m_session.dir() / "agent").string()},
+                                            &error);
+        ASSERT_TRUE(m_desktop) << error << "\n" << m_session.logTail();
+        m_desktop->onDiagnostic = [this](const std::string& line) { m_diagnostics.push_back(line); };
+        m_loop.watch(m_desktop->fileDescriptor(), [this] { m_desktop->processPendingEvents(); });
+        m_services.emplace(m_desktop->services());
+        m_watcher = std::make_unique<WindowWatcher>(m_services->trust, m_services->windows, m_services->workspace,
+                                                    m_loop);
+        m_manager = std::make_unique<WindowManager>(WindowManager::Options{0, false, 60}, *m_services, *m_watcher,
+                                                    m_loop, m_loop);
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        m_watcher.reset();
+        if (m_desktop)
+            m_loop.unwatch(m_desktop->fileDescriptor());
+        m_desktop.reset();
+    }
+
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
+    {
+        return m_loop.runUntil(done, limit);
+    }
+
+    // Starts a client and returns KWin's id of its window, once the backend knows it too.
+    std::string start(const std::vector<std::string>& argv, KWinSession::ClientKind kind, const std::string& klass)
+    {
+        pid_t pid = m_session.spawn(argv, kind);
+        EXPECT_GT(pid, 0);
+        auto uuid = m_session.waitForWindow(klass, 30s);
+        EXPECT_TRUE(uuid) << "no window of class " << klass << "\n" << m_session.logTail();
+        if (!uuid)
+            return {};
+        EXPECT_TRUE(runUntil([&] { return m_desktop->elementOf(*uuid).has_value(); }))
+            << "the agent did not report " << *uuid;
+        return *uuid;
+    }
+
+    Element element(const std::string& uuid) { return m_desktop->elementOf(uuid).value_or(Element{}); }
+
+    // The frame KWin has, in the engine's space (the first output's top-left corner is the origin;
+    // here it is KWin's origin too).
+    Rect kwinFrame(const std::string& uuid)
+    {
+        auto info = m_session.windowInfo(uuid);
+        if (!info)
+            return Rect::null();
+        return Rect(info->x, info->y, info->width, info->height);
+    }
+
+    std::vector<ScreenInfo> screens() { return screens::all(m_desktop->displays()); }
+
+    void focus(const std::string& uuid)
+    {
+        ASSERT_EQ(m_desktop->windows().setFocused(element(uuid), true), ax::success);
+        ASSERT_TRUE(runUntil([&] {
+            auto app = m_desktop->workspace().frontmostApplication();
+            auto pid = m_desktop->windows().pid(element(uuid));
+            return app && pid && app->pid == *pid;
+        })) << "the window did not get the focus";
+    }
+
+    MoveOutcome perform(Placement p)
+    {
+        MoveOutcome outcome = m_manager->perform(p);
+        m_loop.runOnce(Duration::zero());
+        return outcome;
+    }
+
+    // A terminal lands with its origin on the target and falls short by less than a character
+    // cell (Wayland gives no size steps to read: a cell is at most 30 pixels here); any other
+    // window lands exactly.
+    static void expectPlaced(const Rect& got, const Rect& target, bool terminal, const std::string& what)
+    {
+        if (!terminal) {
+            EXPECT_EQ(got, target) << what;
+            return;
+        }
+        EXPECT_EQ(got.origin(), target.origin()) << what;
+        EXPECT_LE(got.width, target.width) << what;
+        EXPECT_GT(got.width, target.width - 30) << what;
+        EXPECT_LE(got.height, target.height) << what;
+        EXPECT_GT(got.height, target.height - 30) << what;
+    }
+
+    KWinSession m_session;
+    os::PollLoop m_loop;
+    std::unique_ptr<kwin::KWinDesktop> m_desktop;
+    std::optional<PlatformServices> m_services;
+    std::unique_ptr<WindowWatcher> m_watcher;
+    std::unique_ptr<WindowManager> m_manager;
+    std::vector<std::string> m_diagnostics;
+};
+
+TEST_F(KWinBackendTest, TwoOutputsAreTwoDisplaysWithTheFirstPrimary)
+{
+    auto all = screens();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].frame, Rect(0, 0, 1280, 800));
+    EXPECT_EQ(all[1].frame, Rect(1280, 0, 1280, 800));
+    EXPECT_EQ(all[0].name, "Virtual-0");
+    EXPECT_EQ(all[1].name, "Virtual-1");
+    EXPECT_TRUE(m_desktop->trust().isTrusted());
+}
+
+struct ClientKind {
+    const char* name;
+    std::vector<std::string> argv;
+    KWinSession::ClientKind kind;
+    const char* klass; // KWin's resource class, compared without case
+    bool terminal;
+};
+
+const ClientKind clientKinds[] = {
+    {"WaylandTerminal", {"weston-terminal"}, KWinSession::ClientKind::wayland, "org.freedesktop.weston.wayland-terminal",
+     true},
+    {"WaylandQt", {"featherpad"}, KWinSession::ClientKind::wayland, "featherpad", false},
+    {"XwaylandXterm", {"xterm", "-class", "PanefitXterm"}, KWinSession::ClientKind::x11, "PanefitXterm", true},
+};
+
+class KWinPlacements : public KWinBackendTest, public ::testing::WithParamInterface<ClientKind> {};
+
+const Placement unitPlacements[] = {
+    Placement::leftHalf,       Placement::rightHalf,      Placement::topHalf,          Placement::bottomHalf,
+    Placement::topLeftSixth,   Placement::topCenterSixth, Placement::bottomRightSixth, Placement::rightTwoThirds,
+    Placement::maximize,       Placement::almostMaximize,
+};
+
+TEST_P(KWinPlacements, LandOnTheirTargetsOnBothOutputs)
+{
+    const ClientKind& kind = GetParam();
+    std::string uuid = start(kind.argv, kind.kind, kind.klass);
+    ASSERT_FALSE(uuid.empty());
+    focus(uuid);
+    m_watcher->start(); // records the first-seen frame
+    const Element w = element(uuid);
+    auto pid = m_desktop->windows().pid(w);
+    ASSERT_TRUE(pid);
+    auto seen = m_watcher->original(AXWindow(m_desktop->windows(), w, *pid));
+    ASSERT_TRUE(seen);
+    const Rect firstSeen = *seen;
+
+    auto all = screens();
+    ASSERT_EQ(all.size(), 2u);
+    auto holder = screens::screenContaining(all, kwinFrame(uuid));
+    ASSERT_TRUE(holder);
+    const ScreenInfo order[] = {*holder, holder->name == all[0].name ? all[1] : all[0]};
+
+    for (int d = 0; d < 2; ++d) {
+        const std::string on = " on " + order[d].name;
+        if (d == 1) {
+            MoveOutcome moved = perform(Placement::nextDisplay);
+            ASSERT_EQ(moved.kind, MoveOutcome::Kind::moved);
+            EXPECT_EQ(kwinFrame(uuid), moved.record->to) << "next display";
+        }
+        const Rect visible = order[d].visibleFrame;
+        for (Placement p : unitPlacements) {
+            MoveOutcome outcome = perform(p);
+            const std::string what = std::string(placement::rawValue(p)) + on;
+            ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << what;
+            EXPECT_EQ(outcome.record->to, kwinFrame(uuid)) << what << ": the outcome says where the window is";
+            expectPlaced(kwinFrame(uuid), geometry::frameFor(*placement::unitRect(p), visible, 0), kind.terminal, what);
+        }
+        MoveOutcome centred = perform(Placement::center);
+        ASSERT_EQ(centred.kind, MoveOutcome::Kind::moved);
+        EXPECT_EQ(centred.record->to, kwinFrame(uuid));
+        EXPECT_NEAR(kwinFrame(uuid).midX(), visible.midX(), 30) << on;
+
+        MoveOutcome larger = perform(Placement::larger);
+        ASSERT_EQ(larger.kind, MoveOutcome::Kind::moved);
+        MoveOutcome back = perform(Placement::snapBack);
+        ASSERT_EQ(back.kind, MoveOutcome::Kind::moved);
+        EXPECT_EQ(kwinFrame(uuid), larger.record->from) << "snap back" << on;
+    }
+
+    MoveOutcome original = perform(Placement::original);
+    ASSERT_EQ(original.kind, MoveOutcome::Kind::moved);
+    EXPECT_EQ(original.record->to, kwinFrame(uuid));
+    expectPlaced(kwinFrame(uuid), firstSeen, kind.terminal, "original");
+    // Every move was confirmed by the compositor in time.
+    EXPECT_EQ(m_diagnostics, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, KWinPlacements, ::testing::ValuesIn(clientKinds),
+                         [](const ::testing::TestParamInfo<ClientKind>& info) { return std::string(info.param.name); });
+
+TEST_F(KWinBackendTest, AgentDroppedByKWinIsLoadedAgainAndTheMoveStillLands)
+{
+    std::string uuid = start({"xterm", "-class", "PanefitXterm"}, KWinSession::ClientKind::x11, "PanefitXterm");
+    ASSERT_FALSE(uuid.empty());
+    focus(uuid);
+    const std::string name = m_desktop->link().scriptName();
+    ASSERT_TRUE(m_session.isScriptLoaded(name));
+    ASSERT_TRUE(m_session.unloadScript(name));
+
+    MoveOutcome outcome = perform(Placement::leftHalf);
+    ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved);
+    expectPlaced(kwinFrame(uuid), geometry::frameFor({0, 0, 0.5, 1}, screens()[0].visibleFrame, 0), true, "left half");
+    EXPECT_TRUE(m_session.isScriptLoaded(name));
+    EXPECT_THAT(m_diagnostics, ::testing::Contains(::testing::HasSubstr("loading it again")));
+}
+
+TEST_F(KWinBackendTest, APanefitThatStopsAnsweringLeavesKWinWorkingAndResumes)
+{
+    std::string uuid = start({"xterm", "-class", "PanefitXterm"}, KWinSession::ClientKind::x11, "PanefitXterm");
+    ASSERT_FALSE(uuid.empty());
+    focus(uuid);
+    // Nobody reads Panefit's bus connection for longer than the bus waits for the agent's poll;
+    // KWin answers its own bus meanwhile.
+    auto until = std::chrono::steady_clock::now() + 27s;
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(m_session.windowInfo(uuid).has_value()) << "KWin stopped answering";
+        std::this_thread::sleep_for(1s);
+    }
+    // The agent's poll ended unanswered; the next placement still lands, at once.
+    MoveOutcome outcome = perform(Placement::rightHalf);
+    ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved);
+    EXPECT_EQ(outcome.record->to, kwinFrame(uuid));
+    expectPlaced(kwinFrame(uuid), geometry::frameFor({0.5, 0, 0.5, 1}, screens()[0].visibleFrame, 0), true, "right half");
+}
+
+// --- a layout across both outputs ---
+
+Pane pane(int display, UnitRect rect, const std::string& bundleID)
+{
+    Pane p = Pane::fresh(display, rect, Uuid::random);
+    p.app = AppRef{bundleID, bundleID};
+    p.launch = true;
+    return p;
+}
+
+TEST_F(KWinBackendTest, ALayoutAcrossBothOutputsPlacesARunningAndALaunchedApplication)
+{
+    const auto applications = m_session.dataHome() / "applications";
+    std::filesystem::create_directories(applications);
+    std::ofstream(applications / "org.freedesktop.weston.wayland-terminal.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Wayland Terminal\nExec=weston-terminal\n";
+    std::ofstream(applications / "org.example.XTerm.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Example XTerm\nExec=xterm -class PanefitLaunched\nStartupWMClass=PanefitLaunched\n";
+    std::string terminal =
+        start({"weston-terminal"}, KWinSession::ClientKind::wayland, "org.freedesktop.weston.wayland-terminal");
+    ASSERT_FALSE(terminal.empty());
+
+    LayoutEngine engine(*m_services, m_loop, m_loop, m_loop, "en_US");
+    WindowLayout layout;
+    layout.id = Uuid::random();
+    layout.name = "Desk";
+    layout.displays = screens::signature(m_desktop->displays());
+    layout.panes = {pane(0, {0, 0, 0.5, 1}, "org.freedesktop.weston.wayland-terminal"),
+                    pane(1, {0.5, 0, 0.5, 1}, "org.example.XTerm")};
+    std::optional<std::vector<PaneResult>> results;
+    spawn(m_loop, engine.apply(layout, seconds(8), seconds(20)),
+          [&](std::vector<PaneResult> r) { results = std::move(r); });
+    ASSERT_TRUE(runUntil([&] { return results.has_value(); }, 40s));
+    for (const auto& app : m_desktop->workspace().runningApplications("org.example.XTerm"))
+        m_session.adopt(app.pid);
+    ASSERT_EQ(results->size(), 2u);
+    for (const auto& r : *results)
+        EXPECT_EQ(r.status.kind, PaneStatus::Kind::placed) << r;
+
+    auto all = screens();
+    expectPlaced(kwinFrame(terminal), geometry::frameFor({0, 0, 0.5, 1}, all[0].visibleFrame, 0), true, "terminal");
+    auto launched = m_session.waitForWindow("PanefitLaunched", 1s);
+    ASSERT_TRUE(launched);
+    expectPlaced(kwinFrame(*launched), geometry::frameFor({0.5, 0, 0.5, 1}, all[1].visibleFrame, 0), true, "xterm");
+}
+
+} // namespace
+} // namespace panefit::kwintest
