@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace panefit::kwin {
 namespace {
@@ -46,6 +48,19 @@ protected:
         sd_bus_error_free(&error);
         while (sd_bus_process(client.get(), nullptr) > 0) {
         }
+    }
+
+    // Sends from a connection that is not the service's; returns once the bus has passed it on.
+    void sendFromAnotherConnection(const std::function<void(sd_bus*)>& send)
+    {
+        Bus other = connectBus(privateBus.address);
+        ASSERT_TRUE(other);
+        send(other.get());
+        // The bus passes a connection's messages on in order, before it answers its next call.
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_call_method(other.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+                           &error, nullptr, "");
+        sd_bus_error_free(&error);
     }
 
     // The layout the hot keys read, a US keyboard unless a test writes another.
@@ -184,22 +199,53 @@ TEST_F(KWinHotKeysTest, KeyIsTakenAsTheLayoutTypesIt)
     EXPECT_EQ(given, (std::vector<std::vector<std::int32_t>>{{0x0C000000 | '&'}, {0x0C000000 | '1'}}));
 }
 
+TEST_F(KWinHotKeysTest, NewKeyboardLayoutMovesKeysAndLosesThoseAnotherProgramHolds)
+{
+    KWinHotKeys keys(client.get(), time, "panefit", "Panefit", kxkbrc("us"));
+    std::vector<std::string> diagnostics;
+    keys.onDiagnostic = [&](const std::string& line) { diagnostics.push_back(line); };
+    constexpr std::uint16_t one = 18;
+    constexpr std::int32_t controlAlt = 0x0C000000;
+    const auto plainOne = keys.registerHotKey(one, control | option, [] {});
+    const auto shiftedOne = keys.registerHotKey(one, control | option | 0x20000, [] {});
+    const auto arrow = keys.registerHotKey(left, control | option, [] {});
+    ASSERT_TRUE(plainOne.isRegistered() && shiftedOne.isRegistered() && arrow.isRegistered());
+    service.hold("other", "ampersand", controlAlt | '&');
+
+    // The keyboard settings write the new layout, then announce it.
+    kxkbrc("fr");
+    sendFromAnotherConnection([](sd_bus* settings) {
+        sd_bus_emit_signal(settings, "/Layouts", "org.kde.keyboard", "reloadConfig", "");
+    });
+    deliver();
+    EXPECT_EQ(actionsOf("panefit"), 3u) << "nothing changes before the loop turns";
+    time.runUntilIdle();
+
+    auto keysOf = [&](std::uint32_t id) {
+        const auto actions = service.actions();
+        auto it = actions.find({"panefit", "hotkey-" + std::to_string(id)});
+        return it == actions.end() ? std::nullopt : std::optional(it->second.keys);
+    };
+    EXPECT_EQ(keysOf(plainOne.id), std::nullopt) << "French \"1\" is \"&\", which another program holds";
+    EXPECT_EQ(keysOf(shiftedOne.id), std::vector<std::int32_t>{controlAlt | '1'});
+    EXPECT_EQ(keysOf(arrow.id), std::vector<std::int32_t>{controlAltLeft});
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_NE(diagnostics[0].find("lost"), std::string::npos) << diagnostics[0];
+    keys.unregisterHotKey(plainOne.id); // already gone: nothing happens
+    EXPECT_EQ(actionsOf("panefit"), 2u);
+}
+
 TEST_F(KWinHotKeysTest, SignalFromAnotherSenderIsIgnored)
 {
     KWinHotKeys keys(client.get(), time, "panefit", "Panefit", kxkbrc());
     int runs = 0;
     const auto r = keys.registerHotKey(left, control | option, [&] { ++runs; });
     ASSERT_TRUE(r.isRegistered());
-    Bus intruder = connectBus(privateBus.address);
-    ASSERT_TRUE(intruder);
     const std::string name = "hotkey-" + std::to_string(r.id);
-    sd_bus_emit_signal(intruder.get(), "/component/panefit", "org.kde.kglobalaccel.Component", "globalShortcutPressed",
-                       "ssx", "panefit", name.c_str(), std::int64_t{0});
-    // The bus passes the intruder's signal on before it answers the intruder's next call.
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_call_method(intruder.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
-                       &error, nullptr, "");
-    sd_bus_error_free(&error);
+    sendFromAnotherConnection([&](sd_bus* intruder) {
+        sd_bus_emit_signal(intruder, "/component/panefit", "org.kde.kglobalaccel.Component", "globalShortcutPressed",
+                           "ssx", "panefit", name.c_str(), std::int64_t{0});
+    });
     deliver();
     time.runUntilIdle();
     EXPECT_EQ(runs, 0);

@@ -49,6 +49,31 @@ std::map<int, std::string> screenNamesFromSupportInformation(const std::string& 
     return names;
 }
 
+// The hot keys share the agent's bus connection: their synchronous calls may read the agent's
+// messages into the connection's queue, where the descriptor no longer signals them, so each call
+// has the queue handled on the next turn.
+class SharedBusHotKeys final : public HotKeys {
+public:
+    SharedBusHotKeys(AgentLink& link, Scheduler& scheduler) : m_link(link), m_keys(link.bus(), scheduler) {}
+    HotKeyRegistration registerHotKey(std::uint16_t keyCode, std::uint64_t modifiers,
+                                      std::function<void()> action) override
+    {
+        HotKeyRegistration r = m_keys.registerHotKey(keyCode, modifiers, std::move(action));
+        m_link.scheduleProcess();
+        return r;
+    }
+    void unregisterHotKey(std::uint32_t id) override
+    {
+        m_keys.unregisterHotKey(id);
+        m_link.scheduleProcess();
+    }
+    KWinHotKeys& keys() { return m_keys; }
+
+private:
+    AgentLink& m_link;
+    KWinHotKeys m_keys;
+};
+
 } // namespace
 
 KWinDesktop::KWinDesktop(Scheduler& scheduler, Clock& clock) : m_scheduler(scheduler), m_clock(clock) {}
@@ -74,7 +99,12 @@ std::unique_ptr<KWinDesktop> KWinDesktop::open(Scheduler& scheduler, Clock& cloc
     };
     if (!d->m_link->start(seconds(5), error))
         return nullptr;
-    d->m_hotKeys = std::make_unique<KWinHotKeys>(d->m_link->bus(), scheduler);
+    auto hotKeys = std::make_unique<SharedBusHotKeys>(*d->m_link, scheduler);
+    hotKeys->keys().onDiagnostic = [d](const std::string& line) {
+        if (d->onDiagnostic)
+            d->onDiagnostic(line);
+    };
+    d->m_hotKeys = std::move(hotKeys);
     d->m_keyboardMap = std::make_unique<KWinKeyboardMap>();
     return desktop;
 }

@@ -65,6 +65,13 @@ Message call(sd_bus* bus, const char* method, Fill&& fill)
     return Message(reply);
 }
 
+// Each key another action holds comes back as 0: the combination is only ours when all are.
+bool sameKeys(const std::vector<std::int32_t>& given, const std::vector<std::uint32_t>& asked)
+{
+    return std::equal(given.begin(), given.end(), asked.begin(), asked.end(),
+                      [](std::int32_t got, std::uint32_t want) { return static_cast<std::uint32_t>(got) == want; });
+}
+
 std::optional<std::vector<std::int32_t>> readKeys(sd_bus_message* reply)
 {
     const void* data = nullptr;
@@ -109,6 +116,21 @@ KWinHotKeys::KWinHotKeys(sd_bus* bus, Scheduler& scheduler, std::string componen
     auto installed = [](sd_bus_message* m, void* self, sd_bus_error*) { return onMatchInstalled(m, self); };
     if (sd_bus_add_match_async(m_bus, &m_match, rule.c_str(), signal, installed, this) < 0)
         m_matchFailed = true;
+    // The keyboard settings tell KWin to read kxkbrc again with this signal, once they wrote it.
+    auto layout = [](sd_bus_message*, void* self, sd_bus_error*) {
+        auto* hotKeys = static_cast<KWinHotKeys*>(self);
+        std::weak_ptr<bool> alive = hotKeys->m_alive;
+        hotKeys->m_scheduler.schedule(Duration::zero(), [hotKeys, alive] {
+            if (alive.lock())
+                hotKeys->followLayout();
+        });
+        return 0;
+    };
+    // Without this match layouts are not followed, which is no reason to give up the connection.
+    auto ignoreFailure = [](sd_bus_message*, void*, sd_bus_error*) { return 0; };
+    sd_bus_add_match_async(m_bus, &m_layoutMatch,
+                           "type='signal',path='/Layouts',interface='org.kde.keyboard',member='reloadConfig'", layout,
+                           ignoreFailure, this);
     removeLeftovers();
 }
 
@@ -118,6 +140,7 @@ KWinHotKeys::~KWinHotKeys()
         for (const auto& [id, entry] : m_entries)
             unregisterAction(entry.name);
     sd_bus_slot_unref(m_match);
+    sd_bus_slot_unref(m_layoutMatch);
     sd_bus_unref(m_bus);
 }
 
@@ -146,41 +169,73 @@ HotKeyRegistration KWinHotKeys::registerHotKey(std::uint16_t keyCode, std::uint6
     const std::uint32_t id = m_nextId++;
     if (!m_bus || m_matchFailed)
         return {id, HotKeyStatus::failed, hotKeyCode::failed};
-    const auto keysym = keySymbols::keysym(keyCode);
-    const std::vector<std::uint32_t> wanted =
-        qtKeys::alternatives(keyCode, modifiers, keysym ? m_keyboard.levels(*keysym) : std::nullopt);
+    const std::vector<std::uint32_t> wanted = keysFor(keyCode, modifiers);
     if (wanted.empty())
         return {id, HotKeyStatus::noSuchKey, hotKeyCode::invalid};
 
     const std::string name = "hotkey-" + std::to_string(id);
     const auto ident = actionId(name);
-    Message reply;
+    std::optional<std::vector<std::int32_t>> keys;
     if (call(m_bus, "doRegister", [&](sd_bus_message* m) { return appendStrings(m, ident); }))
-        reply = call(m_bus, "setShortcut", [&](sd_bus_message* m) {
-            int r = appendStrings(m, ident);
-            const std::vector<std::int32_t> keys(wanted.begin(), wanted.end());
-            const std::uint32_t flags = setPresent | noAutoloading;
-            if (r >= 0)
-                r = sd_bus_message_append_array(m, 'i', keys.data(), keys.size() * sizeof(std::int32_t));
-            if (r >= 0)
-                r = sd_bus_message_append_basic(m, 'u', &flags);
-            return r;
-        });
-    const auto keys = reply ? readKeys(reply.get()) : std::nullopt;
+        keys = setKeys(name, wanted);
     if (!keys) {
         // A call that timed out may still be carried out later; the service takes calls in order,
         // so removing the action after it leaves nothing behind.
         forget(name);
         return {id, HotKeyStatus::failed, hotKeyCode::failed};
     }
-    // Each key another action holds comes back as 0: the combination is only ours when all are.
-    if (!std::equal(keys->begin(), keys->end(), wanted.begin(), wanted.end(),
-                    [](std::int32_t got, std::uint32_t asked) { return static_cast<std::uint32_t>(got) == asked; })) {
+    if (!sameKeys(*keys, wanted)) {
         unregisterAction(name);
         return {id, HotKeyStatus::refused, hotKeyCode::exists};
     }
-    m_entries.emplace(id, Entry{name, std::move(action)});
+    m_entries.emplace(id, Entry{name, keyCode, modifiers, wanted, std::move(action)});
     return {id, HotKeyStatus::registered, 0};
+}
+
+std::vector<std::uint32_t> KWinHotKeys::keysFor(std::uint16_t keyCode, std::uint64_t modifiers)
+{
+    const auto keysym = keySymbols::keysym(keyCode);
+    return qtKeys::alternatives(keyCode, modifiers, keysym ? m_keyboard.levels(*keysym) : std::nullopt);
+}
+
+std::optional<std::vector<std::int32_t>> KWinHotKeys::setKeys(const std::string& name,
+                                                              const std::vector<std::uint32_t>& keys)
+{
+    const auto ident = actionId(name);
+    Message reply = call(m_bus, "setShortcut", [&](sd_bus_message* m) {
+        int r = appendStrings(m, ident);
+        const std::vector<std::int32_t> numbers(keys.begin(), keys.end());
+        const std::uint32_t flags = setPresent | noAutoloading;
+        if (r >= 0)
+            r = sd_bus_message_append_array(m, 'i', numbers.data(), numbers.size() * sizeof(std::int32_t));
+        if (r >= 0)
+            r = sd_bus_message_append_basic(m, 'u', &flags);
+        return r;
+    });
+    return reply ? readKeys(reply.get()) : std::nullopt;
+}
+
+void KWinHotKeys::followLayout()
+{
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        Entry& entry = it->second;
+        const std::vector<std::uint32_t> wanted = keysFor(entry.keyCode, entry.modifiers);
+        if (wanted == entry.keys || wanted.empty()) {
+            ++it;
+            continue;
+        }
+        const auto keys = setKeys(entry.name, wanted);
+        if (keys && sameKeys(*keys, wanted)) {
+            entry.keys = wanted;
+            ++it;
+            continue;
+        }
+        unregisterAction(entry.name);
+        if (onDiagnostic)
+            onDiagnostic("hot key " + std::to_string(entry.keyCode) + " lost after a keyboard layout change (" +
+                         (keys ? "held by another program" : "no answer") + ")");
+        it = m_entries.erase(it);
+    }
 }
 
 void KWinHotKeys::unregisterHotKey(std::uint32_t id)

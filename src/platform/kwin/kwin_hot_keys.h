@@ -7,8 +7,13 @@
 // bus call. Calls to the service are synchronous and wait at most one second.
 //
 // The bus connection belongs to the caller, who dispatches it from the main loop (sd_bus_process);
-// this object only adds its signal match to it. Actions of the component left behind by an earlier
+// this object only adds its signal matches to it. Actions of the component left behind by an earlier
 // run (a crash leaves them holding their keys) are removed when the object is made.
+//
+// Which Qt key a press arrives as depends on the keyboard layout (the "1" of a French keyboard
+// arrives as "&"). When the desktop's keyboard settings announce a new layout, each registration
+// whose keys changed is given the new ones; one whose new keys another program holds is lost, and
+// `onDiagnostic` says so.
 
 #include "platform/hot_keys.h"
 #include "platform/kwin/kwin_keyboard_map.h"
@@ -18,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,9 +54,15 @@ public:
     // character other than an ASCII letter, digit or underscore made an underscore.
     static std::string componentPath(std::string_view component);
 
+    // Lines for the diagnostics: registrations lost after a change of keyboard layout.
+    std::function<void(const std::string&)> onDiagnostic;
+
 private:
     struct Entry {
         std::string name; // the action's name in the component
+        std::uint16_t keyCode = 0;
+        std::uint64_t modifiers = 0;
+        std::vector<std::uint32_t> keys; // the Qt keys it holds
         std::function<void()> action;
         // Pressed and not yet released: a held key's repeats come as further presses.
         bool down = false;
@@ -59,6 +71,11 @@ private:
     // The match's callbacks, `userdata` being this object.
     static int onSignal(sd_bus_message* m, void* userdata);
     static int onMatchInstalled(sd_bus_message* m, void* userdata);
+    // The Qt keys of a combination on the keyboard's layout now.
+    std::vector<std::uint32_t> keysFor(std::uint16_t keyCode, std::uint64_t modifiers);
+    // Gives the action exactly `keys`; the keys the service gave it, nothing when it did not answer.
+    std::optional<std::vector<std::int32_t>> setKeys(const std::string& name, const std::vector<std::uint32_t>& keys);
+    void followLayout();
     void pressed(const std::string& name);
     void released(const std::string& name);
     void removeLeftovers();
@@ -74,6 +91,7 @@ private:
     std::string m_friendlyName;
     KWinKeyboardMap m_keyboard;
     sd_bus_slot* m_match = nullptr;
+    sd_bus_slot* m_layoutMatch = nullptr;
     bool m_matchFailed = false;
     std::map<std::uint32_t, Entry> m_entries;
     std::uint32_t m_nextId = 1;
