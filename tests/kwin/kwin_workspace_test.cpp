@@ -10,6 +10,7 @@
 #include "platform/linux/poll_loop.h"
 
 #include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,9 +25,11 @@ const char* const terminalClass = "org.freedesktop.weston.wayland-terminal";
 
 class KWinWorkspaceTest : public ::testing::Test {
 protected:
+    virtual KWinSession::Options sessionOptions() { return {}; }
+
     void SetUp() override
     {
-        PANEFIT_START_KWIN_OR_SKIP(m_session);
+        PANEFIT_START_KWIN_OR_SKIP(m_session, sessionOptions());
         // Desktop entries are read from the session's data folder, as Panefit would in its own.
         ::setenv("XDG_DATA_HOME", m_session.dataHome().c_str(), 1);
         const auto applications = m_session.dataHome() / "applications";
@@ -63,6 +66,19 @@ protected:
         for (const auto& w : *all)
             if (w.uuid == uuid)
                 return w;
+        return std::nullopt;
+    }
+
+    // Where the backend lists the process's first window, front first; nothing when it is not
+    // listed (or there is no list).
+    std::optional<std::size_t> listed(pid_t pid)
+    {
+        auto list = m_desktop->windowList().onScreenWindows();
+        if (!list)
+            return std::nullopt;
+        for (std::size_t i = 0; i < list->size(); ++i)
+            if ((*list)[i].ownerPid == pid)
+                return i;
         return std::nullopt;
     }
 
@@ -114,15 +130,6 @@ TEST_F(KWinWorkspaceTest, ApplicationsAreLedToTheirEntriesListedActivatedAndClos
         auto u = record(upper), l = record(lower);
         return u && l && u->stackingOrder > l->stackingOrder;
     };
-    auto listed = [&](pid_t pid) -> std::optional<std::size_t> {
-        auto list = m_desktop->windowList().onScreenWindows();
-        if (!list)
-            return std::nullopt;
-        for (std::size_t i = 0; i < list->size(); ++i)
-            if ((*list)[i].ownerPid == pid)
-                return i;
-        return std::nullopt;
-    };
     ASSERT_TRUE(runUntil([&] { return listed(terminalPid) && listed(xtermPid); }));
     const bool xtermOnTop = stackedAbove(*xterm, *terminal);
     EXPECT_EQ(*listed(xtermPid) < *listed(terminalPid), xtermOnTop);
@@ -156,6 +163,43 @@ TEST_F(KWinWorkspaceTest, ApplicationsAreLedToTheirEntriesListedActivatedAndClos
     EXPECT_FALSE(workspace.terminate(terminalPid)) << "no window left to close";
     EXPECT_FALSE(workspace.activate(terminalPid));
     m_session.stop(xtermPid);
+}
+
+class KWinTwoDesktopsTest : public KWinWorkspaceTest {
+protected:
+    KWinSession::Options sessionOptions() override
+    {
+        KWinSession::Options options;
+        options.kwinrc = "[Desktops]\nNumber=2\nRows=1\n";
+        return options;
+    }
+
+    bool switchTo(int desktop)
+    {
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        int r = sd_bus_call_method(m_session.bus(), "org.kde.KWin", "/KWin", "org.kde.KWin", "setCurrentDesktop", &error,
+                                   &reply, "i", desktop);
+        sd_bus_message_unref(reply);
+        sd_bus_error_free(&error);
+        return r >= 0;
+    }
+};
+
+TEST_F(KWinTwoDesktopsTest, TheWindowListHoldsTheCurrentDesktopsWindows)
+{
+    const pid_t pid = m_session.spawn({"xterm", "-class", "PanefitXterm"}, KWinSession::ClientKind::x11);
+    ASSERT_TRUE(m_session.waitForWindow("PanefitXterm", 30s)) << m_session.logTail();
+    ASSERT_TRUE(runUntil([&] { return listed(pid).has_value(); }));
+
+    ASSERT_TRUE(switchTo(2));
+    ASSERT_TRUE(runUntil([&] { return !listed(pid) && m_desktop->windowList().onScreenWindows(); }))
+        << "the window on the first desktop is still listed on the second";
+    // The application still runs, wherever its window is.
+    EXPECT_TRUE(has(m_desktop->workspace().runningApplications(), pid));
+
+    ASSERT_TRUE(switchTo(1));
+    EXPECT_TRUE(runUntil([&] { return listed(pid).has_value(); }));
 }
 
 } // namespace
