@@ -19,12 +19,11 @@ struct KWinDesktopTestAccess {
     {
         return std::unique_ptr<KWinDesktop>(new KWinDesktop(scheduler, clock));
     }
-    static void feed(KWinDesktop& d, const std::string& text)
+    // Events reach observers on the scheduler's next turn.
+    static void feed(KWinDesktop& d, sim::VirtualTime& time, const std::string& text)
     {
-        AgentNotices notices = d.m_model.applyAll(text);
-        if (notices.screensChanged)
-            os::notifyObservers(d.m_displayObservers, [](auto& handler) { handler(); });
-        d.windowsChanged(notices);
+        d.eventsArrived(text);
+        time.runUntilIdle();
     }
 };
 
@@ -45,7 +44,7 @@ json screen(int index, const std::string& name, json frame, json workArea)
 
 class KWinServicesTest : public ::testing::Test {
 protected:
-    void feed(const json& events) { KWinDesktopTestAccess::feed(*desktop, events.dump()); }
+    void feed(const json& events) { KWinDesktopTestAccess::feed(*desktop, time, events.dump()); }
     void snapshot(json windows, json screens = nullptr)
     {
         json event = {{"event", "snapshot"}, {"windows", std::move(windows)}, {"desktop", 1}};

@@ -163,8 +163,9 @@ void KWinDesktop::eventsArrived(const std::string& text)
     AgentNotices all;
     for (const auto& event : events) {
         AgentNotices n = m_model.apply(event);
-        for (const auto& r : n.results)
-            m_link->resultArrived(r.seq);
+        if (m_link)
+            for (const auto& r : n.results)
+                m_link->resultArrived(r.seq);
         all.added.insert(all.added.end(), n.added.begin(), n.added.end());
         all.removed.insert(all.removed.end(), n.removed.begin(), n.removed.end());
         all.screensChanged = all.screensChanged || n.screensChanged;
@@ -180,6 +181,8 @@ void KWinDesktop::eventsArrived(const std::string& text)
 
 std::string KWinDesktop::supportInformation()
 {
+    if (!m_link)
+        return {};
     sd_bus_message* reply = nullptr;
     const char* text = nullptr;
     std::string out;
