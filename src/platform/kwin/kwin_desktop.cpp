@@ -6,6 +6,7 @@
 #include "platform/kwin/agent_link.h"
 #include "platform/kwin/kwin_hot_keys.h"
 #include "platform/kwin/kwin_keyboard_map.h"
+#include "platform/linux/observers.h"
 
 #include <systemd/sd-bus.h>
 
@@ -215,12 +216,8 @@ void KWinDesktop::scheduleDispatch()
 void KWinDesktop::dispatch(const AgentNotices& notices)
 {
     windowsChanged(notices);
-    if (notices.screensChanged) {
-        auto observers = m_displayObservers;
-        for (auto& [id, handler] : observers)
-            if (m_displayObservers.count(id))
-                handler();
-    }
+    if (notices.screensChanged)
+        os::notifyObservers(m_displayObservers, [](auto& handler) { handler(); });
 }
 
 bool KWinDesktop::agentAlive() const { return m_link && m_link->alive(); }

@@ -5,6 +5,7 @@
 #include "platform/kwin/kwin_desktop.h"
 
 #include "platform/kwin/agent_link.h"
+#include "platform/linux/observers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -297,13 +298,7 @@ Subscription KWinWindowAccess::observeWindowCreated(Pid pid, std::function<void(
     // Notices come from the agent: without one that answers there will be none.
     if (d.m_link && !d.agentAlive())
         return {};
-    std::uint64_t id = d.m_nextObserver++;
-    d.m_windowObservers.emplace(id, std::make_pair(pid, std::move(created)));
-    std::weak_ptr<bool> alive = d.m_alive;
-    return Subscription([&d, id, alive] {
-        if (alive.lock())
-            d.m_windowObservers.erase(id);
-    });
+    return os::addObserver(d.m_windowObservers, d.m_nextObserver, d.m_alive, std::make_pair(pid, std::move(created)));
 }
 
 } // namespace panefit::kwin
