@@ -156,7 +156,10 @@ void KWinDesktop::eventsArrived(const std::string& text)
         for (auto& s : *screens) {
             if (!s.is_object() || !s.contains("index") || !s["index"].is_number_integer())
                 continue;
-            auto it = names.find(s["index"].get<int>());
+            const auto index = s["index"].get<std::int64_t>();
+            if (index < 0 || index > 1000)
+                continue;
+            auto it = names.find(static_cast<int>(index));
             if (it != names.end() && (!s.contains("name") || s["name"] == ""))
                 s["name"] = it->second;
         }
