@@ -18,6 +18,7 @@
 #include <linux/input-event-codes.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -229,6 +230,9 @@ KWinSession::KWinSession() = default;
 
 KWinSession::~KWinSession()
 {
+    if (m_keyStreamFd >= 0)
+        ::close(m_keyStreamFd);
+    endChild(m_keyStream);
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
         endChild(*it);
     if (m_bus)
@@ -732,6 +736,34 @@ std::string KWinSession::releaseChord(const std::vector<int>& modifiers, int key
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
         events.push_back({*it, false});
     return sendKeys(events);
+}
+
+std::string KWinSession::sendChordNow(const std::vector<int>& modifiers, int key)
+{
+    if (m_kwin < 0)
+        return "the session is not up";
+    if (m_keyStream < 0) {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+            return std::string("socketpair failed: ") + std::strerror(errno);
+        m_keyStream = spawnProcess({fakeInputBinary, "--stream"}, environment(ClientKind::wayland),
+                                   (m_dir / "fake_input.log").string(), fds[1], 3);
+        ::close(fds[1]);
+        m_keyStreamFd = fds[0];
+        if (m_keyStream < 0)
+            return std::string("could not start ") + fakeInputBinary;
+    }
+    std::string line;
+    for (int m : modifiers)
+        line += "+" + std::to_string(m) + " ";
+    line += "+" + std::to_string(key) + " -" + std::to_string(key);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        line += " -" + std::to_string(*it);
+    line += "\n";
+    // No SIGPIPE when the client has gone: the write fails instead.
+    if (::send(m_keyStreamFd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+        return "the fake-input client is gone (see " + (m_dir / "fake_input.log").string() + ")";
+    return {};
 }
 
 std::string KWinSession::typeText(const std::string& text)
