@@ -29,6 +29,9 @@ extern char** environ;
 #ifndef PANEFIT_KWIN_FAKE_INPUT
 #define PANEFIT_KWIN_FAKE_INPUT ""
 #endif
+#ifndef PANEFIT_KWIN_SCREENSHOT
+#define PANEFIT_KWIN_SCREENSHOT ""
+#endif
 
 namespace panefit::kwintest {
 
@@ -44,6 +47,7 @@ using namespace std::chrono_literals;
 
 const char* const kwinBinary = "/usr/bin/kwin_wayland";
 const char* const fakeInputBinary = PANEFIT_KWIN_FAKE_INPUT;
+const char* const screenshotBinary = PANEFIT_KWIN_SCREENSHOT;
 // How long one D-Bus call to KWin may take before the session gives up on it.
 constexpr std::uint64_t callTimeoutMicroseconds = 5'000'000;
 
@@ -302,6 +306,13 @@ KWinSession::StartResult KWinSession::start(const Options& options)
     std::ofstream(dataHome() / "applications" / "panefit-test-fake-input.desktop")
         << "[Desktop Entry]\nType=Application\nName=Panefit test keys\nExec=\"" << fakeInput.string()
         << "\"\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+
+    // The same for the screenshot tool and KWin's screenshot interface.
+    if (executable(screenshotBinary))
+        std::ofstream(dataHome() / "applications" / "panefit-test-screenshot.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Panefit test screenshots\nExec=\""
+            << std::filesystem::canonical(screenshotBinary, ec).string()
+            << "\"\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n";
 
     if (!options.kwinrc.empty())
         std::ofstream(configHome() / "kwinrc") << options.kwinrc;
@@ -763,6 +774,29 @@ std::string KWinSession::sendChordNow(const std::vector<int>& modifiers, int key
     // No SIGPIPE when the client has gone: the write fails instead.
     if (::send(m_keyStreamFd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
         return "the fake-input client is gone (see " + (m_dir / "fake_input.log").string() + ")";
+    return {};
+}
+
+std::string KWinSession::screenshot(const std::filesystem::path& png, const std::string& windowUuid)
+{
+    if (m_kwin < 0)
+        return "the session is not up";
+    if (!executable(screenshotBinary))
+        return std::string("the screenshot tool is missing: ") + screenshotBinary;
+    std::vector<std::string> argv = {screenshotBinary, png.string()};
+    if (!windowUuid.empty())
+        argv.push_back(windowUuid);
+    const std::string log = (m_dir / "screenshot.log").string();
+    const std::uintmax_t logStart = fileSize(log);
+    pid_t pid = spawnProcess(argv, environment(ClientKind::wayland), log);
+    if (pid < 0)
+        return std::string("could not start ") + screenshotBinary;
+    if (int status = waitExit(pid, 20s); status != 0) {
+        std::string said = readFile(log, logStart);
+        while (!said.empty() && said.back() == '\n')
+            said.pop_back();
+        return "the screenshot failed (status " + std::to_string(status) + ")" + (said.empty() ? "" : ": " + said);
+    }
     return {};
 }
 

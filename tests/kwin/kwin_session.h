@@ -159,6 +159,11 @@ public:
     // keyboard; text with any other character is refused before a key is sent.
     std::string typeText(const std::string& text);
 
+    // --- Screenshots (org.kde.KWin.ScreenShot2) --------------------------------------------------
+    // Saves a PNG of the whole workspace, or of one window (KWin's id) with its decoration; empty
+    // when saved, else why not.
+    std::string screenshot(const std::filesystem::path& png, const std::string& windowUuid = {});
+
     // Polls `done` every 20 ms until it holds (true) or `limit` passes (false).
     static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 

@@ -143,6 +143,28 @@ TEST_F(PanefitOnKWin, ACombinationAnotherProgramHoldsIsReportedRefused)
     EXPECT_EQ(other.take(ctrlAltMetaRight), std::vector<std::int32_t>{ctrlAltMetaRight}) << "still the other program's";
 }
 
+TEST_F(PanefitOnKWin, TheSettingsWindowOpensAsAWaylandWindowOfPanefit)
+{
+    const pid_t pid = panefit->start({"--pane", "general"}, e2e::exactEnvironment(session.environment(KWinSession::ClientKind::wayland)));
+    const auto uuid = session.waitForWindow(pid, 30s);
+    ASSERT_TRUE(uuid) << panefit->output(pid) << session.logTail();
+    const auto info = session.windowInfo(*uuid);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->desktopFile, "com.marrowkit.panefit") << "a Wayland window names its application";
+    EXPECT_GE(info->width, 800);
+    EXPECT_GE(info->height, 500);
+    EXPECT_LE(info->width, 1280) << "it fits its output";
+    EXPECT_LE(info->height, 800) << "it fits its output";
+
+    // For people to look at: PANEFIT_KWIN_SCREENSHOTS=<folder> keeps the window and the whole
+    // workspace as PNGs.
+    if (const char* folder = std::getenv("PANEFIT_KWIN_SCREENSHOTS"); folder && *folder) {
+        std::filesystem::create_directories(folder);
+        EXPECT_EQ(session.screenshot(std::filesystem::path(folder) / "settings-window.png", *uuid), "");
+        EXPECT_EQ(session.screenshot(std::filesystem::path(folder) / "workspace.png"), "");
+    }
+}
+
 // A Wayland session whose compositor is not KWin: a private X server (the X11 programs' display)
 // with a Wayland display named that nothing serves, and a session bus of its own without KWin.
 class PanefitOnAnotherWaylandSession : public e2e::PanefitSessionTest {
