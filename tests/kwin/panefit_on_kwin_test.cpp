@@ -92,6 +92,7 @@ TEST_F(PanefitOnKWin, RunsOnKWinAndAHotKeyMovesTheFocusedWaylandWindowOncePerPre
     const auto lines = diagnostics(dataFolder);
     EXPECT_THAT(lines, ::testing::Contains("launch: backend: KWin (Wayland session)"));
     EXPECT_THAT(lines, ::testing::Contains("hotkeys: registered 21 of 21")) << panefit->output(pid);
+    EXPECT_THAT(panefit->output(pid), ::testing::Not(::testing::HasSubstr("X11 windows only"))) << "no warning on KWin";
 
     // The output that holds the terminal.
     const auto before = session.windowInfo(*uuid);
