@@ -52,12 +52,18 @@ protected:
     }
     void TearDown() override { panefit.reset(); } // before the session ends KWin
 
-    // Panefit in the session as a login would start it there: the session's variables, a Wayland
-    // session type, and its own windows on Wayland.
+    // The environment of Panefit in the session as a Plasma login would start it there: the
+    // session's variables (Wayland and Xwayland displays, a Wayland session type) and its own
+    // windows on Wayland.
+    std::map<std::string, std::string> panefitEnvironment() const
+    {
+        std::vector<std::string> env = session.environment();
+        env.push_back("QT_QPA_PLATFORM=wayland");
+        return e2e::exactEnvironment(env);
+    }
     pid_t startPanefit()
     {
-        std::vector<std::string> env = session.environment(KWinSession::ClientKind::wayland);
-        const pid_t pid = panefit->start({}, e2e::exactEnvironment(env));
+        const pid_t pid = panefit->start({}, panefitEnvironment());
         EXPECT_TRUE(waitForDiagnostic(dataFolder, "hotkeys: ", 30s))
             << ::testing::PrintToString(diagnostics(dataFolder)) << panefit->output(pid) << session.logTail();
         return pid;
@@ -146,7 +152,7 @@ TEST_F(PanefitOnKWin, ACombinationAnotherProgramHoldsIsReportedRefused)
 
 TEST_F(PanefitOnKWin, TheSettingsWindowOpensAsAWaylandWindowOfPanefit)
 {
-    const pid_t pid = panefit->start({"--pane", "general"}, e2e::exactEnvironment(session.environment(KWinSession::ClientKind::wayland)));
+    const pid_t pid = panefit->start({"--pane", "general"}, panefitEnvironment());
     const auto uuid = session.waitForWindow(pid, 30s);
     ASSERT_TRUE(uuid) << panefit->output(pid) << session.logTail();
     const auto info = session.windowInfo(*uuid);
