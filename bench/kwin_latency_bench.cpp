@@ -2,7 +2,7 @@
 // key (a fake-input press) to a verified move through Panefit's engine over the KWin backend,
 // against the bare path a KWin script has: a `frameGeometry` assignment sent to a script as the
 // answer to its call, until the script's report of the frameGeometryChanged that shows the window
-// there. Both on a Wayland terminal (weston-terminal) and an Xwayland xterm, moving between the
+// there (and, apart, until the frame has been still for 15 ms, as Panefit's agent waits). Both on a Wayland terminal (weston-terminal) and an Xwayland xterm, moving between the
 // left half and the right two thirds of the first output (each move changes place and size).
 //
 //   kwin_latency_bench [moves]   (per window and path; at least 50, 200 by default)
@@ -60,9 +60,10 @@ Figures percentiles(std::vector<double> v)
 
 const char* const benchService = "org.panefit.LatencyBench";
 
-// The script long-polls Next for the frame to assign (an empty answer ends it), assigns it and, at
-// the first frameGeometryChanged that puts the window's origin there, reports the frame with
-// Moved and asks for the next.
+// The script long-polls Next for the frame to assign (an empty answer ends it) and assigns it.
+// Without `settleMs` it reports the frame with Moved at the first frameGeometryChanged that puts
+// the window's origin there; with it, as Panefit's agent does: once the frame has been still for
+// `settleMs` after a change (or `settleMs` × 10 without one). Then it asks for the next.
 std::string bareScript(const std::string& windowId)
 {
     return R"((function () {
@@ -74,6 +75,11 @@ std::string bareScript(const std::string& windowId)
             if (String(list[i].internalId) === ID)
                 return list[i];
         return null;
+    }
+    function report(w) {
+        var g = w.frameGeometry;
+        callDBus(SERVICE, PATH, IFACE, "Moved", JSON.stringify({x: g.x, y: g.y, width: g.width, height: g.height}));
+        next();
     }
     function next() {
         callDBus(SERVICE, PATH, IFACE, "Next", function (text) {
@@ -87,15 +93,33 @@ std::string bareScript(const std::string& windowId)
                 return;
             }
             var reported = false;
-            var onChange = function () {
-                var g = w.frameGeometry;
-                if (reported || g.x !== t.x || g.y !== t.y)
-                    return;
-                reported = true;
-                w.frameGeometryChanged.disconnect(onChange);
-                callDBus(SERVICE, PATH, IFACE, "Moved", JSON.stringify({x: g.x, y: g.y, width: g.width, height: g.height}));
-                next();
-            };
+            var onChange;
+            if (t.settleMs > 0) {
+                var timer = new QTimer();
+                timer.singleShot = true;
+                timer.interval = t.settleMs * 10;
+                onChange = function () {
+                    timer.interval = t.settleMs;
+                    timer.start();
+                };
+                timer.timeout.connect(function () {
+                    if (reported)
+                        return;
+                    reported = true;
+                    w.frameGeometryChanged.disconnect(onChange);
+                    report(w);
+                });
+                timer.start();
+            } else {
+                onChange = function () {
+                    var g = w.frameGeometry;
+                    if (reported || g.x !== t.x || g.y !== t.y)
+                        return;
+                    reported = true;
+                    w.frameGeometryChanged.disconnect(onChange);
+                    report(w);
+                };
+            }
             w.frameGeometryChanged.connect(onChange);
             w.frameGeometry = {x: t.x, y: t.y, width: t.width, height: t.height};
         });
@@ -131,10 +155,12 @@ public:
     bool ok() const { return m_ok; }
     bool waiting() const { return m_next != nullptr; }
     // Answers the waiting Next with a frame; the moment the answer left.
-    std::optional<SteadyClock::time_point> send(const Rect& frame)
+    std::optional<SteadyClock::time_point> send(const Rect& frame, int settleMs = 0)
     {
         moved.reset();
-        const std::string text = nlohmann::json{{"x", frame.x}, {"y", frame.y}, {"width", frame.width}, {"height", frame.height}}.dump();
+        const std::string text = nlohmann::json{{"x", frame.x},         {"y", frame.y}, {"width", frame.width},
+                                                {"height", frame.height}, {"settleMs", settleMs}}
+                                     .dump();
         const auto sent = SteadyClock::now();
         if (!answer(text))
             return std::nullopt;
@@ -201,7 +227,7 @@ std::string runScript(sd_bus* bus, const std::filesystem::path& file, const std:
 
 struct WindowFigures {
     std::string label;
-    Figures hotKey, delivery, engine, bare;
+    Figures hotKey, delivery, engine, bare, bareSettled;
     bool ok = false;
 };
 
@@ -374,24 +400,29 @@ int main(int argc, char** argv)
                 failed = true;
             }
         }
-        for (int i = 0; i < moves + warmUp && !failed; ++i) {
-            if (!loop.runUntil([&] { return pumpBench(), bare.waiting(); }, seconds(5.0))) {
-                std::fprintf(stderr, "kwin_latency_bench: the bare script did not ask for a frame\n%s\n",
-                             session.logTail().c_str());
-                failed = true;
-                break;
+        // First at the first change, then as the agent reports: still for 15 ms.
+        std::vector<double> bareSettledMs;
+        for (int settleMs : {0, 15}) {
+            std::vector<double>& timings = settleMs ? bareSettledMs : bareMs;
+            for (int i = 0; i < moves + warmUp && !failed; ++i) {
+                if (!loop.runUntil([&] { return pumpBench(), bare.waiting(); }, seconds(5.0))) {
+                    std::fprintf(stderr, "kwin_latency_bench: the bare script did not ask for a frame\n%s\n",
+                                 session.logTail().c_str());
+                    failed = true;
+                    break;
+                }
+                toLeft = !toLeft;
+                const auto sent = bare.send(toLeft ? leftHalf : rightTwoThirds, settleMs);
+                if (!sent || !loop.runUntil([&] { return pumpBench(), bare.moved.has_value(); }, seconds(5.0)) ||
+                    bare.moved->second.find("error") != std::string::npos) {
+                    std::fprintf(stderr, "kwin_latency_bench: no bare move (%s)\n", client.label.c_str());
+                    failed = true;
+                    break;
+                }
+                if (i >= warmUp)
+                    timings.push_back(ms(bare.moved->first - *sent));
+                loop.runUntil([] { return false; }, seconds(0.010));
             }
-            toLeft = !toLeft;
-            const auto sent = bare.send(toLeft ? leftHalf : rightTwoThirds);
-            if (!sent || !loop.runUntil([&] { return pumpBench(), bare.moved.has_value(); }, seconds(5.0)) ||
-                bare.moved->second.find("error") != std::string::npos) {
-                std::fprintf(stderr, "kwin_latency_bench: no bare move (%s)\n", client.label.c_str());
-                failed = true;
-                break;
-            }
-            if (i >= warmUp)
-                bareMs.push_back(ms(bare.moved->first - *sent));
-            loop.runUntil([] { return false; }, seconds(0.010));
         }
         loop.runUntil([&] { return pumpBench(), bare.waiting(); }, seconds(1.0));
         bare.send(Rect(0, 0, 0, 0)); // ends the script's chain
@@ -401,6 +432,7 @@ int main(int argc, char** argv)
         figures.delivery = percentiles(deliveryMs);
         figures.engine = percentiles(engineMs);
         figures.bare = percentiles(bareMs);
+        figures.bareSettled = percentiles(bareSettledMs);
         figures.ok = !failed;
         results.push_back(figures);
     }
@@ -427,6 +459,7 @@ int main(int argc, char** argv)
     row("  of which the key reaching Panefit's action", &WindowFigures::delivery);
     row("Panefit: the engine's verified move alone", &WindowFigures::engine);
     row("bare: frameGeometry -> frameGeometryChanged", &WindowFigures::bare);
+    row("bare, still for 15 ms (the agent's rule)", &WindowFigures::bareSettled);
     int status = 0;
     for (const auto& r : results) {
         if (!r.ok) {
