@@ -70,7 +70,8 @@ BackendOpening openDesktopBackend(const SessionFacts& facts, Scheduler& schedule
     std::string error;
     if (auto desktop = x11::Desktop::open(scheduler, clock, {}, &error)) {
         out.backend = std::make_unique<Backend<x11::Desktop>>(BackendKind::x11, std::move(desktop));
-        out.diagnostics.push_back(out.warning.empty() ? "backend: X11" : "backend: X11 (only X11 windows on this Wayland session)");
+        out.diagnostics.push_back(out.warning.empty() ? std::string("backend: X11")
+                                                      : "backend: X11 (" + out.warning + ")");
         return out;
     }
     out.warning.clear();

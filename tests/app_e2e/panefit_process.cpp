@@ -117,6 +117,21 @@ std::string PanefitProcesses::output(pid_t pid) const
     return text.str();
 }
 
+std::map<std::string, std::string> exactEnvironment(const std::vector<std::string>& lines)
+{
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        env[entry.substr(0, entry.find('='))] = "";
+    }
+    for (const std::string& line : lines) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos)
+            env[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return env;
+}
+
 std::vector<std::string> diagnostics(const std::filesystem::path& dataFolder)
 {
     std::vector<std::string> lines;

@@ -45,6 +45,10 @@ private:
     std::filesystem::path m_program = PANEFIT_EXECUTABLE;
 };
 
+// The changes to start() that give a process exactly the environment `lines` (NAME=value): each of
+// them, and every other variable of the test process removed.
+std::map<std::string, std::string> exactEnvironment(const std::vector<std::string>& lines);
+
 // The diagnostics lines of the data folder as "kind: detail", in file order.
 std::vector<std::string> diagnostics(const std::filesystem::path& dataFolder);
 // Waits until a line starting with `prefix` is there; whether it came within `limit`.

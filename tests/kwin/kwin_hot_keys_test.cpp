@@ -3,6 +3,7 @@
 // refused and keeps nothing; an unregistered one is free for others again.
 
 #include "kwin/kwin_session.h"
+#include "kwin/other_shortcut_program.h"
 #include "kwin/test_bus.h"
 #include "platform/kwin/kwin_hot_keys.h"
 #include "platform/linux/poll_loop.h"
@@ -28,68 +29,8 @@ constexpr std::uint16_t leftArrow = 123;
 constexpr std::int32_t metaControlLeft = 0x10000000 | 0x04000000 | 0x01000012;
 
 using testing::Bus;
-
 using testing::connectBus;
-
-// Another program's action on the shortcut service, through a connection of its own.
-class OtherProgram {
-public:
-    explicit OtherProgram(const std::string& address) : m_bus(connectBus(address)) {}
-
-    // Gives the action the key; returns the keys the service gave it.
-    std::vector<std::int32_t> take(std::int32_t key)
-    {
-        call("doRegister", [](sd_bus_message*) { return 0; });
-        std::vector<std::int32_t> keys;
-        sd_bus_message* reply = call("setShortcut", [&](sd_bus_message* m) {
-            int r = sd_bus_message_append_array(m, 'i', &key, sizeof key);
-            return r < 0 ? r : sd_bus_message_append(m, "u", 0x2u | 0x4u);
-        });
-        const void* data = nullptr;
-        std::size_t size = 0;
-        if (reply && sd_bus_message_read_array(reply, 'i', &data, &size) >= 0)
-            keys.assign(static_cast<const std::int32_t*>(data), static_cast<const std::int32_t*>(data) + size / 4);
-        sd_bus_message_unref(reply);
-        return keys;
-    }
-    void release() { sd_bus_message_unref(call("unRegister", [](sd_bus_message*) { return 0; })); }
-    // The actions the service keeps for a component.
-    std::size_t actionsOf(const std::string& component)
-    {
-        sd_bus_message* m = nullptr;
-        sd_bus_message* reply = nullptr;
-        sd_bus_error error = SD_BUS_ERROR_NULL;
-        std::size_t n = 0;
-        if (sd_bus_message_new_method_call(m_bus.get(), &m, "org.kde.kglobalaccel", "/kglobalaccel",
-                                           "org.kde.KGlobalAccel", "allActionsForComponent") >= 0 &&
-            sd_bus_message_append(m, "as", 4, component.c_str(), "", "", "") >= 0 &&
-            sd_bus_call(m_bus.get(), m, 5'000'000, &error, &reply) >= 0 && sd_bus_message_enter_container(reply, 'a', "as") > 0)
-            while (sd_bus_message_skip(reply, "as") > 0)
-                ++n;
-        sd_bus_message_unref(reply);
-        sd_bus_message_unref(m);
-        sd_bus_error_free(&error);
-        return n;
-    }
-
-private:
-    template <typename Fill>
-    sd_bus_message* call(const char* method, Fill fill)
-    {
-        sd_bus_message* m = nullptr;
-        sd_bus_message* reply = nullptr;
-        sd_bus_error error = SD_BUS_ERROR_NULL;
-        if (sd_bus_message_new_method_call(m_bus.get(), &m, "org.kde.kglobalaccel", "/kglobalaccel",
-                                           "org.kde.KGlobalAccel", method) >= 0 &&
-            sd_bus_message_append(m, "as", 4, "other", "grab", "Other", "Grab") >= 0 && fill(m) >= 0)
-            sd_bus_call(m_bus.get(), m, 5'000'000, &error, &reply);
-        sd_bus_message_unref(m);
-        sd_bus_error_free(&error);
-        return reply;
-    }
-
-    Bus m_bus;
-};
+using OtherProgram = testing::OtherShortcutProgram;
 
 // Keys need no windows: one output, no Xwayland.
 KWinSession::Options oneOutput()

@@ -18,6 +18,7 @@
 #include <linux/input-event-codes.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -27,6 +28,9 @@ extern char** environ;
 
 #ifndef PANEFIT_KWIN_FAKE_INPUT
 #define PANEFIT_KWIN_FAKE_INPUT ""
+#endif
+#ifndef PANEFIT_KWIN_SCREENSHOT
+#define PANEFIT_KWIN_SCREENSHOT ""
 #endif
 
 namespace panefit::kwintest {
@@ -43,6 +47,7 @@ using namespace std::chrono_literals;
 
 const char* const kwinBinary = "/usr/bin/kwin_wayland";
 const char* const fakeInputBinary = PANEFIT_KWIN_FAKE_INPUT;
+const char* const screenshotBinary = PANEFIT_KWIN_SCREENSHOT;
 // How long one D-Bus call to KWin may take before the session gives up on it.
 constexpr std::uint64_t callTimeoutMicroseconds = 5'000'000;
 
@@ -229,6 +234,9 @@ KWinSession::KWinSession() = default;
 
 KWinSession::~KWinSession()
 {
+    if (m_keyStreamFd >= 0)
+        ::close(m_keyStreamFd);
+    endChild(m_keyStream);
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
         endChild(*it);
     if (m_bus)
@@ -298,6 +306,13 @@ KWinSession::StartResult KWinSession::start(const Options& options)
     std::ofstream(dataHome() / "applications" / "panefit-test-fake-input.desktop")
         << "[Desktop Entry]\nType=Application\nName=Panefit test keys\nExec=\"" << fakeInput.string()
         << "\"\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+
+    // The same for the screenshot tool and KWin's screenshot interface.
+    if (executable(screenshotBinary))
+        std::ofstream(dataHome() / "applications" / "panefit-test-screenshot.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Panefit test screenshots\nExec=\""
+            << std::filesystem::canonical(screenshotBinary, ec).string()
+            << "\"\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n";
 
     if (!options.kwinrc.empty())
         std::ofstream(configHome() / "kwinrc") << options.kwinrc;
@@ -732,6 +747,57 @@ std::string KWinSession::releaseChord(const std::vector<int>& modifiers, int key
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
         events.push_back({*it, false});
     return sendKeys(events);
+}
+
+std::string KWinSession::sendChordNow(const std::vector<int>& modifiers, int key)
+{
+    if (m_kwin < 0)
+        return "the session is not up";
+    if (m_keyStream < 0) {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+            return std::string("socketpair failed: ") + std::strerror(errno);
+        m_keyStream = spawnProcess({fakeInputBinary, "--stream"}, environment(ClientKind::wayland),
+                                   (m_dir / "fake_input.log").string(), fds[1], 3);
+        ::close(fds[1]);
+        m_keyStreamFd = fds[0];
+        if (m_keyStream < 0)
+            return std::string("could not start ") + fakeInputBinary;
+    }
+    std::string line;
+    for (int m : modifiers)
+        line += "+" + std::to_string(m) + " ";
+    line += "+" + std::to_string(key) + " -" + std::to_string(key);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        line += " -" + std::to_string(*it);
+    line += "\n";
+    // No SIGPIPE when the client has gone: the write fails instead.
+    if (::send(m_keyStreamFd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+        return "the fake-input client is gone (see " + (m_dir / "fake_input.log").string() + ")";
+    return {};
+}
+
+std::string KWinSession::screenshot(const std::filesystem::path& png, const std::string& windowUuid)
+{
+    if (m_kwin < 0)
+        return "the session is not up";
+    if (!executable(screenshotBinary))
+        return std::string("the screenshot tool is missing: ") + screenshotBinary;
+    std::vector<std::string> argv = {screenshotBinary, png.string()};
+    if (!windowUuid.empty())
+        argv.push_back(windowUuid);
+    const std::string log = (m_dir / "screenshot.log").string();
+    const std::uintmax_t logStart = fileSize(log);
+    pid_t pid = spawnProcess(argv, environment(ClientKind::wayland), log);
+    if (pid < 0)
+        return std::string("could not start ") + screenshotBinary;
+    if (int status = waitExit(pid, 20s); status != 0) {
+        std::string said = readFile(log, logStart);
+        while (!said.empty() && said.back() == '\n')
+            said.pop_back();
+        return "the screenshot failed (status " + std::to_string(status) + ")" + (said.empty() ? "" : ": " + said);
+    }
+    return {};
 }
 
 std::string KWinSession::typeText(const std::string& text)

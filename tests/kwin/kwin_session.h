@@ -150,9 +150,19 @@ public:
     // Presses the modifiers and the key and keeps them down until releaseChord.
     std::string holdChord(const std::vector<int>& modifiers, int key);
     std::string releaseChord(const std::vector<int>& modifiers, int key);
+    // The same chord from a fake-input client that stays connected (started at the first call):
+    // sending costs one write, not a process start, for benchmarks that time from the press. It
+    // returns once the events are on their way, not once KWin has handled them; empty when they
+    // were sent, else why not.
+    std::string sendChordNow(const std::vector<int>& modifiers, int key);
     // Types letters (capitals with shift), digits, space, '\n' and . , / - _ = ; ' as on a US
     // keyboard; text with any other character is refused before a key is sent.
     std::string typeText(const std::string& text);
+
+    // --- Screenshots (org.kde.KWin.ScreenShot2) --------------------------------------------------
+    // Saves a PNG of the whole workspace, or of one window (KWin's id) with its decoration; empty
+    // when saved, else why not.
+    std::string screenshot(const std::filesystem::path& png, const std::string& windowUuid = {});
 
     // Polls `done` every 20 ms until it holds (true) or `limit` passes (false).
     static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
@@ -179,6 +189,8 @@ private:
     sd_bus* m_bus = nullptr;
     pid_t m_busDaemon = -1;
     pid_t m_kwin = -1;
+    pid_t m_keyStream = -1;  // the fake-input client of sendChordNow
+    int m_keyStreamFd = -1;  // its descriptor 3
     std::vector<pid_t> m_children; // clients, in start order; ended in reverse before KWin
     int m_probes = 0;
     bool m_started = false;

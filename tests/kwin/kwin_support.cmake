@@ -34,9 +34,14 @@ get_target_property(fake_input_options kwin_fake_input COMPILE_OPTIONS)
 list(REMOVE_ITEM fake_input_options -Wnon-virtual-dtor -Woverloaded-virtual)
 set_target_properties(kwin_fake_input PROPERTIES COMPILE_OPTIONS "${fake_input_options}")
 
+# The screenshot tool: PNGs of the session through KWin's ScreenShot2 interface.
+add_executable(kwin_screenshot ${CMAKE_CURRENT_LIST_DIR}/kwin_screenshot.cpp)
+target_link_libraries(kwin_screenshot PRIVATE Qt6::Gui Qt6::DBus)
+
 # The session helper.
 add_library(panefit_kwin_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/kwin_session.cpp)
 target_include_directories(panefit_kwin_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(panefit_kwin_test_support PUBLIC panefit_e2e_support PkgConfig::PANEFIT_KWIN_TEST nlohmann_json::nlohmann_json)
-target_compile_definitions(panefit_kwin_test_support PRIVATE PANEFIT_KWIN_FAKE_INPUT="$<TARGET_FILE:kwin_fake_input>")
-add_dependencies(panefit_kwin_test_support kwin_fake_input)
+target_compile_definitions(panefit_kwin_test_support PRIVATE PANEFIT_KWIN_FAKE_INPUT="$<TARGET_FILE:kwin_fake_input>"
+                           PANEFIT_KWIN_SCREENSHOT="$<TARGET_FILE:kwin_screenshot>")
+add_dependencies(panefit_kwin_test_support kwin_fake_input kwin_screenshot)
