@@ -199,11 +199,17 @@ function setFrame(command) {
         return failed(command.seq, "no frame");
     var want = { x: f.x, y: f.y, width: f.width, height: f.height };
     var settle = command.settleMs > 0 ? command.settleMs : 15;
-    // An X11 client with size steps (a terminal) rounds a new size itself, and under load its
-    // correction comes well after KWin's first change: it is given longer to settle.
+    // An X11 client with size steps (a terminal's cells) would round a new size down itself, some
+    // time after KWin's change; asking for a size it takes as it is spares that second change.
+    // Its current size is whole steps, so whole steps from it are sizes it takes.
     var unit = w.basicUnit;
-    if (typeof w.windowId === "number" && w.windowId > 0 && unit && (unit.width > 1 || unit.height > 1))
-        settle *= 4;
+    if (typeof w.windowId === "number" && w.windowId > 0 && unit) {
+        var now = rect(w.frameGeometry);
+        if (unit.width > 1)
+            want.width = now.width + Math.floor((want.width - now.width) / unit.width) * unit.width;
+        if (unit.height > 1)
+            want.height = now.height + Math.floor((want.height - now.height) / unit.height) * unit.height;
+    }
     if (sameRect(rect(w.frameGeometry), want)) {
         post({ event: "frame", seq: command.seq, id: command.id, frame: want });
         return;
