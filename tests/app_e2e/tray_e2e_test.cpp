@@ -82,6 +82,22 @@ protected:
         return out;
     }
 
+    // The icon once the tray has made room for it, wholly inside the tray's window: just after
+    // docking the tray may still have its empty width, with the icon hanging off its edge (and
+    // off the screen), where a click misses it.
+    std::optional<ServerRect> placedIcon()
+    {
+        const std::optional<ServerRect> icon = shown().embedded;
+        if (!icon)
+            return std::nullopt;
+        for (xcb_window_t tray : probe->windowsOfClass("trayer"))
+            if (const std::optional<ServerRect> t = probe->frame(tray);
+                t && icon->x >= t->x && icon->y >= t->y && icon->x + icon->width <= t->x + t->width &&
+                icon->y + icon->height <= t->y + t->height)
+                return icon;
+        return std::nullopt;
+    }
+
 private:
     bool isPanefit(xcb_window_t w)
     {
@@ -144,7 +160,7 @@ TEST_F(TrayTest, AClickOnTheIconInAnXEmbedTrayPopsPanefitsMenu)
     ASSERT_TRUE(probe->waitUntil([&] { return !probe->windowsOfClass("trayer").empty(); }, 10s));
     startPanefit();
     std::optional<ServerRect> icon;
-    ASSERT_TRUE(probe->waitUntil([&] { return (icon = shown().embedded).has_value(); }, 10s))
+    ASSERT_TRUE(probe->waitUntil([&] { return (icon = placedIcon()).has_value(); }, 10s))
         << "the icon never went into the tray";
     EXPECT_EQ(shown().popups, 0);
 
@@ -172,13 +188,16 @@ TEST_F(TrayTest, ARowsKeysPressedWhileTheMenuIsOpenPlaceTheFocusedWindow)
                    "trayer");
     startPanefit();
     std::optional<ServerRect> icon;
-    ASSERT_TRUE(probe->waitUntil([&] { return (icon = shown().embedded).has_value(); }, 10s));
+    ASSERT_TRUE(probe->waitUntil([&] { return (icon = placedIcon()).has_value(); }, 10s))
+        << "the icon never went into the tray";
     ASSERT_EQ(session->run({"xdotool", "mousemove", std::to_string(icon->x + 4), std::to_string(icon->y + 4), "click",
                             "1"}),
               0);
     ASSERT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s));
     // The open menu holds the keyboard, so the global grab cannot fire: the menu's own row does.
-    // Qt takes the grab only once the menu is on screen: keys pressed before go elsewhere.
+    // Qt takes the grab only once the menu is on screen: keys pressed before go elsewhere. The
+    // keys go down one by one, modifiers first, as a keyboard sends them: none of them alone may
+    // close the menu, or the rest would race its released grab.
     ASSERT_TRUE(probe->waitUntil([&] { return probe->keyboardGrabbed(); }, 10s)) << "the menu never took the keyboard";
 
     constexpr std::uint32_t left = 0xff51, control = 0xffe3, alt = 0xffe9, super = 0xffeb;
