@@ -8,6 +8,8 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -98,6 +100,51 @@ protected:
         return std::nullopt;
     }
 
+    // The window that has the keyboard focus now (the root where the focus follows the pointer or
+    // is nowhere), watched from here on for the focus going to a keyboard grab.
+    xcb_window_t watchFocus()
+    {
+        xcb_connection_t* c = probe->raw();
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+        const xcb_window_t w = focus && focus->focus > XCB_INPUT_FOCUS_POINTER_ROOT ? focus->focus : probe->root();
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
+        const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_FOCUS_CHANGE;
+        xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+        return w;
+    }
+
+    // Waits until the menu is on screen and holds the keyboard, which `watched` (from
+    // watchFocus(), taken before the click) then has lost to a grab. Qt asks for the menu's grab
+    // once, just after the menu is mapped: a grab tried here to find out whether the keyboard is
+    // held could win that moment, and the menu would never hold the keyboard. Only watching is
+    // safe.
+    bool waitForMenuHoldingTheKeyboard(xcb_window_t watched, std::chrono::milliseconds limit)
+    {
+        xcb_connection_t* c = probe->raw();
+        bool grabbed = false;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                const int type = e->response_type & 0x7f;
+                const auto* f = reinterpret_cast<const xcb_focus_in_event_t*>(e);
+                if (type == XCB_FOCUS_OUT && f->event == watched && f->mode == XCB_NOTIFY_MODE_GRAB)
+                    grabbed = true;
+                if (type == XCB_FOCUS_IN && f->event == watched && f->mode == XCB_NOTIFY_MODE_UNGRAB)
+                    grabbed = false;
+                std::free(e);
+            }
+            if (grabbed && shown().popups == 1)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline || xcb_connection_has_error(c))
+                return false;
+            pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+            poll(&p, 1, 20);
+        }
+    }
+
 private:
     bool isPanefit(xcb_window_t w)
     {
@@ -166,14 +213,17 @@ TEST_F(TrayTest, AClickOnTheIconInAnXEmbedTrayPopsPanefitsMenu)
 
     const int x = icon->x + static_cast<int>(icon->width) / 2;
     const int y = icon->y + static_cast<int>(icon->height) / 2;
+    xcb_window_t focus = watchFocus();
     ASSERT_EQ(session->run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
-    EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s)) << "no menu after a click";
+    // Escape reaches the menu only once it holds the keyboard.
+    ASSERT_TRUE(waitForMenuHoldingTheKeyboard(focus, 10s)) << "no menu holding the keyboard after a click";
     // Escape closes it again; the program runs on.
     ASSERT_EQ(session->run({"xdotool", "key", "Escape"}), 0);
     EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 0; }, 10s));
     // A context click pops the same menu.
+    focus = watchFocus();
     ASSERT_EQ(session->run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "3"}), 0);
-    EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s)) << "no menu after a context click";
+    EXPECT_TRUE(waitForMenuHoldingTheKeyboard(focus, 10s)) << "no menu after a context click";
 }
 
 TEST_F(TrayTest, ARowsKeysPressedWhileTheMenuIsOpenPlaceTheFocusedWindow)
@@ -190,15 +240,15 @@ TEST_F(TrayTest, ARowsKeysPressedWhileTheMenuIsOpenPlaceTheFocusedWindow)
     std::optional<ServerRect> icon;
     ASSERT_TRUE(probe->waitUntil([&] { return (icon = placedIcon()).has_value(); }, 10s))
         << "the icon never went into the tray";
+    const xcb_window_t focus = watchFocus();
     ASSERT_EQ(session->run({"xdotool", "mousemove", std::to_string(icon->x + 4), std::to_string(icon->y + 4), "click",
                             "1"}),
               0);
-    ASSERT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s));
     // The open menu holds the keyboard, so the global grab cannot fire: the menu's own row does.
     // Qt takes the grab only once the menu is on screen: keys pressed before go elsewhere. The
     // keys go down one by one, modifiers first, as a keyboard sends them: none of them alone may
     // close the menu, or the rest would race its released grab.
-    ASSERT_TRUE(probe->waitUntil([&] { return probe->keyboardGrabbed(); }, 10s)) << "the menu never took the keyboard";
+    ASSERT_TRUE(waitForMenuHoldingTheKeyboard(focus, 10s)) << "no menu holding the keyboard";
 
     constexpr std::uint32_t left = 0xff51, control = 0xffe3, alt = 0xffe9, super = 0xffeb;
     for (std::uint32_t key : {control, alt, super, left})
