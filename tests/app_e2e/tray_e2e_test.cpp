@@ -100,6 +100,18 @@ protected:
         return std::nullopt;
     }
 
+    // A window of another program holding the focus, as the user's work does when they click the
+    // tray; nothing when it never got the focus.
+    std::optional<xcb_window_t> focusedClient()
+    {
+        session->spawn(
+            {E2E_TEST_CLIENT, "--class", "TrayTarget", "--title", "Target", "--geometry", "500x400+500+300"}, "target");
+        const std::optional<xcb_window_t> target = probe->waitForWindow("TrayTarget");
+        if (!target || !probe->waitUntil([&] { return probe->activeWindow() == target; }, 10s))
+            return std::nullopt;
+        return target;
+    }
+
     // The window that has the keyboard focus now (the root where the focus follows the pointer or
     // is nowhere), watched from here on for the focus going to a keyboard grab.
     xcb_window_t watchFocus()
@@ -121,25 +133,35 @@ protected:
     // once, just after the menu is mapped: a grab tried here to find out whether the keyboard is
     // held could win that moment, and the menu would never hold the keyboard. Only watching is
     // safe.
-    bool waitForMenuHoldingTheKeyboard(xcb_window_t watched, std::chrono::milliseconds limit)
+    ::testing::AssertionResult waitForMenuHoldingTheKeyboard(xcb_window_t watched, std::chrono::milliseconds limit)
     {
         xcb_connection_t* c = probe->raw();
         bool grabbed = false;
+        std::ostringstream seen; // the focus events, for a failure's message
         const auto deadline = std::chrono::steady_clock::now() + limit;
         for (;;) {
             while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
                 const int type = e->response_type & 0x7f;
                 const auto* f = reinterpret_cast<const xcb_focus_in_event_t*>(e);
+                if (type == XCB_FOCUS_OUT || type == XCB_FOCUS_IN)
+                    seen << (type == XCB_FOCUS_OUT ? " out" : " in") << "(window " << f->event << " mode "
+                         << int(f->mode) << " detail " << int(f->detail) << ")";
                 if (type == XCB_FOCUS_OUT && f->event == watched && f->mode == XCB_NOTIFY_MODE_GRAB)
                     grabbed = true;
                 if (type == XCB_FOCUS_IN && f->event == watched && f->mode == XCB_NOTIFY_MODE_UNGRAB)
                     grabbed = false;
                 std::free(e);
             }
-            if (grabbed && shown().popups == 1)
-                return true;
-            if (std::chrono::steady_clock::now() >= deadline || xcb_connection_has_error(c))
-                return false;
+            const int popups = shown().popups;
+            if (grabbed && popups == 1)
+                return ::testing::AssertionSuccess();
+            if (std::chrono::steady_clock::now() >= deadline || xcb_connection_has_error(c)) {
+                std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+                    xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+                return ::testing::AssertionFailure()
+                       << "menus shown " << popups << ", watched window " << watched << ", focus now "
+                       << (focus ? focus->focus : 0) << ", focus events:" << seen.str();
+            }
             pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
             poll(&p, 1, 20);
         }
@@ -201,6 +223,9 @@ private:
 
 TEST_F(TrayTest, AClickOnTheIconInAnXEmbedTrayPopsPanefitsMenu)
 {
+    // A window in front, as when a user clicks the tray: the menu's grab shows as that window
+    // losing the keyboard.
+    ASSERT_TRUE(focusedClient());
     session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
                     "--SetDockType", "true"},
                    "trayer");
@@ -228,11 +253,8 @@ TEST_F(TrayTest, AClickOnTheIconInAnXEmbedTrayPopsPanefitsMenu)
 
 TEST_F(TrayTest, ARowsKeysPressedWhileTheMenuIsOpenPlaceTheFocusedWindow)
 {
-    session->spawn({E2E_TEST_CLIENT, "--class", "TrayTarget", "--title", "Target", "--geometry", "500x400+500+300"},
-                   "target");
-    const auto target = probe->waitForWindow("TrayTarget");
+    const std::optional<xcb_window_t> target = focusedClient();
     ASSERT_TRUE(target);
-    ASSERT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == target; }, 10s));
     session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
                     "--SetDockType", "true"},
                    "trayer");
