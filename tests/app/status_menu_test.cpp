@@ -255,11 +255,27 @@ TEST_F(StatusMenuTest, ARowsShortcutPressedInTheOpenMenuPerformsItsPlacement)
     EXPECT_FALSE(halves->menu()->isVisible());
     EXPECT_FALSE(m.isVisible());
 
+    // Typed key by key, as a keyboard sends it: each modifier arrives alone first, and none of
+    // them closes the menu before the row's key.
+    open();
+    Qt::KeyboardModifiers held;
+    for (const auto& [key, modifier] : {std::pair{Qt::Key_Control, Qt::ControlModifier},
+                                        std::pair{Qt::Key_Alt, Qt::AltModifier},
+                                        std::pair{Qt::Key_Meta, Qt::MetaModifier}}) {
+        held |= modifier;
+        QTest::keyPress(&m, key, held);
+        ASSERT_TRUE(m.isVisible()) << "closed by a modifier alone";
+    }
+    QTest::keyPress(&m, Qt::Key_Left, held);
+    time.advance(AppDelegate::menuPlacementDelay);
+    ASSERT_EQ(performed.count(), 3);
+    EXPECT_EQ(performed.at(2).at(0).value<Placement>(), Placement::leftHalf);
+
     // A combination no row has is left to the menu.
     open();
     QTest::keyClick(&m, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
     time.advance(AppDelegate::menuPlacementDelay);
-    EXPECT_EQ(performed.count(), 2);
+    EXPECT_EQ(performed.count(), 3);
     m.hide();
 }
 

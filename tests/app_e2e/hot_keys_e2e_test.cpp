@@ -201,10 +201,17 @@ TEST_F(HotKeysEndToEnd, WhileAShortcutIsRecordedItsKeysAreFreeForOthers)
     ASSERT_TRUE(probe->grabKeycode(right, ctrlAltSuper));
     probe->ungrabKeycode(right, ctrlAltSuper);
 
-    // Escape ends the recording, and every hot key is registered again.
+    // Escape ends the recording, and every hot key is registered again. Wait for Panefit's own
+    // line about it before looking: the look is a grab of the key, and one tried while Panefit
+    // takes its grabs back would win the key from it.
     press({XK_Escape});
-    EXPECT_TRUE(probe->waitUntil([&] { return probe->heldByAnother(right, ctrlAltSuper); }, 10s));
-    EXPECT_TRUE(waitForLines("hotkeys: ", 2)) << ::testing::PrintToString(diagnostics(dataFolder));
+    ASSERT_TRUE(waitForLines("hotkeys: ", 2)) << ::testing::PrintToString(diagnostics(dataFolder));
+    std::vector<std::string> registered;
+    for (const std::string& line : diagnostics(dataFolder))
+        if (line.starts_with("hotkeys: "))
+            registered.push_back(line);
+    EXPECT_EQ(registered.at(1), registered.at(0));
+    EXPECT_TRUE(probe->heldByAnother(right, ctrlAltSuper));
 }
 
 // Under every installed window manager: a combination no manager binds (icewm takes the keyboard

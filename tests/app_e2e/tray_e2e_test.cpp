@@ -8,6 +8,8 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -82,6 +84,89 @@ protected:
         return out;
     }
 
+    // The icon once the tray has made room for it, wholly inside the tray's window: just after
+    // docking the tray may still have its empty width, with the icon hanging off its edge (and
+    // off the screen), where a click misses it.
+    std::optional<ServerRect> placedIcon()
+    {
+        const std::optional<ServerRect> icon = shown().embedded;
+        if (!icon)
+            return std::nullopt;
+        for (xcb_window_t tray : probe->windowsOfClass("trayer"))
+            if (const std::optional<ServerRect> t = probe->frame(tray);
+                t && icon->x >= t->x && icon->y >= t->y && icon->x + icon->width <= t->x + t->width &&
+                icon->y + icon->height <= t->y + t->height)
+                return icon;
+        return std::nullopt;
+    }
+
+    // A window of another program holding the focus, as the user's work does when they click the
+    // tray; nothing when it never got the focus.
+    std::optional<xcb_window_t> focusedClient()
+    {
+        session->spawn(
+            {E2E_TEST_CLIENT, "--class", "TrayTarget", "--title", "Target", "--geometry", "500x400+500+300"}, "target");
+        const std::optional<xcb_window_t> target = probe->waitForWindow("TrayTarget");
+        if (!target || !probe->waitUntil([&] { return probe->activeWindow() == target; }, 10s))
+            return std::nullopt;
+        return target;
+    }
+
+    // The window that has the keyboard focus now (the root where the focus follows the pointer or
+    // is nowhere), watched from here on for the focus going to a keyboard grab.
+    xcb_window_t watchFocus()
+    {
+        xcb_connection_t* c = probe->raw();
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+        const xcb_window_t w = focus && focus->focus > XCB_INPUT_FOCUS_POINTER_ROOT ? focus->focus : probe->root();
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
+        const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_FOCUS_CHANGE;
+        xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+        return w;
+    }
+
+    // Waits until the menu is on screen and holds the keyboard, which `watched` (from
+    // watchFocus(), taken before the click) then has lost to a grab. Qt asks for the menu's grab
+    // once, just after the menu is mapped: a grab tried here to find out whether the keyboard is
+    // held could win that moment, and the menu would never hold the keyboard. Only watching is
+    // safe.
+    ::testing::AssertionResult waitForMenuHoldingTheKeyboard(xcb_window_t watched, std::chrono::milliseconds limit)
+    {
+        xcb_connection_t* c = probe->raw();
+        bool grabbed = false;
+        std::ostringstream seen; // the focus events, for a failure's message
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                const int type = e->response_type & 0x7f;
+                const auto* f = reinterpret_cast<const xcb_focus_in_event_t*>(e);
+                if (type == XCB_FOCUS_OUT || type == XCB_FOCUS_IN)
+                    seen << (type == XCB_FOCUS_OUT ? " out" : " in") << "(window " << f->event << " mode "
+                         << int(f->mode) << " detail " << int(f->detail) << ")";
+                if (type == XCB_FOCUS_OUT && f->event == watched && f->mode == XCB_NOTIFY_MODE_GRAB)
+                    grabbed = true;
+                if (type == XCB_FOCUS_IN && f->event == watched && f->mode == XCB_NOTIFY_MODE_UNGRAB)
+                    grabbed = false;
+                std::free(e);
+            }
+            const int popups = shown().popups;
+            if (grabbed && popups == 1)
+                return ::testing::AssertionSuccess();
+            if (std::chrono::steady_clock::now() >= deadline || xcb_connection_has_error(c)) {
+                std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+                    xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+                return ::testing::AssertionFailure()
+                       << "menus shown " << popups << ", watched window " << watched << ", focus now "
+                       << (focus ? focus->focus : 0) << ", focus events:" << seen.str();
+            }
+            pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+            poll(&p, 1, 20);
+        }
+    }
+
 private:
     bool isPanefit(xcb_window_t w)
     {
@@ -138,48 +223,54 @@ private:
 
 TEST_F(TrayTest, AClickOnTheIconInAnXEmbedTrayPopsPanefitsMenu)
 {
+    // A window in front, as when a user clicks the tray: the menu's grab shows as that window
+    // losing the keyboard.
+    ASSERT_TRUE(focusedClient());
     session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
                     "--SetDockType", "true"},
                    "trayer");
     ASSERT_TRUE(probe->waitUntil([&] { return !probe->windowsOfClass("trayer").empty(); }, 10s));
     startPanefit();
     std::optional<ServerRect> icon;
-    ASSERT_TRUE(probe->waitUntil([&] { return (icon = shown().embedded).has_value(); }, 10s))
+    ASSERT_TRUE(probe->waitUntil([&] { return (icon = placedIcon()).has_value(); }, 10s))
         << "the icon never went into the tray";
     EXPECT_EQ(shown().popups, 0);
 
     const int x = icon->x + static_cast<int>(icon->width) / 2;
     const int y = icon->y + static_cast<int>(icon->height) / 2;
+    xcb_window_t focus = watchFocus();
     ASSERT_EQ(session->run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
-    EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s)) << "no menu after a click";
+    // Escape reaches the menu only once it holds the keyboard.
+    ASSERT_TRUE(waitForMenuHoldingTheKeyboard(focus, 10s)) << "no menu holding the keyboard after a click";
     // Escape closes it again; the program runs on.
     ASSERT_EQ(session->run({"xdotool", "key", "Escape"}), 0);
     EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 0; }, 10s));
     // A context click pops the same menu.
+    focus = watchFocus();
     ASSERT_EQ(session->run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "3"}), 0);
-    EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s)) << "no menu after a context click";
+    EXPECT_TRUE(waitForMenuHoldingTheKeyboard(focus, 10s)) << "no menu after a context click";
 }
 
 TEST_F(TrayTest, ARowsKeysPressedWhileTheMenuIsOpenPlaceTheFocusedWindow)
 {
-    session->spawn({E2E_TEST_CLIENT, "--class", "TrayTarget", "--title", "Target", "--geometry", "500x400+500+300"},
-                   "target");
-    const auto target = probe->waitForWindow("TrayTarget");
+    const std::optional<xcb_window_t> target = focusedClient();
     ASSERT_TRUE(target);
-    ASSERT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == target; }, 10s));
     session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
                     "--SetDockType", "true"},
                    "trayer");
     startPanefit();
     std::optional<ServerRect> icon;
-    ASSERT_TRUE(probe->waitUntil([&] { return (icon = shown().embedded).has_value(); }, 10s));
+    ASSERT_TRUE(probe->waitUntil([&] { return (icon = placedIcon()).has_value(); }, 10s))
+        << "the icon never went into the tray";
+    const xcb_window_t focus = watchFocus();
     ASSERT_EQ(session->run({"xdotool", "mousemove", std::to_string(icon->x + 4), std::to_string(icon->y + 4), "click",
                             "1"}),
               0);
-    ASSERT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s));
     // The open menu holds the keyboard, so the global grab cannot fire: the menu's own row does.
-    // Qt takes the grab only once the menu is on screen: keys pressed before go elsewhere.
-    ASSERT_TRUE(probe->waitUntil([&] { return probe->keyboardGrabbed(); }, 10s)) << "the menu never took the keyboard";
+    // Qt takes the grab only once the menu is on screen: keys pressed before go elsewhere. The
+    // keys go down one by one, modifiers first, as a keyboard sends them: none of them alone may
+    // close the menu, or the rest would race its released grab.
+    ASSERT_TRUE(waitForMenuHoldingTheKeyboard(focus, 10s)) << "no menu holding the keyboard";
 
     constexpr std::uint32_t left = 0xff51, control = 0xffe3, alt = 0xffe9, super = 0xffeb;
     for (std::uint32_t key : {control, alt, super, left})

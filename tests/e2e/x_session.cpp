@@ -513,7 +513,9 @@ bool Probe::keyboardGrabbed()
     std::free(r);
     if (!grabbed) {
         xcb_ungrab_keyboard(m_conn, XCB_CURRENT_TIME);
-        xcb_flush(m_conn);
+        // A round trip: a flushed release may still wait in the server's queue behind a grab
+        // that the program under test asks for right after this returns (refused as taken).
+        Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
     }
     return grabbed;
 }

@@ -123,7 +123,10 @@ public:
     // Leaves nothing grabbed.
     bool heldByAnother(std::uint8_t keycode, std::uint16_t modifiers);
     // Whether a client holds the whole keyboard grabbed (a menu that is open, a recorder): our
-    // own grab of it is then refused. Leaves nothing grabbed.
+    // own grab of it is then refused. Leaves nothing grabbed: the release has reached the server
+    // when it returns, so a grab asked for next is not refused for ours. While it runs, though, it
+    // holds the keyboard for a moment: another process that asks for a grab just then is refused,
+    // so never poll it while a program is about to take its grab.
     bool keyboardGrabbed();
     // The keyboard's keycode for a keysym, read afresh; 0 when no key has it.
     std::uint8_t keycode(std::uint32_t keysym);

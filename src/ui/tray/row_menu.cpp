@@ -130,6 +130,25 @@ bool RowMenu::event(QEvent* event)
 
 void RowMenu::keyPressEvent(QKeyEvent* event)
 {
+    // A modifier goes down on its own before the key it modifies. QMenu closes on a bare Alt (the
+    // style's Alt navigation), which would end the menu halfway through a row's Ctrl+Alt+…: the
+    // keys after it would then race the released grab and could reach no one. Modifiers alone do
+    // nothing here; Escape closes the menu.
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        event->accept();
+        return;
+    default:
+        break;
+    }
     if (QAction* action = rowShortcut(event)) {
         event->accept();
         // Close every open level first, as a click on the row would, then perform it.

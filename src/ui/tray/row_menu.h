@@ -4,7 +4,8 @@
 // and its trigger, so there is one action per row and nothing hidden beside it. While the menu is
 // open it holds the keyboard: a combination that one of its rows (or a row of one of its
 // submenus) carries closes the menu and performs that row, instead of being taken for menu
-// navigation (Ctrl+Alt+Left would otherwise only close a submenu).
+// navigation (Ctrl+Alt+Left would otherwise only close a submenu). A modifier pressed on its own,
+// on the way to such a combination, leaves the menu open.
 //
 // Main thread only.
 
