@@ -2,14 +2,21 @@
 
 #include "update_fixture.h"
 
+#include "ui/kit/animation.h"
 #include "ui/kit/linked_text.h"
+#include "ui/kit/scroll_fade.h"
 #include "ui/kit/notice_strip.h"
 #include "ui/kit/sheet.h"
+#include "ui/update/update_window.h"
 
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -143,6 +150,92 @@ TEST_F(UpdateSheetTest, ANewStageResizesTheSheetAndTellsItsWindow)
     session.setStage(Stage::failed("x"));
     EXPECT_EQ(heights, (std::vector<int>{340, 450, 360}));
     EXPECT_EQ(sheet.height(), 360);
+}
+
+// One frame of every running animation under `root`, as its timer would deliver it.
+void frame(QObject& root)
+{
+    for (auto* timer : root.findChildren<QTimer*>())
+        if (timer->isActive()) {
+            QTimerEvent tick(timer->timerId());
+            QCoreApplication::sendEvent(timer, &tick);
+        }
+}
+
+TEST_F(UpdateSheetTest, AShownWindowEasesToTheNewHeightOnTheInjectedClock)
+{
+    std::chrono::nanoseconds now{0};
+    ui::animations::setClock([&] { return now; });
+    ui::animations::setEnabled(true);
+    session.setNotes(sections({3, 1}));
+    session.setStage(Kind::found);
+    ui::UpdateWindow window(session, desktop, {});
+    std::vector<int> heights;
+    QObject::connect(window.sheet(), &ui::UpdateSheet::heightChanged, [&](int h) { heights.push_back(h); });
+    // Hidden: the height is taken at once.
+    session.setStage(Kind::downloading);
+    EXPECT_EQ(window.height(), 336 + 52 + 72 + 52 + 24);
+    session.setStage(Kind::found);
+    EXPECT_EQ(heights, (std::vector<int>{536, 450}));
+    heights.clear();
+
+    window.show();
+    session.setStage(Stage::failed("x")); // 450 -> 360
+    EXPECT_EQ(window.sheet()->targetHeight(), 360);
+    EXPECT_TRUE(shows(window, "UPDATE STOPPED")); // the content changes at once
+    frame(window);
+    EXPECT_EQ(window.height(), 450);
+    now = std::chrono::milliseconds(90);
+    frame(window);
+    EXPECT_LT(window.height(), 405); // ease-out: past half way at half time
+    EXPECT_GT(window.height(), 360);
+    EXPECT_EQ(window.sheet()->height(), window.height());
+    now = ui::updateSheet::heightChange;
+    frame(window);
+    EXPECT_EQ(window.height(), 360);
+    EXPECT_EQ(window.sheet()->height(), 360);
+    ASSERT_GE(heights.size(), 2u);
+    EXPECT_EQ(heights.back(), 360);
+    EXPECT_TRUE(std::is_sorted(heights.rbegin(), heights.rend()));
+
+    // A stage that keeps the height does not move it.
+    heights.clear();
+    session.setStage(Stage::failed("y"));
+    frame(window);
+    EXPECT_TRUE(heights.empty());
+    ui::animations::setEnabled(false);
+    ui::animations::setClock({});
+}
+
+// Notes a little taller than their area must not lose the last card's edge without a cue: the last
+// card either shows whole or the bottom fade says there is more.
+TEST_F(UpdateSheetTest, NotesNearTheHeightLimitShowWholeOrScrollUnderTheFade)
+{
+    const std::string longItem = "Smaller fix number, with a line long enough to wrap onto a second line here.";
+    for (Kind kind : {Kind::found, Kind::downloading})
+        for (int sectionCount = 1; sectionCount <= 4; ++sectionCount)
+            for (int itemCount = 0; itemCount <= 6; ++itemCount) {
+                std::vector<ReleaseNotes::Section> notes(sectionCount, ReleaseNotes::Section{"S", {}});
+                for (auto& section : notes)
+                    for (int i = 0; i < itemCount; ++i)
+                        section.items.push_back(i % 2 ? "A short item" : longItem);
+                session.setNotes(notes);
+                session.setStage(kind);
+                ui::UpdateSheet sheet(session, desktop);
+                sheet.resize(ui::updateSheet::width, sheet.height());
+                sheet.show();
+                QCoreApplication::processEvents();
+                auto* area = sheet.findChild<QScrollArea*>("notesScroll");
+                ASSERT_TRUE(area);
+                const auto cards = area->widget()->findChildren<ui::Sheet*>();
+                ASSERT_EQ(cards.size(), sectionCount);
+                const QWidget* last = cards.back();
+                const int lastBottom = last->mapTo(area->viewport(), QPoint(0, last->height())).y();
+                const bool whole = lastBottom <= area->viewport()->height();
+                EXPECT_TRUE(whole || area->findChild<ui::ScrollFade*>()->edges().below)
+                    << static_cast<int>(kind) << " " << sectionCount << "x" << itemCount << ": the last card ends at "
+                    << lastBottom << " in a view of " << area->viewport()->height();
+            }
 }
 
 TEST_F(UpdateSheetTest, NotesAreaAndLinks)

@@ -60,6 +60,7 @@ void Tween::jumpTo(double target)
     m_duration = std::chrono::milliseconds(0);
     m_timer->stop();
     m_host->update();
+    emit stepped();
 }
 
 double Tween::value() const
@@ -83,6 +84,7 @@ void Tween::tick()
     m_host->update();
     if (!running())
         m_timer->stop();
+    emit stepped();
 }
 
 } // namespace panefit::ui

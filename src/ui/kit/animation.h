@@ -24,7 +24,8 @@ void setClock(Clock clock);
 std::chrono::nanoseconds now();
 } // namespace animations
 
-// A number easing out from where it stands to a target while its host repaints.
+// A number easing out from where it stands to a target while its host repaints. Hosts that do more
+// than paint it (a height that resizes a window) follow `stepped`.
 class Tween final : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +39,10 @@ public:
     double value() const;
     double target() const { return m_to; }
     bool running() const;
+
+signals:
+    // At every frame of a run and when the value jumps; read value() for where it stands.
+    void stepped();
 
 private:
     void tick();

@@ -1,6 +1,7 @@
 #include "ui/update/update_sheet.h"
 
 #include "ui/desktop_services.h"
+#include "ui/kit/animation.h"
 #include "ui/kit/board_button.h"
 #include "ui/kit/drafting_grid.h"
 #include "ui/kit/kit_label.h"
@@ -19,6 +20,9 @@
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace panefit::ui {
 
@@ -84,6 +88,8 @@ UpdateSheet::UpdateSheet(UpdateSession& session, DesktopServices& desktop, QWidg
     layout->setSpacing(0);
     layout->addWidget(masthead());
     layout->addWidget(new Rule(2, nullptr, Board::accent(), this));
+    m_height = new Tween(this, 0);
+    connect(m_height, &Tween::stepped, this, &UpdateSheet::followHeight);
     setFocusPolicy(Qt::StrongFocus);
     rebuild();
     m_observation = m_session.observe([this](Field field) {
@@ -94,7 +100,21 @@ UpdateSheet::UpdateSheet(UpdateSession& session, DesktopServices& desktop, QWidg
     });
 }
 
-QSize UpdateSheet::sizeHint() const { return {updateSheet::width, updateSheet::height(m_session)}; }
+QSize UpdateSheet::sizeHint() const { return {updateSheet::width, targetHeight()}; }
+
+int UpdateSheet::targetHeight() const { return updateSheet::height(m_session); }
+
+void UpdateSheet::followHeight()
+{
+    // On the way up the sheet starts no lower than its new content needs: below that the layout
+    // would squeeze the cards and cut their text for the first frames.
+    const int floor = std::min(layout()->minimumSize().height(), static_cast<int>(m_height->target()));
+    const int height = std::max(static_cast<int>(std::lround(m_height->value())), floor);
+    if (height != this->height() || minimumHeight() != height || maximumHeight() != height) {
+        setFixedHeight(height);
+        emit heightChanged(height);
+    }
+}
 
 QWidget* UpdateSheet::masthead()
 {
@@ -170,11 +190,9 @@ void UpdateSheet::rebuild()
     column->addWidget(footer());
     static_cast<QVBoxLayout*>(layout())->addWidget(m_column, 1);
     m_column->show();
-    const int height = updateSheet::height(m_session);
-    if (height != this->height() || minimumHeight() != height) {
-        setFixedHeight(height);
-        emit heightChanged(height);
-    }
+    // The new stage shows at once; a shown sheet eases to its height, a hidden one takes it.
+    if (const int target = targetHeight(); target != m_height->target())
+        m_height->animateTo(target, updateSheet::heightChange, isVisible());
     refreshProgress();
     m_grid->lower();
     if (m_defaultButton)
@@ -245,7 +263,10 @@ QWidget* UpdateSheet::notesArea()
     area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* content = new QWidget(area);
     auto* cards = new QVBoxLayout(content);
-    cards->setContentsMargins(0, 0, 0, 0);
+    // One pixel below the last card: the fade counts content within a pixel of the end as all shown,
+    // so notes a pixel taller than their area would lose the last card's edge with no cue to scroll.
+    // With it, they either show whole or scroll under the bottom fade.
+    cards->setContentsMargins(0, 0, 0, 1);
     cards->setSpacing(12);
     for (const auto& section : notes) {
         const QString heading = section.heading.empty() ? QStringLiteral("What's New") : QString::fromStdString(section.heading);

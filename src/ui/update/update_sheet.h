@@ -20,6 +20,7 @@ class BoardButton;
 class DesktopServices;
 class DraftingGrid;
 class KitLabel;
+class Tween;
 
 class UpdateSheet : public QWidget {
     Q_OBJECT
@@ -35,8 +36,11 @@ public:
 
     QSize sizeHint() const override;
 
+    // The height the stage asks for; while the sheet eases towards it, height() is on the way.
+    int targetHeight() const;
+
 signals:
-    // The stage or the notes changed the sheet's height.
+    // The sheet's height changed: at once while hidden, at every frame of the ease while shown.
     void heightChanged(int height);
 
 protected:
@@ -47,6 +51,7 @@ protected:
 private:
     void rebuild();
     void refreshProgress();
+    void followHeight();
     QWidget* masthead();
     QWidget* head();
     QWidget* notesArea();
@@ -59,6 +64,7 @@ private:
     DesktopServices& m_desktop;
     Subscription m_observation;
     DraftingGrid* m_grid;
+    Tween* m_height;
     QWidget* m_column = nullptr;
     QList<BoardButton*> m_buttons;
     BoardButton* m_cancelButton = nullptr;

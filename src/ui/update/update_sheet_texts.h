@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 
 namespace panefit::ui::updateSheet {
@@ -16,6 +17,8 @@ inline constexpr const char* siteHost = "panefit.marrowkit.com";
 
 inline constexpr int width = 600;
 inline constexpr int firstHeight = 540;
+// A shown sheet eases to a new stage's height over this long; its window follows.
+inline constexpr std::chrono::milliseconds heightChange{180};
 
 QString kicker(const UpdateSession& session);
 // As written; the sheet shows it in capitals (see displayTitle).
