@@ -14,6 +14,7 @@
 #include "model/layout_editor_state.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/virtual_time.h"
+#include "ui/layouts/app_icon_cache.h"
 #include "ui/layouts/display_card.h"
 #include "ui/layouts/display_picture.h"
 
@@ -75,7 +76,8 @@ int main(int argc, char** argv)
     model.saveLayout(layout.id);
 
     LayoutEditorState state(model, layout.id);
-    ui::DisplayCard card(state, 0);
+    ui::AppIconCache icons(model);
+    ui::DisplayCard card(state, icons, 0);
     card.resize(640, 260);
     card.show();
     ui::DisplayPicture& picture = *card.picture();

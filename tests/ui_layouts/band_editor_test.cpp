@@ -5,6 +5,7 @@
 #include "ui/layouts/display_card.h"
 
 #include "model/layout_editor_state.h"
+#include "ui/layouts/app_icon_cache.h"
 #include "model/model_fixture.h"
 #include "ui/kit/board_button.h"
 #include "ui/kit/board_field.h"
@@ -39,7 +40,8 @@ protected:
         writeLayouts({layout});
         makeModel();
         state.emplace(*model, layout.id);
-        card = std::make_unique<ui::DisplayCard>(*state, 0);
+        card.reset();
+        card = std::make_unique<ui::DisplayCard>(*state, icons.emplace(*model), 0);
         ui::applyScheme(card.get(), ui::Scheme::light);
         refresh();
         forget();
@@ -58,6 +60,7 @@ protected:
     }
 
     std::optional<LayoutEditorState> state;
+    std::optional<ui::AppIconCache> icons;
     std::unique_ptr<ui::DisplayCard> card;
 };
 

@@ -5,12 +5,14 @@
 #include "ui/layouts/display_picture.h"
 
 #include "model/layout_editor_state.h"
+#include "ui/layouts/app_icon_cache.h"
 #include "model/model_fixture.h"
 #include "ui/kit/kit_label.h"
 #include "ui/kit/scheme.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
@@ -34,7 +36,8 @@ protected:
         writeLayouts({layout});
         makeModel();
         state.emplace(*model, layout.id);
-        card = std::make_unique<ui::DisplayCard>(*state, 0);
+        card.reset();
+        card = std::make_unique<ui::DisplayCard>(*state, icons.emplace(*model), 0);
         ui::applyScheme(card.get(), ui::Scheme::light);
         card->refresh(layout, layout.displays[0], true);
         picture().setFixedSize(400, 100);
@@ -56,6 +59,7 @@ protected:
 
     WindowLayout layout;
     std::optional<LayoutEditorState> state;
+    std::optional<ui::AppIconCache> icons;
     std::unique_ptr<ui::DisplayCard> card;
 };
 
@@ -127,6 +131,48 @@ TEST_F(PictureDrags, ATileClickSelectsItsPaneAndTheHandleSetsTheCursor)
     EXPECT_EQ(picture().cursor().shape(), Qt::SizeVerCursor);
     send(QEvent::MouseMove, {100, 80}, Qt::NoButton);
     EXPECT_FALSE(picture().testAttribute(Qt::WA_SetCursor));
+}
+
+TEST_F(PictureDrags, ATileDrawsItsApplicationsIconAndASymbolWhenItHasNone)
+{
+    // A pure green icon, a colour nothing else in the picture has.
+    QTemporaryDir folder;
+    QImage green(32, 32, QImage::Format_ARGB32);
+    green.fill(QColor(0, 255, 0));
+    const QString icon = folder.filePath(QStringLiteral("green.png"));
+    ASSERT_TRUE(green.save(icon));
+    desktop.installApplication({.bundleID = "org.example.Green", .name = "Green", .icon = icon.toStdString()});
+    open();
+    const auto greens = [&](const QRect& area) {
+        const QImage shot = picture().grab().toImage();
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                count += c.green() > 200 && c.red() < 60 && c.blue() < 60;
+            }
+        return count;
+    };
+    const QRect left(0, 0, 200, 100);  // A: a large tile, a 26-point icon
+    const QRect upper(200, 0, 200, 50); // B: a medium tile
+    const QRect lower(200, 50, 200, 50);
+
+    layout.panes[0].app = AppRef{"org.example.Green", "Green"};
+    layout.panes[1].app = AppRef{"org.example.Gone", "Gone"}; // not installed: the dashed symbol
+    card->refresh(layout, layout.displays[0], true);
+    EXPECT_GE(greens(left), 26 * 26);
+    EXPECT_LE(greens(left), 27 * 27);
+    EXPECT_EQ(greens(upper), 0);
+    EXPECT_EQ(greens(lower), 0); // empty
+
+    // A tile too small to be medium draws the icon at 18 points.
+    layout.panes[0].app.reset();
+    layout.panes[2].rect = {0.5, 0.5, 0.15, 0.5}; // 60 px wide
+    layout.panes[2].app = AppRef{"org.example.Green", "Green"};
+    card->refresh(layout, layout.displays[0], true);
+    EXPECT_EQ(greens(left), 0);
+    EXPECT_GE(greens(lower), 18 * 18);
+    EXPECT_LE(greens(lower), 19 * 19);
 }
 
 TEST_F(PictureDrags, ThePictureKeepsTheDisplaysShapeAndAtMost132High)

@@ -4,6 +4,7 @@
 #include "ui/layouts/selected_pane_card.h"
 
 #include "model/layout_editor_state.h"
+#include "ui/layouts/app_icon_cache.h"
 #include "model/model_fixture.h"
 #include "ui/kit/board_button.h"
 #include "ui/kit/board_field.h"
@@ -42,7 +43,7 @@ protected:
         makeModel();
         state.emplace(*model, layout.id);
         state->selectPane(layout.panes[0].id);
-        card = std::make_unique<ui::PaneInspector>(*state, *model, time);
+        card = std::make_unique<ui::PaneInspector>(*state, *model, time, icons.emplace(*model));
         ui::applyScheme(card.get(), ui::Scheme::light);
         refresh();
         forget();
@@ -97,6 +98,7 @@ protected:
 
     WindowLayout layout;
     std::optional<LayoutEditorState> state;
+    std::optional<ui::AppIconCache> icons;
     std::unique_ptr<ui::PaneInspector> card;
 };
 
@@ -236,6 +238,82 @@ TEST_F(Inspector, ThePickerSearchesChoosesAndKeepsThePaneOnAnEmptyReturn)
     EXPECT_EQ(ui::AppPicker::installedEntry(std::nullopt, installed), std::nullopt);
 }
 
+TEST(PickerRow, TheCheckMarkAndRunningStandAtTheTrailingEdge)
+{
+    const QRectF row(0, 0, 320, 28);
+    const struct {
+        bool running, checked;
+        double runningRight, checkRight, nameRight; // 0: the part is absent
+    } cases[] = {
+        {false, false, 0, 0, 310 - 8 - 6},
+        {false, true, 0, 310, 310 - 12 - 8 - 8 - 6},
+        {true, false, 310, 0, -1},
+        {true, true, 310 - 12 - 8, 310, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "running " << c.running << ", checked " << c.checked);
+        const ui::PickerRowParts parts = ui::pickerRowParts(row, c.running, c.checked);
+        EXPECT_EQ(parts.icon, QRectF(10, 5, 18, 18));
+        EXPECT_EQ(parts.name.left(), 36);
+        EXPECT_EQ(parts.check.isEmpty(), !c.checked);
+        EXPECT_EQ(parts.running.isEmpty(), !c.running);
+        if (c.checked) {
+            EXPECT_EQ(parts.check.right(), c.checkRight);
+        }
+        if (c.running) {
+            EXPECT_EQ(parts.running.right(), c.runningRight);
+            EXPECT_EQ(parts.name.right(), parts.running.left() - 8 - 6 - 8); // the spacer's least room
+        } else {
+            EXPECT_EQ(parts.name.right(), c.nameRight);
+        }
+    }
+    // A row too narrow for the name keeps it empty rather than reversed.
+    EXPECT_EQ(ui::pickerRowParts(QRectF(0, 0, 60, 28), true, true).name.width(), 0);
+}
+
+TEST_F(Inspector, ThePickersRowsDrawRunningAndTheCheckMarkInTheirTrailingParts)
+{
+    desktop.installApplication({.bundleID = "org.gnome.Terminal", .name = "Terminal"});
+    desktop.installApplication({.bundleID = "org.gnome.TextEditor", .name = "Text Editor"});
+    desktop.installApplication({.bundleID = "org.gnome.Calculator", .name = "Calculator"});
+    desktop.addApplication({.bundleID = "org.gnome.Terminal", .name = "Terminal"});
+    open({{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}});
+    ui::AppPicker* picker = card->picker();
+    card->show();
+    picker->openPopup();
+    QListWidget* list = picker->list();
+    ASSERT_EQ(list->count(), 3); // Terminal (running), Calculator, Text Editor (current)
+    const QImage shot = list->viewport()->grab().toImage();
+    // Whether anything is drawn in an area of a row: a pixel that differs from the row's own
+    // background at its leading corner.
+    const auto inked = [&](int row, const QRectF& area) {
+        const QRect rect = list->visualItemRect(list->item(row));
+        const QColor background = shot.pixelColor(rect.left() + 2, rect.top() + 2);
+        const QRect pixels = area.toAlignedRect() & rect;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                if (shot.pixelColor(x, y) != background)
+                    return true;
+        return false;
+    };
+    const auto parts = [&](int row, bool running, bool checked) {
+        return ui::pickerRowParts(list->visualItemRect(list->item(row)), running, checked);
+    };
+    // From the middle of the row to its trailing edge.
+    const auto trailingHalf = [&](int row) {
+        const QRect rect = list->visualItemRect(list->item(row));
+        return QRectF(rect.center().x(), rect.top(), rect.right() - rect.center().x() + 1, rect.height());
+    };
+    const ui::PickerRowParts terminal = parts(0, true, false);
+    EXPECT_TRUE(inked(0, terminal.running));
+    EXPECT_FALSE(inked(0, QRectF(terminal.running.right() + 1, 0, 40, 1000))); // nothing after it
+    EXPECT_FALSE(inked(1, trailingHalf(1)));                                      // Calculator: neither
+    const ui::PickerRowParts editor = parts(2, false, true);
+    EXPECT_TRUE(inked(2, editor.check));
+    EXPECT_FALSE(inked(2, QRectF(trailingHalf(2).left(), 0, editor.check.left() - trailingHalf(2).left() - 1, 1000)));
+    picker->closePopup();
+}
+
 TEST_F(Inspector, ThePendingPickerRequestOpensHalfASecondLaterOnlyWhileThePickerLives)
 {
     open({{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}});
@@ -250,7 +328,7 @@ TEST_F(Inspector, ThePendingPickerRequestOpensHalfASecondLaterOnlyWhileThePicker
 
     card.reset();
     model->setPendingAppPicker(true);
-    card = std::make_unique<ui::PaneInspector>(*state, *model, time);
+    card = std::make_unique<ui::PaneInspector>(*state, *model, time, icons.emplace(*model));
     card->show();
     card.reset(); // gone before its delayed open
     time.advance(std::chrono::seconds(1));

@@ -7,6 +7,7 @@
 #include "ui/kit/scheme.h"
 #include "ui/kit/symbols.h"
 #include "ui/kit/tokens.h"
+#include "ui/layouts/app_icon_cache.h"
 
 #include <QFileDialog>
 #include <QFrame>
@@ -16,9 +17,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <set>
 
 namespace panefit::ui {
@@ -26,11 +30,101 @@ namespace panefit::ui {
 namespace {
 
 constexpr int rowHeight = 28;
+constexpr double rowPadding = 10; // left and right of a row's content
+constexpr double rowSpacing = 8;  // between the parts of a row
+constexpr double minSpacer = 6;   // the least room between the name and the trailing parts
+constexpr double iconSize = 18;
+constexpr double checkSize = 12;
+
+const QString runningText = QStringLiteral("running");
+
+// What a list row carries besides its name and icon.
+enum RowRole { runningRole = Qt::UserRole, checkedRole, noteRole };
+
+// Draws a list row: the highlight as a light wash of the accent, the icon (or the dashed
+// application symbol), the name, and "running" and the check mark laid out at the trailing edge.
+// There is no hover look.
+class PickerRowDelegate final : public QStyledItemDelegate {
+public:
+    PickerRowDelegate(const Board::Palette& palette, QObject* parent) : QStyledItemDelegate(parent), m_palette(palette) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF row = option.rect;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (index.data(noteRole).toBool()) {
+            painter->setFont(Board::caption());
+            painter->setPen(m_palette.muted);
+            const QRectF line = row.adjusted(rowPadding, 0, -rowPadding, 0);
+            painter->drawText(line, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                              QFontMetricsF(Board::caption()).elidedText(text, Qt::ElideRight, line.width()));
+            painter->restore();
+            return;
+        }
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(row, withOpacity(m_palette.accent, 0.18));
+        const bool running = index.data(runningRole).toBool();
+        const bool checked = index.data(checkedRole).toBool();
+        const PickerRowParts parts = pickerRowParts(row, running, checked);
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        if (!icon.isNull())
+            icon.paint(painter, parts.icon.toAlignedRect());
+        else
+            painter->drawPixmap(parts.icon.topLeft(), tintedSymbol("app.dashed", iconSize, m_palette.fore, ratio));
+        painter->setFont(option.font);
+        painter->setPen(m_palette.fore);
+        painter->drawText(parts.name, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                          QFontMetricsF(option.font).elidedText(text, Qt::ElideRight, parts.name.width()));
+        if (running) {
+            painter->setFont(Board::caption());
+            painter->setPen(m_palette.muted);
+            painter->drawText(parts.running, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, runningText);
+        }
+        if (checked)
+            painter->drawPixmap(parts.check.topLeft(), tintedSymbol("checkmark", checkSize, m_palette.fore, ratio));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, rowHeight}; }
+
+private:
+    Board::Palette m_palette;
+};
 
 } // namespace
 
-AppPicker::AppPicker(AppModel& model, Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent), m_model(model), m_scheduler(scheduler), m_catalog(model.platform().workspace, model.locale())
+PickerRowParts pickerRowParts(const QRectF& row, bool running, bool checked)
+{
+    const double middle = row.center().y();
+    const auto centred = [&](double left, double width, double height) {
+        return QRectF(left, middle - height / 2, width, height);
+    };
+    PickerRowParts parts;
+    parts.icon = centred(row.left() + rowPadding, iconSize, iconSize);
+    // From the trailing edge inwards: the check mark, then "running".
+    double trailing = row.right() - rowPadding;
+    if (checked) {
+        parts.check = centred(trailing - checkSize, checkSize, checkSize);
+        trailing -= checkSize + rowSpacing;
+    }
+    if (running) {
+        const QFontMetricsF caption(Board::caption());
+        const double width = std::ceil(caption.horizontalAdvance(runningText));
+        parts.running = centred(trailing - width, width, caption.height());
+        trailing -= width + rowSpacing;
+    }
+    const double nameLeft = parts.icon.right() + rowSpacing;
+    const double nameRight = std::max(nameLeft, trailing - rowSpacing - minSpacer);
+    parts.name = QRectF(nameLeft, row.top(), nameRight - nameLeft, row.height());
+    return parts;
+}
+
+AppPicker::AppPicker(AppModel& model, Scheduler& scheduler, AppIconCache& icons, QWidget* parent)
+    : QWidget(parent), m_model(model), m_scheduler(scheduler), m_catalog(model.platform().workspace, model.locale()),
+      m_icons(icons)
 {
     setFixedWidth(260);
     setCursor(Qt::PointingHandCursor);
@@ -51,22 +145,6 @@ void AppPicker::setCurrent(std::optional<AppRef> current)
     update();
 }
 
-QIcon AppPicker::iconFor(const std::optional<AppRef>& app)
-{
-    if (!app)
-        return {};
-    const QString key = QString::fromStdString(app->bundleID);
-    if (auto it = m_icons.find(key); it != m_icons.end())
-        return *it;
-    QIcon icon;
-    if (const std::optional<std::string> name = m_catalog.icon(app)) {
-        const QString text = QString::fromStdString(*name);
-        icon = text.startsWith(QLatin1Char('/')) ? QIcon(text) : QIcon::fromTheme(text);
-    }
-    m_icons.insert(key, icon);
-    return icon;
-}
-
 void AppPicker::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -75,7 +153,7 @@ void AppPicker::paintEvent(QPaintEvent*)
     fillShape(painter, rect(), 0, p.raised);
     strokeInside(painter, rect(), 5, p.control, 1);
     double x = 8;
-    const QIcon icon = iconFor(m_current);
+    const QIcon icon = m_icons.icon(m_current);
     if (!icon.isNull()) {
         icon.paint(&painter, QRect(8, (height() - 16) / 2, 16, 16));
         x += 16 + 7;
@@ -113,15 +191,11 @@ void AppPicker::buildPopup()
     m_popup->setFixedWidth(320);
     const Board::Palette& palette = paletteOf(this);
     const auto css = [](const QColor& c) { return c.name(QColor::HexArgb); };
-    // The popup is a card of its own: the sheet's face, the rows padded, the highlight a light
-    // wash of the accent under ordinary type.
-    m_popup->setStyleSheet(
-        QStringLiteral("QFrame#appPickerPopup { background: %1; border: 1px solid %2; }"
-                       "QLineEdit { background: transparent; color: %3; }"
-                       "QListWidget { background: %1; color: %3; outline: 0; }"
-                       "QListWidget::item { padding-left: 10px; padding-right: 10px; border: 0; }"
-                       "QListWidget::item:selected { background: %4; color: %3; }")
-            .arg(css(palette.sheet), css(palette.edge), css(palette.fore), css(withOpacity(palette.accent, 0.18))));
+    // The popup is a card of its own on the sheet's face; its rows draw themselves.
+    m_popup->setStyleSheet(QStringLiteral("QFrame#appPickerPopup { background: %1; border: 1px solid %2; }"
+                                          "QLineEdit { background: transparent; color: %3; }"
+                                          "QListWidget { background: %1; color: %3; outline: 0; }")
+                               .arg(css(palette.sheet), css(palette.edge), css(palette.fore)));
     auto* column = new QVBoxLayout(m_popup);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -152,6 +226,7 @@ void AppPicker::buildPopup()
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setIconSize(QSize(18, 18));
     m_list->setUniformItemSizes(true);
+    m_list->setItemDelegate(new PickerRowDelegate(palette, m_list));
     column->addWidget(m_list);
     divider();
     auto* buttons = new QHBoxLayout;
@@ -211,18 +286,16 @@ void AppPicker::refill()
         runningIDs.insert(a.bundleID);
     m_list->clear();
     for (const AppRef& a : m_matches) {
-        QString text = QString::fromStdString(a.name);
-        if (runningIDs.contains(a.bundleID))
-            text += QStringLiteral("   running");
-        if (m_current && m_current->bundleID == a.bundleID)
-            text += QStringLiteral("   \u2713");
-        auto* item = new QListWidgetItem(iconFor(a), text, m_list);
+        auto* item = new QListWidgetItem(m_icons.icon(a), QString::fromStdString(a.name), m_list);
+        item->setData(runningRole, runningIDs.contains(a.bundleID));
+        item->setData(checkedRole, m_current && m_current->bundleID == a.bundleID);
         item->setSizeHint(QSize(0, rowHeight));
     }
     if (m_matches.empty()) {
         auto* note = new QListWidgetItem(QStringLiteral("No app matches \u201C") + m_search->text() + QStringLiteral("\u201D"),
                                          m_list);
         note->setFlags(Qt::NoItemFlags);
+        note->setData(noteRole, true);
         note->setSizeHint(QSize(0, rowHeight));
     }
     const int rows = std::max<int>(static_cast<int>(m_matches.size()), 1);

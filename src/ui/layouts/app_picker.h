@@ -9,9 +9,8 @@
 #include "model/app_catalog.h"
 #include "platform/time/scheduler.h"
 
-#include <QHash>
-#include <QIcon>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -27,12 +26,25 @@ class AppModel;
 
 namespace panefit::ui {
 
+class AppIconCache;
 class BoardButton;
+
+// Where the parts of one list row go: the icon and the name from the leading edge, the check
+// mark of the current application and "running" at the trailing edge, the name taking what is
+// left. An absent part has an empty rectangle.
+struct PickerRowParts {
+    QRectF icon;
+    QRectF name;
+    QRectF running;
+    QRectF check;
+};
+PickerRowParts pickerRowParts(const QRectF& row, bool running, bool checked);
 
 class AppPicker final : public QWidget {
     Q_OBJECT
 public:
-    AppPicker(AppModel& model, Scheduler& scheduler, QWidget* parent = nullptr);
+    // `icons` is the editor's cache, shared with its display pictures; it outlives the picker.
+    AppPicker(AppModel& model, Scheduler& scheduler, AppIconCache& icons, QWidget* parent = nullptr);
     ~AppPicker() override;
 
     void setCurrent(std::optional<AppRef> current);
@@ -69,17 +81,16 @@ private:
     void setHighlight(int index);
     void pick(std::optional<AppRef> app);
     void chooseFromDisk();
-    QIcon iconFor(const std::optional<AppRef>& app);
 
     AppModel& m_model;
     Scheduler& m_scheduler;
     AppCatalog m_catalog;
+    AppIconCache& m_icons;
     std::optional<AppRef> m_current;
     std::vector<AppRef> m_running;
     std::vector<AppRef> m_matches;
     int m_highlighted = 0;
     ScheduledCall m_pendingOpen;
-    QHash<QString, QIcon> m_icons; // by bundle identifier; the lookups read desktop entries
 
     QFrame* m_popup = nullptr;
     QLineEdit* m_search = nullptr;

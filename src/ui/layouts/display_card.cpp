@@ -20,10 +20,10 @@ QString DisplayCard::notConnectedText()
     return QStringLiteral("Not connected. Panes on it are skipped when this layout applies.");
 }
 
-DisplayCard::DisplayCard(LayoutEditorState& state, int display, QWidget* parent)
+DisplayCard::DisplayCard(LayoutEditorState& state, AppIconCache& icons, int display, QWidget* parent)
     : Sheet(QString(), notConnectedText(), QString(), 11, parent), m_state(state), m_display(display)
 {
-    m_picture = new DisplayPicture(this);
+    m_picture = new DisplayPicture(icons, this);
     addWidget(m_picture);
     m_picture->onSelect = [this](const Uuid& id) {
         m_state.selectPane(id);

@@ -14,6 +14,7 @@ class LayoutEditorState;
 
 namespace panefit::ui {
 
+class AppIconCache;
 class BandEditor;
 class ColumnStrip;
 class DisplayPicture;
@@ -21,8 +22,8 @@ class DisplayPicture;
 class DisplayCard final : public Sheet {
     Q_OBJECT
 public:
-    // `state` outlives the card.
-    DisplayCard(LayoutEditorState& state, int display, QWidget* parent = nullptr);
+    // `state` and `icons` (the editor's icon cache) outlive the card.
+    DisplayCard(LayoutEditorState& state, AppIconCache& icons, int display, QWidget* parent = nullptr);
 
     // Brings the card up to the layout: `key` is its entry in the layout's displays, `connected`
     // whether such a display is connected now.

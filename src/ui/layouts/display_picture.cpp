@@ -5,6 +5,7 @@
 #include "ui/kit/scheme.h"
 #include "ui/kit/symbols.h"
 #include "ui/kit/tokens.h"
+#include "ui/layouts/app_icon_cache.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,7 +52,8 @@ void strokeDashedInside(QPainter& painter, const QRectF& rect, double radius, co
 
 } // namespace
 
-void paintPaneTile(QPainter& painter, const QRectF& rect, const Pane& pane, bool selected, const QWidget* host)
+void paintPaneTile(QPainter& painter, const QRectF& rect, const Pane& pane, bool selected, const QIcon& icon,
+                   const QWidget* host)
 {
     const Board::Palette& p = paletteOf(host);
     const bool dark = isDark(host);
@@ -75,17 +77,26 @@ void paintPaneTile(QPainter& painter, const QRectF& rect, const Pane& pane, bool
     const bool medium = rect.width() > 70 && rect.height() > 46;
     const bool large = rect.width() > 96 && rect.height() > 76;
 
-    // The centre column: the symbol, then the name in a medium tile.
-    const double icon = medium ? 26 : 18;
+    // The centre column: the application's icon (a symbol without one), then the name in a
+    // medium tile.
+    const double iconSize = medium ? 26 : 18;
     const QFont kicker = trackedFont(Board::kicker(), 1);
     const double nameHeight = medium ? QFontMetricsF(kicker).height() : 0;
-    const double column = icon + (medium ? 3 + nameHeight : 0);
+    const double column = iconSize + (medium ? 3 + nameHeight : 0);
     double top = rect.center().y() - column / 2;
-    const char* symbol = hasApp ? "app.dashed" : "plus.rectangle.on.rectangle";
-    const QRectF iconRect(rect.center().x() - icon / 2, top, icon, icon);
-    painter.drawPixmap(iconRect.topLeft(), tintedSymbol(symbol, icon, p.muted, painter.device()->devicePixelRatioF()));
+    const QRectF iconRect(rect.center().x() - iconSize / 2, top, iconSize, iconSize);
+    if (!icon.isNull()) {
+        // On whole pixels, at exactly its size, so the image stays sharp.
+        const int side = static_cast<int>(iconSize);
+        icon.paint(&painter, QRect(qRound(iconRect.left()), qRound(iconRect.top()), side, side));
+    } else {
+        // "app.dashed": the pane names an application the desktop cannot find.
+        const char* symbol = hasApp ? "app.dashed" : "plus.rectangle.on.rectangle";
+        painter.drawPixmap(iconRect.topLeft(),
+                           tintedSymbol(symbol, iconSize, p.muted, painter.device()->devicePixelRatioF()));
+    }
     if (medium) {
-        top += icon + 3;
+        top += iconSize + 3;
         const QString name = capitals(hasApp ? QString::fromStdString(pane.app->name) : QStringLiteral("Empty"));
         const QRectF line(rect.left() + 4, top, rect.width() - 8, nameHeight);
         const QString shown = QFontMetricsF(kicker).elidedText(name, Qt::ElideRight, line.width());
@@ -113,7 +124,7 @@ void paintPaneTile(QPainter& painter, const QRectF& rect, const Pane& pane, bool
     }
 }
 
-DisplayPicture::DisplayPicture(QWidget* parent) : QWidget(parent)
+DisplayPicture::DisplayPicture(AppIconCache& icons, QWidget* parent) : QWidget(parent), m_icons(icons)
 {
     setMouseTracking(true);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -180,7 +191,7 @@ void DisplayPicture::paintEvent(QPaintEvent*)
     const QRectF pic = pictureRect();
     painter.fillRect(pic, colorFromHex(isDark(this) ? "#181613" : "#E6D8BC"));
     for (const Pane& pane : m_panes)
-        paintPaneTile(painter, tileRect(pane.rect, pic), pane, m_selected == pane.id, this);
+        paintPaneTile(painter, tileRect(pane.rect, pic), pane, m_selected == pane.id, m_icons.icon(pane.app), this);
 
     auto bar = [&](bool vertical, double edge) {
         // The bar stands in the middle of the stretch where panes meet at the edge, so that an

@@ -17,12 +17,17 @@
 #include <functional>
 #include <optional>
 
+class QIcon;
+
 namespace panefit::ui {
+
+class AppIconCache;
 
 class DisplayPicture final : public QWidget {
     Q_OBJECT
 public:
-    explicit DisplayPicture(QWidget* parent = nullptr);
+    // `icons` gives the tiles their applications' icons; it outlives the picture.
+    explicit DisplayPicture(AppIconCache& icons, QWidget* parent = nullptr);
 
     // The display's size (for its shape), its panes in layout order, its inner edges and the
     // selected pane. Repaints only when something differs.
@@ -67,6 +72,7 @@ private:
     void setHover(std::optional<Handle> handle);
     double aspect() const; // width over height
 
+    AppIconCache& m_icons;
     DisplayKey m_key;
     std::vector<Pane> m_panes;
     PaneEdges m_edges;
@@ -81,7 +87,9 @@ private:
     std::optional<Uuid> m_pressedTile;
 };
 
-// One tile's drawing, also for the gallery: `rect` is the tile's frame.
-void paintPaneTile(QPainter& painter, const QRectF& rect, const Pane& pane, bool selected, const QWidget* host);
+// One tile's drawing, also for the gallery: `rect` is the tile's frame, `icon` the pane's
+// application's icon (null when there is none or the application is not installed).
+void paintPaneTile(QPainter& painter, const QRectF& rect, const Pane& pane, bool selected, const QIcon& icon,
+                   const QWidget* host);
 
 } // namespace panefit::ui

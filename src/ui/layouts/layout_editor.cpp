@@ -113,7 +113,7 @@ W* named(W* widget, std::string_view key)
 } // namespace
 
 LayoutEditor::LayoutEditor(const LayoutsEnvironment& env, ModelBridge& bridge, const Uuid& layoutID, QWidget* parent)
-    : QWidget(parent), m_env(env), m_state(env.model, layoutID)
+    : QWidget(parent), m_env(env), m_state(env.model, layoutID), m_icons(env.model)
 {
     setObjectName(ui::objectName(view, "root"));
     auto* column = new QVBoxLayout(this);
@@ -224,7 +224,7 @@ QWidget* LayoutEditor::buildColumn()
     m_panesColumn->setContentsMargins(0, 0, 0, 0);
     m_panesColumn->setSpacing(16);
     stack->addLayout(m_panesColumn);
-    m_inspector = named(new PaneInspector(m_state, m_env.model, m_env.scheduler, content), "inspector");
+    m_inspector = named(new PaneInspector(m_state, m_env.model, m_env.scheduler, m_icons, content), "inspector");
     m_inspector->hide();
     connect(m_inspector, &PaneInspector::removed, this, &LayoutEditor::refresh);
     m_panesColumn->addWidget(m_inspector);
@@ -348,7 +348,7 @@ void LayoutEditor::refreshCards(const WindowLayout& layout)
         m_cards.pop_back();
     }
     while (m_cards.size() < layout.displays.size()) {
-        auto* card = named(new DisplayCard(m_state, static_cast<int>(m_cards.size())), "display");
+        auto* card = named(new DisplayCard(m_state, m_icons, static_cast<int>(m_cards.size())), "display");
         connect(card, &DisplayCard::paneSelected, this, &LayoutEditor::refresh);
         m_panesColumn->insertWidget(static_cast<int>(m_cards.size()), card);
         m_cards.push_back(card);

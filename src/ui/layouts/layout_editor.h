@@ -15,6 +15,7 @@
 #include "engine/uuid.h"
 #include "model/layout_editor_state.h"
 #include "model/model_field.h"
+#include "ui/layouts/app_icon_cache.h"
 #include "ui/layouts/layouts_environment.h"
 
 #include <QWidget>
@@ -80,6 +81,7 @@ public:
     const std::vector<DisplayCard*>& displayCards() const { return m_cards; }
     // The card of the selected pane; hidden while none is selected.
     PaneInspector* inspector() const { return m_inspector; }
+    AppIconCache& icons() { return m_icons; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,6 +96,8 @@ private:
 
     LayoutsEnvironment m_env;
     LayoutEditorState m_state;
+    // One cache of the applications' icons for the display pictures and the application picker.
+    AppIconCache m_icons;
     bool m_shown = false;
 
     QWidget* m_header = nullptr;

@@ -15,7 +15,8 @@
 
 namespace panefit::ui {
 
-PaneInspector::PaneInspector(LayoutEditorState& state, AppModel& model, Scheduler& scheduler, QWidget* parent)
+PaneInspector::PaneInspector(LayoutEditorState& state, AppModel& model, Scheduler& scheduler, AppIconCache& icons,
+                             QWidget* parent)
     : Sheet(QStringLiteral("Selected Pane"), std::nullopt, QString(), 11, parent), m_state(state)
 {
     auto* body = new QWidget(this);
@@ -30,7 +31,7 @@ PaneInspector::PaneInspector(LayoutEditorState& state, AppModel& model, Schedule
         ++row;
     };
 
-    m_app = new AppPicker(model, scheduler, body);
+    m_app = new AppPicker(model, scheduler, icons, body);
     m_app->choose = [this](std::optional<AppRef> app) { m_state.setPaneApp(std::move(app)); };
     addRow(QStringLiteral("App"), m_app);
 

@@ -16,6 +16,7 @@ class Scheduler;
 
 namespace panefit::ui {
 
+class AppIconCache;
 class AppPicker;
 class BoardButton;
 class BoardField;
@@ -26,8 +27,9 @@ class PercentField;
 class PaneInspector final : public Sheet {
     Q_OBJECT
 public:
-    // `state`, `model` and `scheduler` outlive the card.
-    PaneInspector(LayoutEditorState& state, AppModel& model, Scheduler& scheduler, QWidget* parent = nullptr);
+    // `state`, `model`, `scheduler` and `icons` (the editor's icon cache) outlive the card.
+    PaneInspector(LayoutEditorState& state, AppModel& model, Scheduler& scheduler, AppIconCache& icons,
+                  QWidget* parent = nullptr);
 
     void refresh(const Pane& pane, bool canRemove);
 

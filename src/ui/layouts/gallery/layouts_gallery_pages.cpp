@@ -8,6 +8,7 @@
 #include "model/layout_editor_state.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/virtual_time.h"
+#include "ui/layouts/app_icon_cache.h"
 #include "ui/layouts/app_picker.h"
 #include "ui/kit/board_field.h"
 #include "ui/layouts/apply_report.h"
@@ -23,6 +24,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -34,8 +36,31 @@ namespace {
 
 constexpr int paneHeight = 560;
 
-// A desk of its own for one page: a laptop panel, a text editor, a terminal and a calculator
-// that is installed but not running; the model's files live in a temporary folder.
+// An application icon of the gallery's own, written as a file: a rounded square in `color` with
+// the name's first letter, so that the pages show icons without an icon theme.
+std::string writeIcon(const QString& folder, const QString& name, const QColor& color)
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 13, 13);
+    QFont font = painter.font();
+    font.setPixelSize(34);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(4, 4, 56, 56), Qt::AlignCenter, name.left(1));
+    painter.end();
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    image.save(path);
+    return path.toStdString();
+}
+
+// A desk of its own for one page: a laptop panel, a text editor and a terminal that run and are
+// installed with icons, and the editor's icon cache; the model's files live in a temporary folder.
 struct GalleryDesk {
     QTemporaryDir folder;
     sim::VirtualTime time;
@@ -44,9 +69,16 @@ struct GalleryDesk {
     int lastID = 0;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<LayoutsEnvironment> env;
+    std::unique_ptr<AppIconCache> icons;
 
     GalleryDesk()
     {
+        desktop.installApplication({.bundleID = "org.gnome.TextEditor",
+                                    .name = "Text Editor",
+                                    .icon = writeIcon(folder.path(), QStringLiteral("TextEditor"), QColor(0x3B, 0x82, 0xC4))});
+        desktop.installApplication({.bundleID = "org.gnome.Terminal",
+                                    .name = "Terminal",
+                                    .icon = writeIcon(folder.path(), QStringLiteral("Terminal"), QColor(0x4E, 0x9A, 0x5C))});
         const Rect laptop{0, 0, 1512, 982};
         desktop.addDisplay({.name = "Built-in Display",
                             .frame = laptop,
@@ -64,6 +96,7 @@ struct GalleryDesk {
                                            ActivityLog(dir, time),
                                            ModelEnvironment{desktop.services(), time, time, time, recorder, "en_US", ids()});
         env = std::make_unique<LayoutsEnvironment>(LayoutsEnvironment{*model, time, nullptr});
+        icons = std::make_unique<AppIconCache>(*model);
     }
 
     UuidSource ids()
@@ -208,14 +241,14 @@ public:
         layout->setSpacing(16);
         for (int d = 0; d < 2; ++d) {
             m_state->selectPane(d == 0 ? selected : emptySelected);
-            auto* card = new DisplayCard(*m_state, d, this);
+            auto* card = new DisplayCard(*m_state, *m_desk->icons, d, this);
             card->refresh(l, l.displays[static_cast<std::size_t>(d)], d == 0);
             layout->addWidget(card);
             if (d == 0)
                 card->picture()->hoverHandle(true, 0.5);
         }
         m_state->selectPane(selected);
-        auto* inspector = new PaneInspector(*m_state, *m_desk->model, m_desk->time, this);
+        auto* inspector = new PaneInspector(*m_state, *m_desk->model, m_desk->time, *m_desk->icons, this);
         inspector->refresh(*m_state->inspectedPane(), m_state->canRemovePane());
         layout->addWidget(inspector);
         layout->addStretch(1);
@@ -259,7 +292,7 @@ public:
         layout->setContentsMargins(24, 24, 24, 24);
         layout->setSpacing(16);
         for (int d = 0; d < 3; ++d) {
-            auto* card = new DisplayCard(*m_state, d, this);
+            auto* card = new DisplayCard(*m_state, *m_desk->icons, d, this);
             if (d == 2)
                 card->bands()->typedField(true)->setText(QStringLiteral("50, 25, 25"));
             card->refresh(l, l.displays[static_cast<std::size_t>(d)], true);
@@ -281,13 +314,12 @@ class PickerPage final : public QWidget {
 public:
     PickerPage() : m_desk(std::make_unique<GalleryDesk>())
     {
-        for (const auto& [id, name] : {std::pair{"org.gnome.TextEditor", "Text Editor"}, {"org.gnome.Terminal", "Terminal"},
-                                       {"org.gnome.Calculator", "Calculator"}, {"org.gnome.Settings", "Settings"}})
+        for (const auto& [id, name] : {std::pair{"org.gnome.Calculator", "Calculator"}, {"org.gnome.Settings", "Settings"}})
             m_desk->desktop.installApplication({.bundleID = id, .name = name});
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 24);
         layout->setSpacing(4);
-        auto* picker = new AppPicker(*m_desk->model, m_desk->time, this);
+        auto* picker = new AppPicker(*m_desk->model, m_desk->time, *m_desk->icons, this);
         picker->setCurrent(textEditor);
         layout->addWidget(picker);
         picker->openPopup();
