@@ -34,6 +34,7 @@ void AppDelegate::buildStatusItem()
     m_rowMenuStyle = std::make_unique<RowMenuStyle>();
     m_statusMenu = std::make_unique<RowMenu>(*m_rowMenuStyle);
     m_statusMenu->setObjectName(QStringLiteral("statusMenu"));
+    m_statusMenu->setKeyboardMap(m_env.keyboardMap);
     connect(m_statusMenu.get(), &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(); });
 
     m_statusItem = new QSystemTrayIcon(statusIcon::trayIcon(glyphColour(), false), this);

@@ -1,13 +1,14 @@
 #pragma once
 
 // The whole shell on the simulated desktop in virtual time, under Qt's offscreen platform: a
-// delegate over the simulated services, simulated hot keys and fake desktop services, with a
-// temporary data folder. Tests arrange the desk and the files, then call launch().
+// delegate over the simulated services, simulated hot keys, a simulated US keyboard and fake
+// desktop services, with a temporary data folder. Tests arrange the desk and the files, then call launch().
 
 #include "app/app_delegate.h"
 #include "core/flight_recorder.h"
 #include "core/settings_store.h"
 #include "platform/sim/sim_hot_keys.h"
+#include "platform/sim/sim_keyboard_map.h"
 #include "app/fakes.h"
 #include "model/model_fixture.h"
 
@@ -21,6 +22,7 @@ namespace panefit::testing {
 class ShellFixture : public ModelFixture {
 protected:
     sim::SimHotKeys hotKeys;
+    sim::SimKeyboardMap keyboard;
     MemoryPreferences preferences;
     FakeLoginItem loginItem;
     FakeNotifier notifier;
@@ -37,7 +39,7 @@ protected:
     {
         delegate = std::make_unique<AppDelegate>(AppEnvironment{
             services(), hotKeys, time, time, time, recorder, preferences, loginItem, notifier, taskbar, dataFolder,
-            identifier, "1.4.2", arguments, testFeed, "UTC", "en_US"});
+            identifier, "1.4.2", arguments, testFeed, "UTC", "en_US", &keyboard});
         return *delegate;
     }
     // Makes the delegate when needed and runs the launch sequence.

@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -277,6 +279,52 @@ TEST_F(StatusMenuTest, ARowsShortcutPressedInTheOpenMenuPerformsItsPlacement)
     time.advance(AppDelegate::menuPlacementDelay);
     EXPECT_EQ(performed.count(), 3);
     m.hide();
+}
+
+TEST_F(StatusMenuTest, ARowsShortcutOnAShiftedOrForeignKeyIsFoundByThePhysicalKey)
+{
+    constexpr std::uint64_t ctrlAlt = KeyCombo::control | KeyCombo::option;
+    Settings settings = finishedOnboarding();
+    settings.shortcuts[Placement::topLeftSixth] = KeyCombo(18, ctrlAlt | KeyCombo::shift);    // the "1" key
+    settings.shortcuts[Placement::bottomLeftSixth] = KeyCombo(24, ctrlAlt | KeyCombo::shift); // the "=" key
+    settings.shortcuts[Placement::topCenterSixth] = KeyCombo(19, ctrlAlt);                    // the "2" key
+    launchStandard(settings);
+    QSignalSpy performed(delegate.get(), &AppDelegate::placementPerformed);
+    // The "2" key of a French keyboard types "é", and "2" with Shift.
+    keyboard.setKeysyms(11, 0xe9, '2');
+
+    const Qt::KeyboardModifiers ctrlAltQt = Qt::ControlModifier | Qt::AltModifier;
+    struct Case {
+        const char* name;
+        int qtKey; // what the held modifiers made of the key, as X11 reports it
+        Qt::KeyboardModifiers modifiers;
+        std::uint32_t scanCode;
+        std::optional<Placement> expected;
+    };
+    const Case cases[] = {
+        {"Shift on a digit", Qt::Key_Exclam, ctrlAltQt | Qt::ShiftModifier, 10, Placement::topLeftSixth},
+        {"Shift on punctuation", Qt::Key_Plus, ctrlAltQt | Qt::ShiftModifier, 21, Placement::bottomLeftSixth},
+        {"a key whose own symbol has no stored key", Qt::Key_Eacute, ctrlAltQt, 11, Placement::topCenterSixth},
+        {"the same key with Shift is another combination", Qt::Key_2, ctrlAltQt | Qt::ShiftModifier, 11, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        performed.clear();
+        QMenu& m = open();
+        QKeyEvent override(QEvent::ShortcutOverride, c.qtKey, c.modifiers, c.scanCode, 0, 0);
+        QApplication::sendEvent(&m, &override);
+        QKeyEvent press(QEvent::KeyPress, c.qtKey, c.modifiers, c.scanCode, 0, 0);
+        QApplication::sendEvent(&m, &press);
+        time.advance(AppDelegate::menuPlacementDelay);
+        if (c.expected) {
+            EXPECT_FALSE(m.isVisible());
+            ASSERT_EQ(performed.count(), 1);
+            EXPECT_EQ(performed.at(0).at(0).value<Placement>(), *c.expected);
+        } else {
+            EXPECT_EQ(performed.count(), 0);
+        }
+        m.hide();
+    }
 }
 
 TEST_F(StatusMenuTest, SettingsShortcutInTheOpenMenuOpensTheWindow)

@@ -128,6 +128,46 @@ protected:
         return w;
     }
 
+    // Starts a tray and Panefit, clicks its icon and waits until the open menu holds the keyboard,
+    // so that the global grabs cannot fire: only the menu's own rows can. Qt takes the grab only
+    // once the menu is on screen, and keys pressed before go elsewhere.
+    void openMenuFromTheTray()
+    {
+        session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
+                        "--SetDockType", "true"},
+                       "trayer");
+        startPanefit();
+        std::optional<ServerRect> icon;
+        ASSERT_TRUE(probe->waitUntil([&] { return (icon = placedIcon()).has_value(); }, 10s))
+            << "the icon never went into the tray";
+        const xcb_window_t focus = watchFocus();
+        ASSERT_EQ(session->run({"xdotool", "mousemove", std::to_string(icon->x + 4), std::to_string(icon->y + 4),
+                                "click", "1"}),
+                  0);
+        ASSERT_TRUE(waitForMenuHoldingTheKeyboard(focus, 10s)) << "no menu holding the keyboard";
+    }
+    // Types `keys` (keysyms) one by one, modifiers first, as a keyboard sends them (none of them
+    // alone may close the menu, or the rest would race its released grab), and waits for the menu
+    // to close and the row's placement to be made.
+    void typeARowsKeys(std::initializer_list<std::uint32_t> keys, const std::string& placement)
+    {
+        for (std::uint32_t key : keys)
+            probe->key(key, true);
+        for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+            probe->key(*key, false);
+        EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 0; }, 10s)) << "the menu stayed open";
+        ASSERT_TRUE(probe->waitUntil(
+            [&] {
+                for (const std::string& line : diagnostics(dataFolder))
+                    if (line.starts_with("move: " + placement + " "))
+                        return true;
+                return false;
+            },
+            10s))
+            << ::testing::PrintToString(diagnostics(dataFolder));
+    }
+    static constexpr std::uint32_t control = 0xffe3, alt = 0xffe9, super = 0xffeb, shift = 0xffe1;
+
     // Waits until the menu is on screen and holds the keyboard, which `watched` (from
     // watchFocus(), taken before the click) then has lost to a grab. Qt asks for the menu's grab
     // once, just after the menu is mapped: a grab tried here to find out whether the keyboard is
@@ -255,38 +295,21 @@ TEST_F(TrayTest, ARowsKeysPressedWhileTheMenuIsOpenPlaceTheFocusedWindow)
 {
     const std::optional<xcb_window_t> target = focusedClient();
     ASSERT_TRUE(target);
-    session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
-                    "--SetDockType", "true"},
-                   "trayer");
-    startPanefit();
-    std::optional<ServerRect> icon;
-    ASSERT_TRUE(probe->waitUntil([&] { return (icon = placedIcon()).has_value(); }, 10s))
-        << "the icon never went into the tray";
-    const xcb_window_t focus = watchFocus();
-    ASSERT_EQ(session->run({"xdotool", "mousemove", std::to_string(icon->x + 4), std::to_string(icon->y + 4), "click",
-                            "1"}),
-              0);
-    // The open menu holds the keyboard, so the global grab cannot fire: the menu's own row does.
-    // Qt takes the grab only once the menu is on screen: keys pressed before go elsewhere. The
-    // keys go down one by one, modifiers first, as a keyboard sends them: none of them alone may
-    // close the menu, or the rest would race its released grab.
-    ASSERT_TRUE(waitForMenuHoldingTheKeyboard(focus, 10s)) << "no menu holding the keyboard";
+    ASSERT_NO_FATAL_FAILURE(openMenuFromTheTray());
+    constexpr std::uint32_t left = 0xff51;
+    ASSERT_NO_FATAL_FAILURE(typeARowsKeys({control, alt, super, left}, "leftHalf"));
+    EXPECT_EQ(probe->frame(*target)->x, 0);
+}
 
-    constexpr std::uint32_t left = 0xff51, control = 0xffe3, alt = 0xffe9, super = 0xffeb;
-    for (std::uint32_t key : {control, alt, super, left})
-        probe->key(key, true);
-    for (std::uint32_t key : {left, super, alt, control})
-        probe->key(key, false);
-    EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 0; }, 10s)) << "the menu stayed open";
-    EXPECT_TRUE(probe->waitUntil(
-        [&] {
-            for (const std::string& line : diagnostics(dataFolder))
-                if (line.starts_with("move: leftHalf "))
-                    return true;
-            return false;
-        },
-        10s))
-        << ::testing::PrintToString(diagnostics(dataFolder));
+TEST_F(TrayTest, ARowsKeysWithShiftOnADigitFindTheRowThoughTheyArriveShifted)
+{
+    // Ctrl+Alt+Shift+1 reaches the menu as "!" on the "1" key.
+    std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true, "shortcuts": )"
+                                                << R"(["topLeftSixth", {"keyCode": 18, "modifiers": 917504}]})";
+    const std::optional<xcb_window_t> target = focusedClient();
+    ASSERT_TRUE(target);
+    ASSERT_NO_FATAL_FAILURE(openMenuFromTheTray());
+    ASSERT_NO_FATAL_FAILURE(typeARowsKeys({control, alt, shift, '1'}, "topLeftSixth"));
     EXPECT_EQ(probe->frame(*target)->x, 0);
 }
 

@@ -1,10 +1,15 @@
 #include "ui/tray/row_menu.h"
 
+#include "ui/settings/recorder_keys.h"
+#include "ui/tray/menu_keys.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
+
+#include <cstdint>
 
 namespace panefit {
 
@@ -112,10 +117,17 @@ RowMenu* RowMenu::root()
 
 QAction* RowMenu::rowShortcut(const QKeyEvent* event)
 {
-    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::ShiftModifier)
+    // No row carries a combination without Ctrl, Alt or Super: those keys are the menu's.
+    const std::uint64_t held = recorderKeys::heldModifiers(event->modifiers());
+    if ((held & ~KeyCombo::shift) == 0)
         return nullptr;
-    const QKeySequence keys(QKeyCombination(event->modifiers(), static_cast<Qt::Key>(event->key())));
-    return root()->actionForShortcut(keys);
+    // Named as the recorder stored the rows' keys: the physical key, whatever Shift made of it.
+    RowMenu* top = root();
+    const auto key = recorderKeys::pressedKey(event->key(), event->modifiers(), event->nativeScanCode(),
+                                              top->m_keyboardMap);
+    if (!key || recorderKeys::isModifierKey(event->key(), key))
+        return nullptr;
+    return top->actionForShortcut(menuKeys::sequence(KeyCombo(*key, held)));
 }
 
 bool RowMenu::event(QEvent* event)

@@ -5,7 +5,9 @@
 // open it holds the keyboard: a combination that one of its rows (or a row of one of its
 // submenus) carries closes the menu and performs that row, instead of being taken for menu
 // navigation (Ctrl+Alt+Left would otherwise only close a submenu). A modifier pressed on its own,
-// on the way to such a combination, leaves the menu open.
+// on the way to such a combination, leaves the menu open. A press is matched by the physical key
+// as the hot keys match it, not by the symbol the held Shift made of it: Ctrl+Alt+Shift+1 arrives
+// as "!" and is the row of Ctrl+Alt+Shift+1.
 //
 // Main thread only.
 
@@ -17,6 +19,8 @@
 #include <memory>
 
 namespace panefit {
+
+class KeyboardMap;
 
 // Sizes and paints the rows of a RowMenu; everything else (frame, separators, arrows, plain
 // actions) is the application style's. One instance serves every RowMenu and must outlive them.
@@ -41,6 +45,10 @@ public:
     void setRows(std::shared_ptr<MenuRows> rows) { m_rows = std::move(rows); }
     const MenuRows* rows() const { return m_rows.get(); }
 
+    // Names the pressed keys for this menu and its submenus (nothing: Qt's key alone, read as on
+    // a US keyboard). Must outlive the menu.
+    void setKeyboardMap(KeyboardMap* map) { m_keyboardMap = map; }
+
     // A new submenu drawn by the same rows, owned by this menu, hung under `action`.
     RowMenu* addRowSubmenu(QAction* action);
 
@@ -60,6 +68,7 @@ private:
     QStyle& m_style;
     std::shared_ptr<MenuRows> m_rows;
     RowMenu* m_parentMenu = nullptr;
+    KeyboardMap* m_keyboardMap = nullptr;
 };
 
 } // namespace panefit
