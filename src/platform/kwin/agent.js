@@ -218,18 +218,25 @@ function setFrame(command) {
     // steps after a first change): report once its frame has been still for `settle`.
     var timer = new QTimer();
     timer.singleShot = true;
-    timer.interval = settle * 10;
     var finished = false;
     // A Wayland client answers a new size once, with the size it takes: that change ends the
     // wait. An Xwayland client (and a move that keeps the size) may change again: those settle.
+    // KWin may move a Wayland window before its client has answered the new size: until the
+    // size changes, such a move is not the answer.
     var wayland = !(typeof w.windowId === "number" && w.windowId > 0);
     var before = rect(w.frameGeometry);
+    var sizeAsked = want.width !== before.width || want.height !== before.height;
+    // A window that never changes (it refused, or keeps its size) is reported after this.
+    timer.interval = settle * (wayland && sizeAsked ? 20 : 10);
     var onChange = function () {
         var now = rect(w.frameGeometry);
-        if (wayland && (now.width !== before.width || now.height !== before.height ||
-                        (now.width === want.width && now.height === want.height && now.x === want.x && now.y === want.y))) {
-            finish();
-            return;
+        if (wayland) {
+            if (now.width !== before.width || now.height !== before.height || (!sizeAsked && sameRect(now, want))) {
+                finish();
+                return;
+            }
+            if (sizeAsked)
+                return;
         }
         timer.interval = settle;
         timer.start();
