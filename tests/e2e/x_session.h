@@ -142,9 +142,10 @@ public:
 
     // _GTK_FRAME_EXTENTS: the invisible shadow a client draws inside its window.
     std::array<double, 4> shadowExtents(xcb_window_t w) { return extents(w, "_GTK_FRAME_EXTENTS"); }
+    // WM_NORMAL_HINTS as X stores them; empty when unset.
+    std::vector<std::uint32_t> normalHints(xcb_window_t w);
 
 private:
-    std::vector<std::uint32_t> normalHints(xcb_window_t w);
     std::array<double, 4> extents(xcb_window_t w, const char* name);
 
     xcb_connection_t* m_conn = nullptr;
