@@ -21,6 +21,7 @@
 #include "platform/kwin/agent_model.h"
 #include "platform/linux/app_identity.h"
 #include "platform/linux/desktop_entries.h"
+#include "platform/linux/pending_move.h"
 #include "platform/linux/installed_apps.h"
 #include "platform/linux/observers.h"
 #include "platform/linux/process_tool_runner.h"
@@ -211,9 +212,7 @@ private:
     void windowsChanged(const AgentNotices& notices);
 
     // --- writes (kwin_window_access.cpp) ---
-    struct PendingMove {
-        std::optional<double> x, y, width, height; // engine space
-    };
+    using PendingMove = os::PendingMove;
     AXError queueMove(const Element& window, PendingMove change);
     // Sends waiting moves and waits (bounded) until the compositor reports where the windows went.
     void flushWrites();

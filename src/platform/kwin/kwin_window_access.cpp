@@ -49,15 +49,7 @@ AXError KWinDesktop::queueMove(const Element& window, PendingMove change)
     auto id = m_model.idOf(window);
     if (!id || !m_model.window(*id))
         return ax::invalidElement;
-    PendingMove& pending = m_pending[*id];
-    if (change.x)
-        pending.x = change.x;
-    if (change.y)
-        pending.y = change.y;
-    if (change.width)
-        pending.width = change.width;
-    if (change.height)
-        pending.height = change.height;
+    m_pending[*id].merge(change);
     // Sent on the next read, or on the next turn when nothing reads first.
     std::weak_ptr<bool> alive = m_alive;
     m_scheduler.schedule(Duration::zero(), [this, alive] {

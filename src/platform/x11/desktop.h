@@ -21,6 +21,7 @@
 #include "platform/keyboard_map.h"
 #include "platform/linux/app_identity.h"
 #include "platform/linux/desktop_entries.h"
+#include "platform/linux/pending_move.h"
 #include "platform/linux/installed_apps.h"
 #include "platform/linux/observers.h"
 #include "platform/linux/process_tool_runner.h"
@@ -289,9 +290,7 @@ private:
     bool windowExists(xcb_window_t w);
 
     // --- writes ---
-    struct PendingMove {
-        std::optional<double> x, y, width, height; // outer frame, engine space
-    };
+    using PendingMove = os::PendingMove;
     AXError queueMove(xcb_window_t w, PendingMove change);
     // Sends the waiting geometry writes, then waits (bounded) until the window manager has done
     // them, so that what is read next is what it did.

@@ -31,15 +31,7 @@ AXError Desktop::queueMove(xcb_window_t w, PendingMove change)
         return ax::cannotComplete;
     if (!isClient(w))
         return ax::invalidElement;
-    PendingMove& p = m_pending[w];
-    if (change.x)
-        p.x = change.x;
-    if (change.y)
-        p.y = change.y;
-    if (change.width)
-        p.width = change.width;
-    if (change.height)
-        p.height = change.height;
+    m_pending[w].merge(change);
     // Writes wait until the next read or turn of the loop, so size, position and size again
     // become one request to the window manager.
     scheduleDispatch();
