@@ -43,6 +43,9 @@ wms+=(gnome-calculator)             # a GTK 3 client with client-side decoration
 wms+=(featherpad)                   # a Qt client
 wms+=(dbus-daemon)                  # dbus-run-session: a private bus for those two
 wms+=(x11-apps)                     # xclock, whose process id comes after its window is listed
+wms+=(i3-wm)                        # a tiling manager: no work area, no frame extents, docks it reparents
+wms+=(xserver-xorg-video-dummy)     # Xorg with one real RandR output per monitor, which managers
+                                    # that ignore xrandr --setmonitor (xfwm4, icewm, fluxbox) see
 desktop+=(
   python3    # the update test's local web server
   openssl    # scripts/make-update.sh signs update archives

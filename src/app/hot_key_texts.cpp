@@ -37,8 +37,11 @@ std::string wholeNumber(double value)
 
 std::string moveDetail(const MoveRecord& record)
 {
-    return std::string(placement::rawValue(record.placement)) + " " + record.appName + " \u2192 " +
-           wholeNumber(record.to.width) + "\u00D7" + wholeNumber(record.to.height);
+    std::string detail = std::string(placement::rawValue(record.placement)) + " " + record.appName + " \u2192 " +
+                         wholeNumber(record.to.width) + "\u00D7" + wholeNumber(record.to.height);
+    if (!record.detail.empty())
+        detail += " (" + record.detail + ")";
+    return detail;
 }
 
 std::string refusalReason(const std::string& message)
@@ -47,6 +50,8 @@ std::string refusalReason(const std::string& message)
         return "is in full screen";
     if (message.find("did not answer") != std::string::npos)
         return "did not answer (it may be busy)";
+    if (message.find(keptWhereItWasMessage) != std::string::npos)
+        return std::string(keptWhereItWasMessage);
     return "would not let its window move";
 }
 

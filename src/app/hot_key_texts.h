@@ -20,14 +20,16 @@ std::string refusal(const std::string& owner, const KeyCombo& combo, std::int32_
 std::string registeredDetail(std::size_t count, const std::vector<std::string>& refusals);
 
 // "<placement> <app> → <width>×<height>", the sizes as whole numbers with the fraction dropped;
-// a size that is not a finite number shows as "?".
+// a size that is not a finite number shows as "?"; then " (" + the record's detail + ")" when the
+// window did not land on its target.
 std::string moveDetail(const MoveRecord& record);
 // A whole number with the fraction dropped, or "?" for a value that is not finite or too large
 // to be a size.
 std::string wholeNumber(double value);
 
 // The reason a refusal entry gives, from the window manager's message: "is in full screen",
-// "did not answer (it may be busy)" or "would not let its window move".
+// "did not answer (it may be busy)", "the window manager kept the window where it was" or
+// "would not let its window move".
 std::string refusalReason(const std::string& message);
 
 } // namespace panefit::hotKeyTexts

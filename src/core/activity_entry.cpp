@@ -57,6 +57,7 @@ ActivityEntry ActivityEntry::fromMove(const MoveRecord& record)
     e.display = record.displayName;
     e.from = frameOf(record.from);
     e.to = frameOf(record.to);
+    e.detail = record.detail;
     return e;
 }
 
@@ -118,6 +119,8 @@ std::optional<std::string> ActivityEntry::encodeLine() const
     j["display"] = display;
     j["from"] = from;
     j["to"] = to;
+    if (!detail.empty())
+        j["detail"] = detail;
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
@@ -152,6 +155,8 @@ std::optional<ActivityEntry> ActivityEntry::decodeLine(std::string_view line)
     e.display = *display;
     e.from = *from;
     e.to = *to;
+    if (const std::string* detail = readText(j, "detail"))
+        e.detail = *detail;
     return e;
 }
 

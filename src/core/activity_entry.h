@@ -31,6 +31,9 @@ struct ActivityEntry {
     std::string display;
     ActivityFrame from{};
     ActivityFrame to{};
+    // For a move that did not land on its target, why ("kept its minimum size 365×508"); "" for
+    // every other entry. Stored only when set.
+    std::string detail;
 
     // A window moved by a placement.
     static ActivityEntry fromMove(const MoveRecord& record);
@@ -52,7 +55,7 @@ struct ActivityEntry {
     // texts is replaced.
     std::optional<std::string> encodeLine() const;
     // Nothing unless the line is a JSON object with all eight keys of the right types, a
-    // readable date and two frames of four finite numbers.
+    // readable date and two frames of four finite numbers; a "detail" that is not text is ignored.
     static std::optional<ActivityEntry> decodeLine(std::string_view line);
 
     friend bool operator==(const ActivityEntry&, const ActivityEntry&) = default;

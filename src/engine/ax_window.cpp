@@ -127,6 +127,18 @@ std::optional<MoveError> AXWindow::setFrame(const Rect& target, const std::optio
     if (!writable(position) || !writable(size))
         return MoveError::position(ax::failure);
 
+    // A window held to one size can only be moved: no size to write, and no retry waiting for a
+    // size that cannot come.
+    if (const auto limits = m_access->sizeLimits(m_element);
+        limits.ok() && limits.value->minimum && limits.value->minimum == limits.value->maximum) {
+        const AXError positionStatus = m_access->setPosition(m_element, position);
+        if (positionStatus != ax::success)
+            return MoveError::position(positionStatus);
+        if (auto now = within ? frame() : std::nullopt)
+            anchor(*now, target, within, slack);
+        return std::nullopt;
+    }
+
     // Size first so the window fits where it goes, then the position, then the size again: a
     // window clamped to its old display by the first write grows to full size once it has moved.
     const AXError firstSize = m_access->setSize(m_element, size);
@@ -150,19 +162,22 @@ std::optional<MoveError> AXWindow::setFrame(const Rect& target, const std::optio
         m_access->setSize(m_element, size);
     }
 
+    if (auto now = within ? frame() : std::nullopt)
+        anchor(*now, target, within, slack);
+    return std::nullopt;
+}
+
+void AXWindow::anchor(const Rect& now, const Rect& target, const std::optional<Rect>& within, double slack) const
+{
     if (!within)
-        return std::nullopt;
-    auto now = frame();
-    if (!now)
-        return std::nullopt;
+        return;
     // A window with a minimum size larger than the target stays too large; keep it on the edge of
     // the display the target belongs to instead of letting it hang over that edge.
-    if (now->width > target.width + 2 || now->height > target.height + 2) {
-        const Rect anchored = geometry::anchored(now->size(), target, *within, slack);
-        if (!geometry::approximatelyEqual(anchored, *now, 1) && writable(anchored.origin()))
+    if (now.width > target.width + 2 || now.height > target.height + 2) {
+        const Rect anchored = geometry::anchored(now.size(), target, *within, slack);
+        if (!geometry::approximatelyEqual(anchored, now, 1) && writable(anchored.origin()))
             m_access->setPosition(m_element, anchored.origin());
     }
-    return std::nullopt;
 }
 
 FocusedWindow AXWindow::focusedWindow(WindowAccess& access, Workspace& workspace)

@@ -76,6 +76,7 @@ public:
     // with at most three further attempts, each after a 0.06 s pause on `sleeper`. When `within`
     // is given, a window that stays larger than the target is kept on the edge of those bounds
     // that the target lies on (within `slack` points). A window in full screen is never touched.
+    // A window held to one size (its minimum equal to its maximum) is only moved, without retries.
     // Nothing on success, even when the window ended short of the target; the caller reads the
     // frame it got. A target that is not finite or has a negative size is never written.
     std::optional<MoveError> setFrame(const Rect& target, const std::optional<Rect>& within, double slack,
@@ -95,6 +96,9 @@ public:
     friend bool operator==(const AXWindow& a, const AXWindow& b) { return a.m_element == b.m_element; }
 
 private:
+    // Keeps a window left larger than `target` on the edge of `within` the target lies on.
+    void anchor(const Rect& now, const Rect& target, const std::optional<Rect>& within, double slack) const;
+
     WindowAccess* m_access;
     Element m_element;
     Pid m_pid;

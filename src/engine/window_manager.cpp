@@ -18,6 +18,8 @@ constexpr std::size_t historyLimit = 200;
 constexpr double sameFrameTolerance = 4;
 // How far from a display edge a target may lie and still count as on it, beyond the gap.
 constexpr double edgeSlack = 6;
+// A frame read back within this many pixels of its target landed there.
+constexpr double landedTolerance = 1;
 
 constexpr double minGap = 0, maxGap = 40, defaultGap = 0;
 constexpr double minSizeStep = 20, maxSizeStep = 200, defaultSizeStep = 60;
@@ -29,7 +31,53 @@ double usable(double value, double low, double high, double fallback)
     return std::clamp(value, low, high);
 }
 
+std::string wholeSize(double width, double height)
+{
+    return std::to_string(std::lround(width)) + "\u00D7" + std::to_string(std::lround(height));
+}
+
+// "kept its minimum size 365×508", or "… width 900" / "… height 508" when only one side held.
+std::string boundDetail(const char* bound, const Size& size, bool widthHeld, bool heightHeld)
+{
+    std::string out = std::string("kept its ") + bound + " ";
+    if (widthHeld && heightHeld)
+        return out + "size " + wholeSize(size.width, size.height);
+    if (widthHeld)
+        return out + "width " + std::to_string(std::lround(size.width));
+    return out + "height " + std::to_string(std::lround(size.height));
+}
+
 } // namespace
+
+std::string landingDetail(const Rect& after, const Rect& target, const SizeLimits& limits)
+{
+    if (geometry::approximatelyEqual(after, target, landedTolerance))
+        return {};
+    const double t = landedTolerance;
+    const bool wider = after.width > target.width + t, taller = after.height > target.height + t;
+    const bool narrower = after.width < target.width - t, shorter = after.height < target.height - t;
+    if (!wider && !taller && !narrower && !shorter)
+        return std::string(elsewhereDetail);
+    if (limits.minimum && limits.maximum && *limits.minimum == *limits.maximum)
+        return "kept its fixed size " + wholeSize(limits.minimum->width, limits.minimum->height);
+    if (limits.minimum) {
+        const bool widthHeld = wider && after.width <= limits.minimum->width + t;
+        const bool heightHeld = taller && after.height <= limits.minimum->height + t;
+        if (widthHeld || heightHeld)
+            return boundDetail("minimum", *limits.minimum, widthHeld, heightHeld);
+    }
+    if (limits.maximum) {
+        const bool widthHeld = narrower && after.width >= limits.maximum->width - t;
+        const bool heightHeld = shorter && after.height >= limits.maximum->height - t;
+        if (widthHeld || heightHeld)
+            return boundDetail("maximum", *limits.maximum, widthHeld, heightHeld);
+    }
+    // Short of the target by less than one step on each side: a terminal's character cells.
+    if (limits.steps && !wider && !taller && target.width - after.width < limits.steps->width &&
+        target.height - after.height < limits.steps->height)
+        return "kept to its size steps of " + wholeSize(limits.steps->width, limits.steps->height);
+    return std::string(elsewhereDetail);
+}
 
 double usableGap(double gap) { return usable(gap, minGap, maxGap, defaultGap); }
 
@@ -64,12 +112,15 @@ std::ostream& operator<<(std::ostream& os, const MoveOutcome& outcome)
     if (outcome.record) {
         const MoveRecord& r = *outcome.record;
         os << '(' << r.placement << " of \"" << r.appName << "\" \"" << r.windowTitle << "\" from " << r.from
-           << " to " << r.to << " on \"" << r.displayName << "\")";
+           << " to " << r.to << " on \"" << r.displayName << "\"";
+        if (!r.detail.empty())
+            os << ", " << r.detail;
+        os << ')';
     }
     return os;
 }
 
-WindowManager::WindowManager(Options options_, PlatformServices services, const WindowWatcher& watcher, Clock& clock,
+WindowManager::WindowManager(Options options_, PlatformServices services, WindowWatcher& watcher, Clock& clock,
                              Sleeper& sleeper)
     : options(options_), m_services(services), m_watcher(watcher), m_clock(clock), m_sleeper(sleeper)
 {
@@ -180,12 +231,26 @@ MoveOutcome WindowManager::perform(Placement placement)
         return MoveOutcome::refused(appName + ": " + error->description());
     }
 
+    const Rect after = window.frame().value_or(target);
+    std::string detail;
+    if (!geometry::approximatelyEqual(after, target, landedTolerance)) {
+        const auto limits = m_services.windows.sizeLimits(window.element());
+        detail = landingDetail(after, target, limits.ok() ? *limits.value : SizeLimits{});
+        // Nothing moved at all, and no size rule of the window's own explains it (a tiling
+        // manager's window, a manager that ignores the request): that is no move, whatever the
+        // writes answered.
+        if (detail == elsewhereDetail && geometry::approximatelyEqual(after, from, landedTolerance)) {
+            const std::string appName = window.appName(m_services.workspace);
+            m_lastRefusal = Refusal{appName, display->name};
+            return MoveOutcome::refused(appName + ": " + std::string(keptWhereItWasMessage));
+        }
+    }
+
     // The remembered frame is spent only once the window is back there; a failed write keeps it
     // for the next try.
     if (snapBackEntry)
         m_history.erase(m_history.begin() + static_cast<std::ptrdiff_t>(*snapBackEntry));
 
-    const Rect after = window.frame().value_or(target);
     m_last = Last{window, chosen, after};
 
     MoveRecord record;
@@ -197,11 +262,13 @@ MoveOutcome WindowManager::perform(Placement placement)
     record.to = after;
     auto holder = screens::screenContaining(displays, after);
     record.displayName = holder ? holder->name : display->name;
+    record.detail = std::move(detail);
     return MoveOutcome::moved(std::move(record));
 }
 
 void WindowManager::remember(const AXWindow& window, const Rect& frame)
 {
+    m_watcher.noteBeforeMove(window, frame);
     m_history.push_back({window, frame});
     if (m_history.size() > historyLimit)
         m_history.erase(m_history.begin(), m_history.end() - static_cast<std::ptrdiff_t>(historyLimit));

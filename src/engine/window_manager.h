@@ -39,6 +39,11 @@ struct MoveRecord {
     Rect from;               // the frame before the move
     Rect to;                 // the frame read back afterwards (the target when unreadable)
     std::string displayName; // the display that holds `to`
+    // "" when the window landed on its target (within a point); otherwise why it is elsewhere:
+    // "kept its minimum size 365×508", "kept its minimum width 900", "kept its maximum size …",
+    // "kept its fixed size …", "kept to its size steps of 6×13", or "the window manager put it
+    // elsewhere".
+    std::string detail;
 
     friend bool operator==(const MoveRecord&, const MoveRecord&) = default;
 };
@@ -75,6 +80,17 @@ std::ostream& operator<<(std::ostream& os, const MoveOutcome& outcome);
 
 // The fixed refusal for an application that did not answer in time.
 inline constexpr std::string_view didNotAnswerMessage = "the app did not answer (it may be busy)";
+// Why a move is refused when the window's frame did not change at all, after the application's
+// name and ": ".
+inline constexpr std::string_view keptWhereItWasMessage = "the window manager kept the window where it was";
+
+// The detail of a window that ended elsewhere for no rule of its own.
+inline constexpr std::string_view elsewhereDetail = "the window manager put it elsewhere";
+
+// Why a window that was sent to `target` ended at `after`: "" when it landed there (within a
+// point); otherwise the size rule of its own that held it (`limits`), or "the window manager put
+// it elsewhere" when none explains it.
+std::string landingDetail(const Rect& after, const Rect& target, const SizeLimits& limits);
 
 class WindowManager {
 public:
@@ -87,7 +103,7 @@ public:
     };
 
     // The services, watcher and time must outlive the manager.
-    WindowManager(Options options, PlatformServices services, const WindowWatcher& watcher, Clock& clock,
+    WindowManager(Options options, PlatformServices services, WindowWatcher& watcher, Clock& clock,
                   Sleeper& sleeper);
 
     // The user's settings, written by the app before every perform().
@@ -107,7 +123,8 @@ public:
     const std::optional<Refusal>& lastRefusal() const { return m_lastRefusal; }
 
     // Adds a window's frame from before a move to the snap-back history (layout moves use it too);
-    // only the newest 200 entries are kept.
+    // only the newest 200 entries are kept. A window the watcher has not seen yet gets this frame
+    // as its first-seen one: the frame about to be written must never become its original.
     void remember(const AXWindow& window, const Rect& frame);
 
     // Drops the history entries of windows whose application no longer runs.
@@ -128,7 +145,7 @@ private:
     bool lastIsFor(const AXWindow& window, const Rect& current) const;
 
     PlatformServices m_services;
-    const WindowWatcher& m_watcher;
+    WindowWatcher& m_watcher;
     Clock& m_clock;
     Sleeper& m_sleeper;
     std::vector<Remembered> m_history; // oldest first

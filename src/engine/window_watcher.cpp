@@ -90,6 +90,12 @@ void WindowWatcher::snapshot(Pid pid)
     }
 }
 
+void WindowWatcher::noteBeforeMove(const AXWindow& window, const Rect& frame)
+{
+    if (m_originals.emplace(window, frame).second)
+        pruneIfOverLimit();
+}
+
 void WindowWatcher::windowCreated(Pid observedPid, const Element& element)
 {
     const Pid pid = m_windows.pid(element).value_or(observedPid);

@@ -44,6 +44,10 @@ public:
     void restart();
     // The window's first-seen frame; nothing when it was never seen or its application quit.
     std::optional<Rect> original(const AXWindow& window) const;
+    // Panefit is about to move the window away from `frame`. A window not seen yet (placed before
+    // its settle delay or its application's launch snapshot) takes `frame` as its first-seen
+    // frame, so a frame Panefit wrote never becomes the window's original.
+    void noteBeforeMove(const AXWindow& window, const Rect& frame);
 
 private:
     using Lifetime = std::shared_ptr<WindowWatcher*>;

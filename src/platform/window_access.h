@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,6 +30,16 @@ struct Element {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Element& e) { return os << "window#" << e.id; }
+
+// What a window lets its own outer frame be: the smallest and largest size it keeps (nothing where
+// it sets no bound) and the steps it grows in (a terminal's character cells; nothing for any size).
+struct SizeLimits {
+    std::optional<Size> minimum;
+    std::optional<Size> maximum;
+    std::optional<Size> steps;
+
+    friend bool operator==(const SizeLimits&, const SizeLimits&) = default;
+};
 
 class WindowAccess {
 public:
@@ -61,6 +72,8 @@ public:
     virtual Read<std::string> role(const Element& window) = 0;
     // "AXStandardWindow" for ordinary windows; "AXDialog", "AXFloatingWindow", ... for others.
     virtual Read<std::string> subrole(const Element& window) = 0;
+    // The size rules the window keeps to; a window that sets none has an empty SizeLimits.
+    virtual Read<SizeLimits> sizeLimits(const Element& window) = 0;
 
     // Moves the window's top-left corner to `position`. A window may refuse or fall short; read
     // the frame back to know where it went.

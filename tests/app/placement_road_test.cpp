@@ -57,6 +57,10 @@ TEST_F(PlacementRoadTest, RefusalsNameTheWindowsApplicationDisplayAndReason)
          "did not answer (it may be busy)"},
         {"refused write", [&] { desktop.faults(front.window).positionStatus = -25200; },
          "Text Editor: could not set position (AXError -25200)", "would not let its window move"},
+        {"writes taken, nothing moved",
+         [&] { desktop.faults(front.window) = {.ignorePosition = true, .ignoreSize = true}; },
+         "Text Editor: the window manager kept the window where it was",
+         "the window manager kept the window where it was"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -76,6 +80,20 @@ TEST_F(PlacementRoadTest, RefusalsNameTheWindowsApplicationDisplayAndReason)
         // An open activity list shows the refusal at once.
         EXPECT_EQ(appModel().activity(), entries);
     }
+}
+
+TEST_F(PlacementRoadTest, AMoveHeldByTheWindowsOwnLimitsSaysSoWithTheRealFrame)
+{
+    desktop.closeWindow(front.window);
+    front.window = desktop.addWindow(front.pid, {.title = "notes.txt", .frame = {100, 100, 800, 600}, .minSize = {900, 990}});
+    desktop.bringToFront(front.window);
+    delegate->perform(Placement::leftHalf);
+    EXPECT_THAT(events(), ElementsAre("move: leftHalf Text Editor \u2192 900\u00D7990 (kept its minimum size 900\u00D7990)"));
+    const auto entries = activity();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].detail, "kept its minimum size 900\u00D7990");
+    EXPECT_EQ(entries[0].to[2], 900);
+    EXPECT_EQ(entries[0].to[3], 990);
 }
 
 TEST_F(PlacementRoadTest, ARefusalOnAnotherDisplayNamesThatDisplay)
@@ -173,6 +191,8 @@ TEST(PlacementTextsTest, TheFirstMatchingReasonWins)
     EXPECT_EQ(hotKeyTexts::refusalReason("the app did not answer (it may be busy)"), "did not answer (it may be busy)");
     EXPECT_EQ(hotKeyTexts::refusalReason("Mail: could not set size (AXError -25200)"), "would not let its window move");
     EXPECT_EQ(hotKeyTexts::refusalReason("Full Screen"), "would not let its window move");
+    EXPECT_EQ(hotKeyTexts::refusalReason("i3: the window manager kept the window where it was"),
+              "the window manager kept the window where it was");
 }
 
 } // namespace

@@ -90,6 +90,13 @@ TEST(ActivityEntry, LineRoundTripKeepsWholeSeconds)
     EXPECT_EQ(*back, expected);
     EXPECT_EQ(e.id(), moveAt(kNow + std::chrono::milliseconds(750), "a \"quoted\"\nline").id());
     EXPECT_NE(e.id(), expected.id());
+
+    // Why a move did not land travels with it; an entry without one writes no such key.
+    EXPECT_EQ(line.find("detail"), std::string::npos);
+    e.detail = "kept its minimum size 365\u00D7508";
+    back = ActivityEntry::decodeLine(lineOf(e));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->detail, e.detail);
 }
 
 TEST(ActivityEntry, LinesThatAreNotEntries)

@@ -145,6 +145,26 @@ TEST_F(EngineTest, AWindowThatWillNotShrinkIsAnchoredToItsEdge)
     EXPECT_EQ(serverFrame(w).minX(), left.minX());
 }
 
+TEST_F(EngineTest, AWindowOfOneSizeIsMovedAndReportedWithItsSize)
+{
+    xcb_window_t w = client("PanefitFixed", {"--geometry", "400x300+100+100", "--min", "400x300", "--max", "400x300"});
+    focus(w);
+    const Rect opened = serverFrame(w);
+    const Rect visible = screens()[0].visibleFrame;
+    const std::string detail = "kept its fixed size " + std::to_string(int(opened.width)) + "\u00D7" +
+                               std::to_string(int(opened.height));
+    for (Placement p : {Placement::leftHalf, Placement::rightHalf, Placement::bottomLeft}) {
+        const Rect target = geometry::frameFor(*placement::unitRect(p), visible, 0);
+        MoveOutcome outcome = perform(p);
+        ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << p << ": " << outcome;
+        EXPECT_EQ(serverFrame(w).size(), opened.size()) << p;
+        EXPECT_EQ(outcome.record->to, serverFrame(w)) << p;
+        EXPECT_EQ(outcome.record->detail, detail) << p;
+        // Smaller than the target, it keeps the target's top-left corner.
+        EXPECT_EQ(serverFrame(w).origin(), target.origin()) << p;
+    }
+}
+
 TEST_F(EngineTest, MaximizedWindowsArePlacedAndFullScreenOnesRefused)
 {
     xcb_window_t maximized = client("PanefitMax", {"--geometry", "400x300+100+100", "--state", "maximized"});

@@ -2,7 +2,7 @@
 // hints, type and state given on the command line. It stays until it is closed (WM_DELETE_WINDOW)
 // or killed.
 //
-//   e2e_test_client --class C [--title T] [--geometry WxH+X+Y] [--min WxH] [--inc WxH] [--base WxH]
+//   e2e_test_client --class C [--title T] [--geometry WxH+X+Y] [--min WxH] [--max WxH] [--inc WxH] [--base WxH]
 //                   [--type normal|dialog|utility|dock] [--state fullscreen|maximized]
 //                   [--strut-top N] [--windows N] [--unmanaged 1] [--late-pid 1]
 //
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
 {
     std::string klass = "panefit-e2e", title = "panefit e2e window", type = "normal", state;
     int x = 10, y = 10, width = 400, height = 300;
-    int minW = 0, minH = 0, incW = 0, incH = 0, baseW = 0, baseH = 0, strutTop = 0, windows = 1;
+    int minW = 0, minH = 0, maxW = 0, maxH = 0, incW = 0, incH = 0, baseW = 0, baseH = 0, strutTop = 0, windows = 1;
     bool unmanaged = false, latePid = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i];
@@ -61,6 +61,8 @@ int main(int argc, char** argv)
             std::sscanf(value, "%dx%d+%d+%d", &width, &height, &x, &y);
         else if (key == "--min")
             parseSize(value, minW, minH);
+        else if (key == "--max")
+            parseSize(value, maxW, maxH);
         else if (key == "--inc")
             parseSize(value, incW, incH);
         else if (key == "--base")
@@ -111,6 +113,10 @@ int main(int argc, char** argv)
         if (minW || minH) {
             hints[0] |= 16;
             hints[5] = minW, hints[6] = minH;
+        }
+        if (maxW || maxH) {
+            hints[0] |= 32;
+            hints[7] = maxW, hints[8] = maxH;
         }
         if (incW || incH) {
             hints[0] |= 64;

@@ -1,6 +1,7 @@
 // What the backend reads of each window manager's desktop: visible frames that leave out every
 // panel (listed or not, with a strut or only in the work area), launches whose process id comes
-// late, and a desktop without any window manager.
+// late, a tiling manager that publishes neither work area nor frame extents, and a desktop
+// without any window manager.
 
 #include "e2e/engine_fixture.h"
 
@@ -154,6 +155,95 @@ TEST_F(WithoutAWindowManager, TheFocusedWindowIsPlaced)
         EXPECT_EQ(serverFrame(w), geometry::frameFor(*placement::unitRect(p), visible, 0)) << p;
         EXPECT_EQ(outcome.record->to, serverFrame(w)) << p;
     }
+}
+
+TEST_F(WithoutAWindowManager, AWindowsBorderIsPartOfItsFrame)
+{
+    // Nobody takes an X border away without a manager: a placement that left it out of the
+    // frame would grow the window by twice its width each time.
+    ASSERT_GT(m_session->spawn({"xterm", "-class", "PanefitBordered", "-bw", "3", "-geometry", "80x24+300+200"},
+                               "xterm"),
+              0);
+    auto w = m_probe->waitForWindow("PanefitBordered");
+    ASSERT_TRUE(w);
+    xcb_set_input_focus(m_probe->raw(), XCB_INPUT_FOCUS_POINTER_ROOT, *w, XCB_CURRENT_TIME);
+    xcb_flush(m_probe->raw());
+    ASSERT_TRUE(runUntil([&] { return m_desktop->workspace().frontmostApplication().has_value(); }));
+    // The probe reads the window inside its border.
+    auto bordered = [&] {
+        const Rect inside = serverFrame(*w);
+        return Rect(inside.x - 3, inside.y - 3, inside.width + 6, inside.height + 6);
+    };
+    const Rect opened = bordered();
+    for (int i = 0; i < 3; ++i) {
+        MoveOutcome outcome = perform(Placement::center);
+        ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << outcome;
+        EXPECT_EQ(bordered().size(), opened.size()) << "center " << i + 1;
+        EXPECT_EQ(outcome.record->to, bordered());
+        EXPECT_EQ(outcome.record->detail, "");
+    }
+}
+
+// i3: no _NET_WORKAREA, no _NET_FRAME_EXTENTS, its bar's dock reparented and listed nowhere.
+class UnderATilingManager : public EngineFixture {
+protected:
+    std::string windowManager() const override { return "i3"; }
+
+    // The visible frame of a window i3 framed: the window it was reparented into, read here
+    // independently of the backend, in the engine's space (the primary is at the root origin).
+    Rect framedAt(xcb_window_t w)
+    {
+        xcb_connection_t* c = m_probe->raw();
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr),
+                                                                     &free);
+        if (!tree)
+            return Rect::null();
+        const xcb_window_t parent = tree->parent;
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> g(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr), &free);
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> t(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, parent, m_probe->root(), 0, 0), nullptr),
+            &free);
+        if (!g || !t)
+            return Rect::null();
+        return Rect(t->dst_x - g->border_width, t->dst_y - g->border_width, g->width + 2.0 * g->border_width,
+                    g->height + 2.0 * g->border_width);
+    }
+};
+
+TEST_F(UnderATilingManager, ItsDockIsLeftOutAFloatingWindowIsPlacedFrameAndAllATiledOneIsRefused)
+{
+    // A 40 px dock at the top of the primary monitor, which i3 frames and lists nowhere.
+    m_session->spawn({clientProgram(), "--class", "PanefitI3Dock", "--strut-top", "40", "--geometry", "1920x40+0+0",
+                      "--type", "dock"},
+                     "dock");
+    EXPECT_TRUE(runUntil([&] { return screens()[0].visibleFrame == Rect(0, 40, 1920, 1160); }))
+        << screens()[0].visibleFrame;
+
+    xcb_window_t floating = client("PanefitFloat", {"--geometry", "500x400+300+200"});
+    focus(floating);
+    ASSERT_TRUE(m_probe->waitUntil([&] { return framedAt(floating).height > serverFrame(floating).height; },
+                                   std::chrono::seconds(5)))
+        << "i3 frames it";
+    // i3 opens it on the monitor it has focused, which may be either.
+    const auto all = screens();
+    const Rect visible = screens::screenContaining(all, framedAt(floating))->visibleFrame;
+    for (Placement p : {Placement::leftHalf, Placement::maximize, Placement::bottomRight}) {
+        MoveOutcome outcome = perform(p);
+        ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << p << ": " << outcome;
+        const Rect target = geometry::frameFor(*placement::unitRect(p), visible, 0);
+        EXPECT_EQ(framedAt(floating), target) << p << ": the title bar inside the monitor, below the dock";
+        EXPECT_EQ(outcome.record->to, framedAt(floating)) << p;
+        EXPECT_EQ(outcome.record->detail, "") << p;
+    }
+
+    xcb_window_t tiled = client("PanefitTiled", {"--geometry", "500x400+300+200"});
+    focus(tiled);
+    const Rect before = framedAt(tiled);
+    MoveOutcome refused = perform(Placement::leftHalf);
+    EXPECT_EQ(refused.kind, MoveOutcome::Kind::refused) << refused;
+    EXPECT_EQ(refused.message, "PanefitTiled: the window manager kept the window where it was");
+    EXPECT_EQ(framedAt(tiled), before);
 }
 
 } // namespace

@@ -144,6 +144,84 @@ TEST(MonitorLayout, TheWorkAreaCutsOnlyTheMonitorsItOverlapsOnSidesNoStrutExplai
     EXPECT_FALSE(workAreaOf({}, 0));
 }
 
+TEST(MonitorLayout, AWorkAreaThatContradictsTheMonitorsGivesWayToTheDocksOnEachMonitor)
+{
+    // A portrait monitor left of the primary, both at the top; the taskbar (26 px) stands at the
+    // primary's foot but its old-style strut counts from the root's foot, under the portrait one.
+    const Monitor portrait{"DUMMY1", 2, {0, 0, 1080, 1920}, false};
+    const Monitor primary{"DUMMY0", 1, {1080, 0, 1920, 1080}, true};
+    const Rect taskbar{1080, 1054, 1920, 26};
+    const Reservations icewmPortrait{strutAreas(std::array<std::uint32_t, 4>{0, 0, 0, 26}, 3000, 1920),
+                                     Rect(0, 0, 3000, 1054),
+                                     {{Strut::Edge::bottom, taskbar}},
+                                     {taskbar},
+                                     {3000, 1920}};
+    // 2560 × 1440 beside a 1920 × 1080 primary, aligned at the bottom: a work area taller than
+    // the root.
+    const Monitor big{"DUMMY1", 2, {0, 0, 2560, 1440}, false};
+    const Monitor lower{"DUMMY0", 1, {2560, 360, 1920, 1080}, true};
+    const Rect lowTaskbar{2560, 1414, 1920, 26};
+    const Reservations icewmBottom{strutAreas(std::array<std::uint32_t, 4>{0, 0, 0, 26}, 4480, 1440),
+                                   Rect(0, 0, 4480, 1774),
+                                   {{Strut::Edge::bottom, lowTaskbar}},
+                                   {lowTaskbar},
+                                   {4480, 1440}};
+    // A toolbar without a strut on the primary's foot, the work area cut 20 px above the root's.
+    const Rect toolbar{1080, 1060, 1920, 20};
+    const Reservations fluxboxPortrait{{}, Rect(0, 0, 3000, 1900), {}, {toolbar}, {3000, 1920}};
+    // One monitor and a toolbar without a strut where the work area says: the work area holds.
+    const Monitor single{"screen", 0, {0, 0, 1920, 1200}, true};
+    const Rect singleToolbar{0, 1180, 1920, 20};
+    const Reservations fluxboxSingle{{}, Rect(0, 0, 1920, 1180), {}, {singleToolbar}, {1920, 1200}};
+    // No work area at all (a tiling manager): the struts of a 40 px dock at the top.
+    const Reservations noWorkArea{strutAreas(std::array<std::uint32_t, 12>{0, 0, 40, 0, 0, 0, 0, 0, 1080, 2999, 0, 0}, 3000, 1920),
+                                  std::nullopt,
+                                  {{Strut::Edge::top, {1080, 0, 1920, 40}}},
+                                  {},
+                                  {3000, 1920}};
+    struct Row {
+        const char* name;
+        std::vector<Monitor> monitors;
+        Reservations reserved;
+        bool agrees;
+        std::vector<Rect> visible; // root pixels, in the order of `monitors`
+    };
+    const Row rows[] = {
+        {"portrait cut at the taskbar's height", {portrait, primary}, icewmPortrait, false,
+         {{0, 0, 1080, 1920}, {1080, 0, 1920, 1054}}},
+        {"taller than the root", {big, lower}, icewmBottom, false, {{0, 0, 2560, 1440}, {2560, 360, 1920, 1054}}},
+        {"toolbar counted on the wrong monitor", {portrait, primary}, fluxboxPortrait, false,
+         {{0, 0, 1080, 1920}, {1080, 0, 1920, 1080}}},
+        {"a toolbar where the work area ends", {single}, fluxboxSingle, true, {{0, 0, 1920, 1180}}},
+        {"no work area", {portrait, primary}, noWorkArea, true, {{0, 0, 1080, 1920}, {1080, 40, 1920, 1040}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.reserved.workArea) {
+            EXPECT_EQ(workAreaAgrees(*r.reserved.workArea, r.monitors, r.reserved.struts, r.reserved.panels,
+                                     r.reserved.root),
+                      r.agrees);
+        }
+        const auto screens = platformScreensFor(r.monitors, r.reserved);
+        ASSERT_EQ(screens.size(), r.monitors.size());
+        const Rect& p = r.monitors[*primaryIndex(r.monitors)].frame;
+        for (std::size_t i = 0; i < r.monitors.size(); ++i) {
+            const auto it = std::find_if(screens.begin(), screens.end(),
+                                         [&](const PlatformScreen& s) { return s.displayID == r.monitors[i].id; });
+            ASSERT_NE(it, screens.end());
+            EXPECT_EQ(it->visibleFrame, toBottomLeft(r.visible[i], p)) << r.monitors[i].name;
+        }
+    }
+}
+
+TEST(FrameExtents, AFrameWithoutPublishedExtentsIsMeasuredFromTheWindowAroundTheClient)
+{
+    // A title bar of 18 px and a border of 2 px around a floating window.
+    EXPECT_EQ(measuredExtents({102, 120, 800, 600}, {100, 100, 804, 622}), (std::array<std::uint32_t, 4>{2, 2, 20, 2}));
+    EXPECT_EQ(measuredExtents({0, 0, 800, 600}, {0, 0, 800, 600}), (std::array<std::uint32_t, 4>{}));
+    EXPECT_EQ(measuredExtents({-10, 0, 900, 600}, {0, 0, 800, 600}), (std::array<std::uint32_t, 4>{})) << "client past its frame";
+}
+
 TEST(FrameExtents, ShadowsAreNotPartOfTheFrameAndDecorationsAre)
 {
     struct Row {
@@ -197,6 +275,15 @@ TEST(SizeHints, OnlySizesTheWindowAllowsAreExact)
     };
     for (const Row& r : rows)
         EXPECT_EQ(sizeHintsAllow(r.hints, r.width, r.height), r.allowed) << r.name;
+
+    // The limits a placement reports, and the window that can only be moved.
+    EXPECT_EQ(clientSizeLimits(terminal), (SizeLimits{Size{10, 17}, std::nullopt, Size{6, 13}}));
+    EXPECT_EQ(clientSizeLimits(hints(16 | 32, 1, 1, 0, 0, 0, 0, 0, 0)), SizeLimits{}) << "1 x 1 means none";
+    const auto dialog = hints(16 | 32, 365, 508, 365, 508, 0, 0, 0, 0);
+    EXPECT_EQ(clientSizeLimits(dialog), (SizeLimits{Size{365, 508}, Size{365, 508}, std::nullopt}));
+    EXPECT_TRUE(fixedSize(dialog));
+    EXPECT_FALSE(fixedSize(hints(16 | 32, 100, 100, 500, 500, 0, 0, 0, 0)));
+    EXPECT_FALSE(fixedSize({}));
 }
 
 TEST(X11Text, WindowNamesBecomeUtf8)

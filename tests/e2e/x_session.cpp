@@ -101,6 +101,7 @@ struct WindowManagerCommand {
     bool panel;                    // brings its own panel, which the session waits for
     const char* overlay = nullptr; // a second file, {config}.overlay
     const char* environment = nullptr; // one more NAME=value for it
+    bool tiling = false;               // places windows itself: not one of windowManagers()
 };
 
 // Each manager as it comes, compositing where it does by default (so clients that draw their own
@@ -136,6 +137,16 @@ const WindowManagerCommand windowManagerCommands[] = {
     // kwin composites with software OpenGL here and turns compositing off and on again as the
     // machine gets busy, so clients' shadows would come and go: it runs without.
     {"kwin_x11", {"kwin_x11", "--replace"}, nullptr, false, nullptr, "KWIN_COMPOSE=N"},
+    // A tiling manager that publishes no work area and no frame extents: windows whose class ends
+    // in "Float" float (title bar 18 px, border 2 px), the others are tiled.
+    {"i3", {"i3", "-c", "{config}"},
+     "# i3 config file (v4)\n"
+     "font fixed\n"
+     "focus_follows_mouse no\n"
+     "default_border normal 2\n"
+     "default_floating_border normal 2\n"
+     "for_window [class=\"Float$\"] floating enable\n",
+     false, nullptr, nullptr, true},
 };
 
 const WindowManagerCommand* findWindowManager(const std::string& name)
@@ -152,7 +163,8 @@ std::vector<std::string> XSession::windowManagers()
 {
     std::vector<std::string> out;
     for (const auto& c : windowManagerCommands)
-        out.emplace_back(c.name);
+        if (!c.tiling)
+            out.emplace_back(c.name);
     return out;
 }
 

@@ -52,7 +52,8 @@ public:
     // Starts a window manager (one of windowManagers()) and waits until it handles requests and
     // its own panel, where it has one, is up; empty when it did, else why not.
     std::string startWindowManager(const std::string& name = "openbox");
-    // The window managers the session can start, and whether one is installed here.
+    // The window managers the session can start besides the tiling ones ("i3"), and whether one
+    // is installed here.
     static std::vector<std::string> windowManagers();
     static bool installed(const std::string& windowManager);
     // Whether the manager sees the monitors made with setmonitor. Xvfb has one RandR output, and

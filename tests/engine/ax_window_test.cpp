@@ -257,6 +257,22 @@ TEST_F(AXWindowTest, AWindowThatStaysTooLargeKeepsToTheEdgeItBelongsTo)
     }
 }
 
+TEST_F(AXWindowTest, AWindowOfOneSizeIsOnlyMovedAndNeverWaitedFor)
+{
+    const Rect bounds{0, 33, 1512, 949};
+    AXWindow w = addWindow({.frame = {300, 300, 400, 300}, .minSize = Size{400, 300}, .maxSize = Size{400, 300}});
+    EXPECT_EQ(w.setFrame({756, 33, 756, 949}, bounds, 6, time), std::nullopt);
+    EXPECT_EQ(writes(w), (std::vector<std::string>{"setPosition 756,33"}));
+    EXPECT_EQ(desktop.frameOf(w.element()), (Rect{756, 33, 400, 300}));
+    EXPECT_EQ(time.elapsed(), Duration::zero());
+
+    // Larger than the target, it keeps to the edge the target lies on, as any window would.
+    AXWindow wide = addWindow({.frame = {300, 300, 1000, 300}, .minSize = Size{1000, 300}, .maxSize = Size{1000, 300}});
+    EXPECT_EQ(wide.setFrame({756, 33, 756, 949}, bounds, 6, time), std::nullopt);
+    EXPECT_EQ(desktop.frameOf(wide.element()), (Rect{512, 33, 1000, 300}));
+    EXPECT_EQ(time.elapsed(), Duration::zero());
+}
+
 // ---------- bringing windows forward ----------
 
 TEST_F(AXWindowTest, BringingOneWindowForwardNeedsThePlatformsHelp)

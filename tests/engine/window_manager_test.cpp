@@ -15,6 +15,8 @@ namespace {
 
 using testing::AppWindow;
 using testing::DesktopFixture;
+using sim::WindowFaults;
+using sim::WindowSpec;
 using Kind = MoveOutcome::Kind;
 
 // The laptop is primary; the monitor stands left of it and 200 points higher, so every frame on
@@ -120,13 +122,69 @@ TEST_F(WindowManagerTest, AMoveReportsWhatMovedAndWhereItEnded)
                                            .windowTitle = "wide",
                                            .from = {200, 100, 1000, 600},
                                            .to = {612, 33, 900, 949},
-                                           .displayName = "Built-in Display"}));
+                                           .displayName = "Built-in Display",
+                                           .detail = "kept its minimum width 900"}));
 
     // A move onto the monitor names the monitor.
     outcome = manager.perform(Placement::nextDisplay);
     ASSERT_EQ(outcome.kind, Kind::moved) << outcome;
     EXPECT_EQ(outcome.record->displayName, "DELL U2720Q");
     EXPECT_EQ(outcome.record->placement, Placement::nextDisplay);
+}
+
+TEST_F(WindowManagerTest, AMoveThatDidNotLandSaysWhyAndWhereTheWindowIs)
+{
+    // Left half on the laptop asks for (0, 33, 756, 949).
+    struct Row {
+        const char* name;
+        WindowSpec spec;
+        WindowFaults faults;
+        std::string detail;
+    };
+    const Row rows[] = {
+        {"landed", {.frame = {200, 100, 800, 600}}, {}, ""},
+        {"minimum on both sides", {.frame = {200, 100, 800, 600}, .minSize = {900, 990}}, {},
+         "kept its minimum size 900\u00D7990"},
+        {"minimum height only", {.frame = {200, 100, 800, 600}, .minSize = {0, 990}}, {},
+         "kept its minimum height 990"},
+        {"maximum", {.frame = {200, 100, 500, 400}, .maxSize = Size{600, 500}}, {}, "kept its maximum size 600\u00D7500"},
+        {"one size only", {.frame = {200, 100, 640, 480}, .minSize = {640, 480}, .maxSize = Size{640, 480}}, {},
+         "kept its fixed size 640\u00D7480"},
+        {"character cells", {.frame = {200, 100, 800, 600}, .sizeIncrement = Size{10, 20}}, {},
+         "kept to its size steps of 10\u00D720"},
+        {"sized but not moved, no rule of its own", {.frame = {200, 100, 800, 600}}, {.ignorePosition = true},
+         "the window manager put it elsewhere"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.closeWindow(editor.window);
+        editor.window = desktop.addWindow(editor.pid, row.spec);
+        desktop.faults(editor.window) = row.faults;
+        desktop.bringToFront(editor.window);
+
+        const MoveOutcome outcome = manager.perform(Placement::leftHalf);
+        ASSERT_EQ(outcome.kind, Kind::moved) << outcome;
+        EXPECT_EQ(outcome.record->to, frame());
+        EXPECT_EQ(outcome.record->detail, row.detail);
+    }
+}
+
+TEST_F(WindowManagerTest, AWindowThatDidNotMoveAtAllIsRefusedNotMoved)
+{
+    // A tiling manager's window: every write is taken, and nothing changes.
+    desktop.faults(editor.window) = {.ignorePosition = true, .ignoreSize = true};
+    EXPECT_EQ(manager.perform(Placement::leftHalf),
+              MoveOutcome::refused("Text Editor: the window manager kept the window where it was"));
+    ASSERT_TRUE(manager.lastRefusal());
+    EXPECT_EQ(manager.lastRefusal()->appName, "Text Editor");
+    EXPECT_EQ(manager.lastRefusal()->displayName, "Built-in Display");
+
+    // A window already where it is sent was not refused.
+    desktop.faults(editor.window) = {};
+    moved(Placement::leftHalf);
+    desktop.faults(editor.window) = {.ignorePosition = true, .ignoreSize = true};
+    manager.options.cycling = false;
+    EXPECT_EQ(manager.perform(Placement::leftHalf).kind, Kind::moved);
 }
 
 // ---------- cycling and re-application ----------
@@ -284,6 +342,29 @@ TEST_F(WindowManagerTest, OriginalReturnsTheWindowToItsFirstSeenFrame)
     EXPECT_EQ(moved(Placement::original), (Rect{200, 100, 800, 600}));
     // Original is a move like the others: snap back undoes it.
     EXPECT_EQ(moved(Placement::snapBack), (Rect{0, 33, 756, 949}));
+}
+
+TEST_F(WindowManagerTest, OriginalIsTheFrameTheWindowOpenedWithHoweverEarlyItWasPlaced)
+{
+    watcher.start();
+    struct Row {
+        const char* name;
+        Duration before; // from opening to the placement
+    };
+    const Row rows[] = {
+        {"before the settle delay", seconds(0.1)},
+        {"after it", seconds(1.5)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Element window = desktop.addWindow(editor.pid, {.title = "new", .frame = {300, 300, 502, 425}});
+        desktop.bringToFront(window);
+        time.advance(row.before);
+        ASSERT_EQ(manager.perform(Placement::leftHalf).kind, Kind::moved);
+        time.advance(seconds(3));
+        ASSERT_EQ(manager.perform(Placement::original).kind, Kind::moved);
+        EXPECT_EQ(desktop.frameOf(window), (Rect{300, 300, 502, 425}));
+    }
 }
 
 // ---------- outcomes that are not a move ----------

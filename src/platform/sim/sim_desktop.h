@@ -349,6 +349,7 @@ public:
     Read<bool> minimized(const Element& window) override;
     Read<std::string> role(const Element& window) override;
     Read<std::string> subrole(const Element& window) override;
+    Read<SizeLimits> sizeLimits(const Element& window) override;
     AXError setPosition(const Element& window, Point position) override;
     AXError setSize(const Element& window, Size size) override;
     AXError setMain(const Element& window, bool main) override;

@@ -258,6 +258,20 @@ Read<std::string> SimDesktop::subrole(const Element& window)
     return call.read(call.window() ? call.window()->subrole : std::nullopt);
 }
 
+Read<SizeLimits> SimDesktop::sizeLimits(const Element& window)
+{
+    WindowCall call(*this, window, "sizeLimits");
+    std::optional<SizeLimits> limits;
+    if (const SimWindow* w = call.window()) {
+        limits = SizeLimits{};
+        if (w->minSize.width > 0 || w->minSize.height > 0)
+            limits->minimum = w->minSize;
+        limits->maximum = w->maxSize;
+        limits->steps = w->sizeIncrement;
+    }
+    return call.read(limits);
+}
+
 AXError SimDesktop::setPosition(const Element& window, Point position)
 {
     WindowCall call(*this, window, "setPosition", pointText(position));

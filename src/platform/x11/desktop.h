@@ -94,6 +94,7 @@ public:
     Read<bool> minimized(const Element& window) override;
     Read<std::string> role(const Element& window) override;
     Read<std::string> subrole(const Element& window) override;
+    Read<SizeLimits> sizeLimits(const Element& window) override;
     AXError setPosition(const Element& window, Point position) override;
     AXError setSize(const Element& window, Size size) override;
     AXError setMain(const Element& window, bool main) override;
@@ -233,10 +234,15 @@ private:
         std::optional<std::pair<std::string, std::string>> wmClass;
         std::optional<std::string> applicationId;
         FrameExtents extents;
+        bool extentsGiven = false; // _NET_FRAME_EXTENTS is set
         std::optional<std::uint32_t> desktop;
         std::vector<std::uint32_t> strutPartial, strut;
         std::vector<std::uint32_t> normalHints; // WM_NORMAL_HINTS
         Rect client; // root pixels, border included
+        double borderWidth = 0;
+        // The frame around the client measured from the window it was reparented into, for a
+        // manager that draws one but does not publish _NET_FRAME_EXTENTS.
+        std::optional<std::array<std::uint32_t, 4>> measuredDecorations;
         bool viewable = false;
     };
     void noteEvent(const xcb_generic_event_t& e);
@@ -244,6 +250,8 @@ private:
     void loadProperties(const std::vector<xcb_window_t>& windows);
     void loadGeometry(const std::vector<xcb_window_t>& windows);
     WindowInfo& properties(xcb_window_t w);
+    // The window's frame extents: as published, else as measured from its parent.
+    static FrameExtents extentsOf(const WindowInfo& info);
 
     std::map<xcb_window_t, WindowInfo> m_info;
     std::optional<std::vector<xcb_window_t>> m_clientListCache, m_stackingCache;
@@ -258,9 +266,13 @@ private:
         bool overrideRedirect = false;
         bool inputOnly = false;
         std::vector<std::uint32_t> strutPartial, strut;
+        Rect frame; // root pixels, border included
     };
     std::optional<std::map<xcb_window_t, TopLevel>> m_topLevelsCache;
     void rootChildrenChanged();
+    // Adds the windows one level below the root's children that reserve an edge.
+    void addFramedDocks(std::map<xcb_window_t, TopLevel>& out,
+                        const std::function<std::vector<std::uint32_t>(const XPtr<xcb_get_property_reply_t>&)>& values);
     const std::map<xcb_window_t, TopLevel>& topLevels();
     // The current desktop's _NET_WORKAREA, in root pixels.
     std::optional<Rect> workArea();
@@ -270,6 +282,8 @@ private:
     std::optional<std::uint32_t> currentDesktop();
     Size rootSize();
     std::vector<Strut> struts();
+    // The struts with the work area, the docks by where they stand and the unlisted panels.
+    Reservations reservations();
     std::vector<xcb_window_t> clientList();
     std::vector<xcb_window_t> stackingList(); // bottom to top
     bool isClient(xcb_window_t w);

@@ -31,4 +31,11 @@ Rect clientFor(const Rect& frame, const FrameExtents& e)
     return Rect(frame.x + left, frame.y + top, frame.width - left - right, frame.height - top - bottom);
 }
 
+std::array<std::uint32_t, 4> measuredExtents(const Rect& client, const Rect& frame)
+{
+    auto margin = [](double v) { return v > 0 && v <= 4096 ? static_cast<std::uint32_t>(v) : 0u; };
+    return {margin(client.minX() - frame.minX()), margin(frame.maxX() - client.maxX()),
+            margin(client.minY() - frame.minY()), margin(frame.maxY() - client.maxY())};
+}
+
 } // namespace panefit::x11

@@ -28,4 +28,9 @@ Rect visibleFrame(const Rect& client, const FrameExtents& e);
 // The client window whose visible frame is `frame`: the inverse of visibleFrame.
 Rect clientFor(const Rect& frame, const FrameExtents& e);
 
+// The decorations (left, right, top, bottom) of a frame window around a client, both in root
+// pixels with their borders: what the frame shows beyond the client. Zero on a side where the
+// client reaches past the frame (a window only partly framed is not measured there).
+std::array<std::uint32_t, 4> measuredExtents(const Rect& client, const Rect& frame);
+
 } // namespace panefit::x11

@@ -1,6 +1,7 @@
 #include "platform/x11/monitor_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace panefit::x11 {
 
@@ -89,6 +90,92 @@ Rect visibleArea(const Rect& monitor, const std::vector<Strut>& struts, const st
     return {minX, minY, maxX - minX, maxY - minY};
 }
 
+namespace {
+
+// A window's edge and a cut within this many pixels are the same place (borders, rounding).
+constexpr double placeTolerance = 2;
+
+bool near(double a, double b) { return std::abs(a - b) <= placeTolerance; }
+
+// Whether a panel window stands along `edge` of `monitor`, its inner side at `cut`.
+bool panelAt(const Rect& panel, const Rect& monitor, Strut::Edge edge, double cut)
+{
+    if (!overlaps(panel, monitor))
+        return false;
+    switch (edge) {
+    case Strut::Edge::left:
+        return near(panel.minX(), monitor.minX()) && near(panel.maxX(), cut);
+    case Strut::Edge::right:
+        return near(panel.maxX(), monitor.maxX()) && near(panel.minX(), cut);
+    case Strut::Edge::top:
+        return near(panel.minY(), monitor.minY()) && near(panel.maxY(), cut);
+    case Strut::Edge::bottom:
+        return near(panel.maxY(), monitor.maxY()) && near(panel.minY(), cut);
+    }
+    return false;
+}
+
+} // namespace
+
+bool workAreaAgrees(const Rect& area, const std::vector<Monitor>& monitors, const std::vector<Strut>& struts,
+                    const std::vector<Rect>& panels, Size root)
+{
+    if (area.minX() < 0 || area.minY() < 0 || area.maxX() > root.width || area.maxY() > root.height)
+        return false;
+    for (const Monitor& m : monitors) {
+        const Rect& f = m.frame;
+        if (!overlaps(area, f))
+            continue;
+        const Rect byStruts = visibleArea(f, struts);
+        struct Cut {
+            Strut::Edge edge;
+            double at;
+            bool inside;
+            double strutAt;
+        };
+        const Cut cuts[] = {
+            {Strut::Edge::left, area.minX(), area.minX() > f.minX(), byStruts.minX()},
+            {Strut::Edge::right, area.maxX(), area.maxX() < f.maxX(), byStruts.maxX()},
+            {Strut::Edge::top, area.minY(), area.minY() > f.minY(), byStruts.minY()},
+            {Strut::Edge::bottom, area.maxY(), area.maxY() < f.maxY(), byStruts.maxY()},
+        };
+        for (const Cut& cut : cuts) {
+            if (!cut.inside || near(cut.at, cut.strutAt))
+                continue;
+            if (std::none_of(panels.begin(), panels.end(),
+                             [&](const Rect& p) { return panelAt(p, f, cut.edge, cut.at); }))
+                return false;
+        }
+    }
+    return true;
+}
+
+Rect visibleAreaByDocks(const Rect& monitor, const std::vector<Dock>& docks)
+{
+    double minX = monitor.minX(), minY = monitor.minY(), maxX = monitor.maxX(), maxY = monitor.maxY();
+    for (const Dock& d : docks) {
+        if (!overlaps(d.frame, monitor))
+            continue;
+        switch (d.edge) {
+        case Strut::Edge::left:
+            minX = std::max(minX, d.frame.maxX());
+            break;
+        case Strut::Edge::right:
+            maxX = std::min(maxX, d.frame.minX());
+            break;
+        case Strut::Edge::top:
+            minY = std::max(minY, d.frame.maxY());
+            break;
+        case Strut::Edge::bottom:
+            maxY = std::min(maxY, d.frame.minY());
+            break;
+        }
+    }
+    if (maxX <= minX || maxY <= minY)
+        return monitor;
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
 std::optional<Rect> workAreaOf(const std::vector<std::uint32_t>& property, std::uint32_t desktop)
 {
     std::size_t at = std::size_t(desktop) * 4;
@@ -126,8 +213,10 @@ Rect toBottomLeft(const Rect& r, const Rect& primary)
     return {r.x - primary.x, primary.y + primary.height - r.y - r.height, r.width, r.height};
 }
 
-std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors, const std::vector<Strut>& struts,
-                                            const std::optional<Rect>& workArea)
+namespace {
+
+template <typename Visible>
+std::vector<PlatformScreen> screensWith(const std::vector<Monitor>& monitors, Visible visible)
 {
     std::vector<PlatformScreen> out;
     auto p = primaryIndex(monitors);
@@ -135,14 +224,28 @@ std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors
         return out;
     const Rect& primary = monitors[*p].frame;
     auto convert = [&](const Monitor& m) {
-        return PlatformScreen{toBottomLeft(m.frame, primary), toBottomLeft(visibleArea(m.frame, struts, workArea), primary),
-                              m.id, m.name};
+        return PlatformScreen{toBottomLeft(m.frame, primary), toBottomLeft(visible(m.frame), primary), m.id, m.name};
     };
     out.push_back(convert(monitors[*p]));
     for (std::size_t i = 0; i < monitors.size(); ++i)
         if (i != *p)
             out.push_back(convert(monitors[i]));
     return out;
+}
+
+} // namespace
+
+std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors, const std::vector<Strut>& struts,
+                                            const std::optional<Rect>& workArea)
+{
+    return screensWith(monitors, [&](const Rect& m) { return visibleArea(m, struts, workArea); });
+}
+
+std::vector<PlatformScreen> platformScreensFor(const std::vector<Monitor>& monitors, const Reservations& r)
+{
+    if (r.workArea && !workAreaAgrees(*r.workArea, monitors, r.struts, r.panels, r.root))
+        return screensWith(monitors, [&](const Rect& m) { return visibleAreaByDocks(m, r.docks); });
+    return platformScreens(monitors, r.struts, r.workArea);
 }
 
 } // namespace panefit::x11

@@ -64,10 +64,40 @@ Point primaryOrigin(const std::vector<Monitor>& monitors);
 // A root rectangle in the bottom-left space of the primary monitor `primary`.
 Rect toBottomLeft(const Rect& root, const Rect& primary);
 
+// A mapped window that reserves an edge with a strut, and where it really stands (root pixels).
+struct Dock {
+    Strut::Edge edge = Strut::Edge::bottom;
+    Rect frame;
+};
+
+// What the desktop keeps from windows, as read from the server (root pixels).
+struct Reservations {
+    std::vector<Strut> struts;    // every mapped panel's struts, counted from the root's edges
+    std::optional<Rect> workArea; // the manager's _NET_WORKAREA for the current desktop
+    std::vector<Dock> docks;      // the same panels by where they stand
+    std::vector<Rect> panels;     // mapped windows the manager does not list (toolbars, taskbars)
+    Size root;
+};
+
+// Whether a published work area agrees with the monitors: it lies inside the root, and wherever
+// it cuts a monitor, a strut cuts that monitor at the same place or a panel window stands there
+// along that edge (a toolbar that reserves its room without a strut). Managers that compute the
+// work area for one screen spanning every monitor get this wrong: a portrait monitor cut at the
+// height of its neighbour's taskbar, an area taller than the root, a toolbar on the wrong monitor.
+bool workAreaAgrees(const Rect& workArea, const std::vector<Monitor>& monitors, const std::vector<Strut>& struts,
+                    const std::vector<Rect>& panels, Size root);
+
+// What remains of a monitor once each dock standing on it has taken its edge up to where the dock
+// begins. Never empty: docks that would leave nothing give the whole monitor.
+Rect visibleAreaByDocks(const Rect& monitor, const std::vector<Dock>& docks);
+
 // The displays of the interface: primary first, then the others in RandR's order; frames and
 // visible frames in the bottom-left space.
 std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors, const std::vector<Strut>& struts,
                                             const std::optional<Rect>& workArea = std::nullopt);
+// The same from everything the desktop reserves: the work area where it agrees with the
+// monitors, else each monitor cut by the docks standing on it; without a work area, the struts.
+std::vector<PlatformScreen> platformScreensFor(const std::vector<Monitor>& monitors, const Reservations& reserved);
 
 // The current desktop's rectangle of a _NET_WORKAREA property (x, y, width, height per desktop);
 // nothing when it is missing, short or empty.

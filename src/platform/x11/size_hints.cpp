@@ -31,4 +31,26 @@ bool sizeHintsAllow(const std::vector<std::uint32_t>& h, std::int32_t width, std
     return true;
 }
 
+SizeLimits clientSizeLimits(const std::vector<std::uint32_t>& h)
+{
+    SizeLimits limits;
+    if (h.size() < 11)
+        return limits;
+    const std::uint32_t flags = h[0];
+    auto value = [](std::uint32_t v) { return double(std::min<std::uint32_t>(v, 0x7fff)); };
+    if ((flags & 16) && (h[5] > 1 || h[6] > 1))
+        limits.minimum = Size{value(h[5]), value(h[6])};
+    if ((flags & 32) && h[7] > 0 && h[8] > 0 && (h[7] < 0x7fff || h[8] < 0x7fff))
+        limits.maximum = Size{value(h[7]), value(h[8])};
+    if ((flags & 64) && (h[9] > 1 || h[10] > 1))
+        limits.steps = Size{std::max(1.0, value(h[9])), std::max(1.0, value(h[10]))};
+    return limits;
+}
+
+bool fixedSize(const std::vector<std::uint32_t>& h)
+{
+    const SizeLimits limits = clientSizeLimits(h);
+    return limits.minimum && limits.maximum && *limits.minimum == *limits.maximum;
+}
+
 } // namespace panefit::x11

@@ -168,6 +168,8 @@ void Desktop::loadProperties(const std::vector<xcb_window_t>& windows)
         fresh.geometryKnown = info.geometryKnown;
         fresh.exists = r[0] != nullptr;
         fresh.client = info.client;
+        fresh.borderWidth = info.borderWidth;
+        fresh.measuredDecorations = info.measuredDecorations;
         fresh.viewable = info.viewable;
         info = std::move(fresh);
         auto cardinals = [&](std::size_t i) {
@@ -207,6 +209,7 @@ void Desktop::loadProperties(const std::vector<xcb_window_t>& windows)
             info.wmClass = std::make_pair(latin1ToUtf8(instance), latin1ToUtf8(rest.substr(0, rest.find('\0'))));
         }
         info.extents.decorations = extentsFrom(cardinals(7));
+        info.extentsGiven = cardinals(7).size() >= 4;
         info.extents.shadows = extentsFrom(cardinals(13));
         if (auto desk = cardinals(8); !desk.empty())
             info.desktop = desk[0];
@@ -221,35 +224,72 @@ void Desktop::loadProperties(const std::vector<xcb_window_t>& windows)
 void Desktop::loadGeometry(const std::vector<xcb_window_t>& windows)
 {
     loadProperties(windows);
+    readSupported();
     xcb_connection_t* c = m_conn->raw();
+    const xcb_window_t root = m_conn->root();
     struct Pending {
         xcb_window_t w;
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t translate;
         xcb_get_window_attributes_cookie_t attributes;
+        std::optional<xcb_query_tree_cookie_t> tree;
     };
     std::vector<Pending> pending;
     for (xcb_window_t w : windows) {
         const WindowInfo& info = m_info[w];
         if (info.geometryKnown || !info.exists)
             continue;
-        pending.push_back({w, xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, m_conn->root(), 0, 0),
-                           xcb_get_window_attributes(c, w)});
+        Pending p{w, xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, root, 0, 0),
+                  xcb_get_window_attributes(c, w), std::nullopt};
+        // A manager that frames windows without saying how wide the frame is: ask where the
+        // window sits in its frame.
+        if (m_windowManagerPresent && !info.extentsGiven)
+            p.tree = xcb_query_tree(c, w);
+        pending.push_back(p);
     }
+    struct Frame {
+        xcb_window_t w;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t translate;
+    };
+    std::vector<Frame> frames;
     for (const Pending& p : pending) {
         XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, p.geometry, nullptr));
         XPtr<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, p.translate, nullptr));
         XPtr<xcb_get_window_attributes_reply_t> at(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
+        XPtr<xcb_query_tree_reply_t> tree(p.tree ? xcb_query_tree_reply(c, *p.tree, nullptr) : nullptr);
         WindowInfo& info = m_info[p.w];
         if (!g || !t || !at) {
             info.exists = false;
             continue;
         }
         double bw = g->border_width;
+        info.borderWidth = bw;
         info.client = Rect(double(t->dst_x) - bw, double(t->dst_y) - bw, g->width + 2 * bw, g->height + 2 * bw);
         info.viewable = at->map_state == XCB_MAP_STATE_VIEWABLE;
         info.geometryKnown = true;
+        info.measuredDecorations.reset();
+        if (tree && tree->parent != root && tree->parent != XCB_NONE)
+            frames.push_back({p.w, xcb_get_geometry(c, tree->parent), xcb_translate_coordinates(c, tree->parent, root, 0, 0)});
     }
+    for (const Frame& f : frames) {
+        XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, f.geometry, nullptr));
+        XPtr<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, f.translate, nullptr));
+        if (!g || !t)
+            continue;
+        WindowInfo& info = m_info[f.w];
+        info.measuredDecorations =
+            measuredExtents(info.client, Rect(double(t->dst_x) - g->border_width, double(t->dst_y) - g->border_width,
+                                              g->width + 2.0 * g->border_width, g->height + 2.0 * g->border_width));
+    }
+}
+
+FrameExtents Desktop::extentsOf(const WindowInfo& info)
+{
+    FrameExtents e = info.extents;
+    if (!info.extentsGiven && info.measuredDecorations)
+        e.decorations = *info.measuredDecorations;
+    return e;
 }
 
 Desktop::WindowInfo& Desktop::properties(xcb_window_t w)
@@ -470,6 +510,7 @@ const std::map<xcb_window_t, Desktop::TopLevel>& Desktop::topLevels()
             xcb_window_t w;
             xcb_get_window_attributes_cookie_t attributes;
             xcb_get_property_cookie_t partial, strut;
+            xcb_get_geometry_cookie_t geometry;
         };
         std::vector<Pending> pending;
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -484,7 +525,8 @@ const std::map<xcb_window_t, Desktop::TopLevel>& Desktop::topLevels()
                 xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
             pending.push_back({w, xcb_get_window_attributes(c, w),
                                xcb_get_property(c, 0, w, a.NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 0, 12),
-                               xcb_get_property(c, 0, w, a.NET_WM_STRUT, XCB_ATOM_CARDINAL, 0, 4)});
+                               xcb_get_property(c, 0, w, a.NET_WM_STRUT, XCB_ATOM_CARDINAL, 0, 4),
+                               xcb_get_geometry(c, w)});
         }
         auto values = [](const XPtr<xcb_get_property_reply_t>& r) {
             std::vector<std::uint32_t> v;
@@ -498,7 +540,8 @@ const std::map<xcb_window_t, Desktop::TopLevel>& Desktop::topLevels()
             XPtr<xcb_get_window_attributes_reply_t> at(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
             XPtr<xcb_get_property_reply_t> partial(xcb_get_property_reply(c, p.partial, nullptr));
             XPtr<xcb_get_property_reply_t> strut(xcb_get_property_reply(c, p.strut, nullptr));
-            if (!at)
+            XPtr<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, p.geometry, nullptr));
+            if (!at || !geometry)
                 continue; // gone meanwhile
             TopLevel t;
             t.viewable = at->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -506,11 +549,75 @@ const std::map<xcb_window_t, Desktop::TopLevel>& Desktop::topLevels()
             t.inputOnly = at->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
             t.strutPartial = values(partial);
             t.strut = values(strut);
+            t.frame = Rect(geometry->x, geometry->y, geometry->width + 2.0 * geometry->border_width,
+                           geometry->height + 2.0 * geometry->border_width);
             out.emplace(p.w, std::move(t));
         }
+        addFramedDocks(out, values);
     }
     m_topLevelsCache = std::move(out);
     return *m_topLevelsCache;
+}
+
+void Desktop::addFramedDocks(std::map<xcb_window_t, TopLevel>& out,
+                             const std::function<std::vector<std::uint32_t>(const XPtr<xcb_get_property_reply_t>&)>& values)
+{
+    // Some managers put the docks they keep into frames of their own and list them nowhere (a
+    // tiling manager's bar): one level down, the windows that reserve an edge count too.
+    readSupported();
+    if (!m_windowManagerPresent)
+        return;
+    xcb_connection_t* c = m_conn->raw();
+    const Atoms& a = m_conn->atoms();
+    std::vector<std::pair<xcb_window_t, xcb_query_tree_cookie_t>> trees;
+    // Such frames may be override-redirect: the manager keeps them out of its own hands.
+    for (const auto& [w, t] : out)
+        if (t.viewable && !t.inputOnly)
+            trees.emplace_back(w, xcb_query_tree(c, w));
+    struct Pending {
+        xcb_window_t w;
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_property_cookie_t partial, strut;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t translate;
+    };
+    std::vector<Pending> pending;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    for (const auto& [parent, cookie] : trees) {
+        XPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookie, nullptr));
+        if (!tree)
+            continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const xcb_window_t w = children[i];
+            auto info = m_info.find(w);
+            if (info != m_info.end() && info->second.selected)
+                continue; // a client: its struts are counted with the clients
+            xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+            pending.push_back({w, xcb_get_window_attributes(c, w),
+                               xcb_get_property(c, 0, w, a.NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 0, 12),
+                               xcb_get_property(c, 0, w, a.NET_WM_STRUT, XCB_ATOM_CARDINAL, 0, 4),
+                               xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, m_conn->root(), 0, 0)});
+        }
+    }
+    for (const Pending& p : pending) {
+        XPtr<xcb_get_window_attributes_reply_t> at(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
+        XPtr<xcb_get_property_reply_t> partial(xcb_get_property_reply(c, p.partial, nullptr));
+        XPtr<xcb_get_property_reply_t> strut(xcb_get_property_reply(c, p.strut, nullptr));
+        XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, p.geometry, nullptr));
+        XPtr<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, p.translate, nullptr));
+        if (!at || !g || !t || at->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        TopLevel dock;
+        dock.viewable = true;
+        dock.strutPartial = values(partial);
+        dock.strut = values(strut);
+        if (dock.strutPartial.empty() && dock.strut.empty())
+            continue;
+        const double bw = g->border_width;
+        dock.frame = Rect(t->dst_x - bw, t->dst_y - bw, g->width + 2 * bw, g->height + 2 * bw);
+        out.emplace(p.w, std::move(dock));
+    }
 }
 
 std::optional<Rect> Desktop::workArea()
@@ -545,13 +652,47 @@ std::vector<Strut> Desktop::struts()
     return out;
 }
 
+Reservations Desktop::reservations()
+{
+    Reservations r;
+    r.struts = struts();
+    r.workArea = workArea();
+    r.root = rootSize();
+    const auto clients = clientList();
+    auto addDocks = [&](const std::vector<std::uint32_t>& partial, const std::vector<std::uint32_t>& strut,
+                        const Rect& frame) {
+        const auto& v = partial.size() >= 4 ? partial : strut;
+        for (std::size_t i = 0; i < 4 && i < v.size(); ++i)
+            if (v[i] > 0)
+                r.docks.push_back({static_cast<Strut::Edge>(i), frame});
+    };
+    // Only the clients that reserve an edge (struts() read their properties) need their place.
+    std::vector<xcb_window_t> holders;
+    for (xcb_window_t w : clients)
+        if (!m_info[w].strutPartial.empty() || !m_info[w].strut.empty())
+            holders.push_back(w);
+    loadGeometry(holders);
+    for (xcb_window_t w : holders) {
+        const WindowInfo& info = m_info[w];
+        if (info.geometryKnown && info.viewable)
+            addDocks(info.strutPartial, info.strut, info.client);
+    }
+    for (const auto& [w, t] : topLevels()) {
+        if (!t.viewable || t.inputOnly || std::find(clients.begin(), clients.end(), w) != clients.end())
+            continue;
+        addDocks(t.strutPartial, t.strut, t.frame);
+        r.panels.push_back(t.frame);
+    }
+    return r;
+}
+
 std::optional<Rect> Desktop::rootFrame(xcb_window_t w)
 {
     loadGeometry({w});
     const WindowInfo& info = m_info[w];
     if (!info.exists || !info.geometryKnown)
         return std::nullopt;
-    return visibleFrame(info.client, info.extents);
+    return visibleFrame(info.client, extentsOf(info));
 }
 
 std::optional<std::vector<xcb_atom_t>> Desktop::states(xcb_window_t w)

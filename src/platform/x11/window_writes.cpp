@@ -53,7 +53,7 @@ void Desktop::flushWrites()
     settle();
 }
 
-void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
+void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
 {
     const Atoms& a = m_conn->atoms();
     if (!states(w))
@@ -69,8 +69,17 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
                                 a.NET_WM_STATE_MAXIMIZED_HORZ, sourcePager);
         windowManagerBarrier();
     }
-    const FrameExtents& ext = properties(w).extents;
+    loadGeometry({w});
+    const FrameExtents ext = extentsOf(m_info[w]);
     const std::int32_t l = std::int32_t(ext.decorations[0]), t = std::int32_t(ext.decorations[2]);
+    // X sizes a window without its border, which its frame includes.
+    const std::int32_t border = static_cast<std::int32_t>(m_info[w].borderWidth);
+    // A window held to one size can only be moved: asking for another size would leave nothing
+    // to wait for but the time-out.
+    const bool fixed = fixedSize(properties(w).normalHints);
+    if (fixed && !asked.x && !asked.y)
+        return; // only a size was asked for, and it cannot change
+    const PendingMove m = fixed ? PendingMove{asked.x, asked.y, std::nullopt, std::nullopt} : asked;
     Point o = origin();
     // Only the parts asked for are used; the others stand in so the arithmetic stays one call.
     Rect client = clientFor(Rect(m.x.value_or(0) + o.x, m.y.value_or(0) + o.y, m.width.value_or(1), m.height.value_or(1)),
@@ -89,11 +98,11 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
         flags |= 1u << 9;
     }
     if (m.width) {
-        width = std::max<std::int32_t>(1, static_cast<std::int32_t>(client.width));
+        width = std::max<std::int32_t>(1, static_cast<std::int32_t>(client.width) - 2 * border);
         flags |= 1u << 10;
     }
     if (m.height) {
-        height = std::max<std::int32_t>(1, static_cast<std::int32_t>(client.height));
+        height = std::max<std::int32_t>(1, static_cast<std::int32_t>(client.height) - 2 * border);
         flags |= 1u << 11;
     }
     m_expected.erase(w);
@@ -101,16 +110,19 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
     // Already there in every part asked for: nothing to ask, and no notice would come. (A
     // terminal's frame, short of its target by part of a cell, is written again where it is.)
     loadGeometry({w});
-    if (const WindowInfo& info = m_info[w]; info.geometryKnown) {
+    const WindowInfo& info = m_info[w];
+    if (info.geometryKnown) {
         const Rect& now = info.client;
-        if ((!m.x || now.x == x + l) && (!m.y || now.y == y + t) && (!m.width || now.width == width) &&
-            (!m.height || now.height == height))
+        if ((!m.x || now.x == x + l) && (!m.y || now.y == y + t) && (!m.width || now.width == width + 2 * border) &&
+            (!m.height || now.height == height + 2 * border))
             return;
     }
     // A size the window's own hints allow is taken as asked; any other is adjusted by the manager,
-    // and only a barrier tells when it is done.
-    if (m_moveResizeSupported && m.x && m.y && m.width && m.height && sizeHintsAllow(properties(w).normalHints, width, height))
-        m_expected[w] = Rect(x + l, y + t, width, height);
+    // and only a barrier tells when it is done. A window of one size keeps the size it has.
+    if (m_moveResizeSupported && m.x && m.y && m.width && m.height && sizeHintsAllow(info.normalHints, width, height))
+        m_expected[w] = Rect(x + l, y + t, width + 2 * border, height + 2 * border);
+    else if (m_moveResizeSupported && fixed && m.x && m.y && info.geometryKnown)
+        m_expected[w] = Rect(x + l, y + t, info.client.width, info.client.height);
     if (m_moveResizeSupported) {
         m_conn->sendRootMessage(w, a.NET_MOVERESIZE_WINDOW, flags, static_cast<std::uint32_t>(x),
                                 static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width),

@@ -2,6 +2,8 @@
 
 #include "platform/x11/desktop.h"
 
+#include "platform/x11/size_hints.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unistd.h>
@@ -33,7 +35,7 @@ std::vector<PlatformScreen> X11Displays::screens()
     Desktop::AfterCall after{d};
     if (!d.m_conn->alive())
         return {};
-    return platformScreens(d.monitors(), d.struts(), d.workArea());
+    return platformScreensFor(d.monitors(), d.reservations());
 }
 
 Subscription X11Displays::observeChanges(std::function<void()> handler)
@@ -210,6 +212,28 @@ Read<std::string> X11WindowAccess::subrole(const Element& window)
             *type == a.NET_WM_WINDOW_TYPE_DOCK || *type == a.NET_WM_WINDOW_TYPE_DESKTOP)
             return "AXSystemDialog";
         return "AXUnknown";
+    });
+}
+
+Read<SizeLimits> X11WindowAccess::sizeLimits(const Element& window)
+{
+    Desktop& d = m_desktop;
+    return readWindow<SizeLimits>(window, true, [&](xcb_window_t w) -> std::optional<SizeLimits> {
+        if (!d.windowExists(w))
+            return std::nullopt;
+        d.loadGeometry({w});
+        const Desktop::WindowInfo& info = d.m_info[w];
+        SizeLimits limits = clientSizeLimits(info.normalHints);
+        if (!info.geometryKnown)
+            return limits;
+        // The hints are the client's, without its border or the frame around it.
+        const Rect frame = visibleFrame(info.client, Desktop::extentsOf(info));
+        const double extraWidth = frame.width - info.client.width + 2 * info.borderWidth;
+        const double extraHeight = frame.height - info.client.height + 2 * info.borderWidth;
+        for (auto* bound : {&limits.minimum, &limits.maximum})
+            if (*bound)
+                **bound = Size{(*bound)->width + extraWidth, (*bound)->height + extraHeight};
+        return limits;
     });
 }
 
