@@ -167,6 +167,7 @@ void Desktop::readSupported()
     const Atoms& a = m_conn->atoms();
     auto supported = m_conn->supported();
     m_barrierAnswers = true;
+    m_moveResizeTakesClient = false; // a new manager is given frame positions again
     auto check = m_conn->cardinals(m_conn->root(), a.NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 1);
     bool present = check && !check->empty() && (*check)[0] != 0;
     if (present != m_windowManagerPresent) {

@@ -235,6 +235,7 @@ private:
         std::optional<std::string> applicationId;
         FrameExtents extents;
         bool extentsGiven = false; // _NET_FRAME_EXTENTS is set
+        bool shadowsGiven = false; // _GTK_FRAME_EXTENTS is set: the client draws its own frame
         std::optional<std::uint32_t> desktop;
         std::vector<std::uint32_t> strutPartial, strut;
         std::vector<std::uint32_t> normalHints; // WM_NORMAL_HINTS
@@ -376,6 +377,10 @@ private:
     bool m_windowManagerPresent = false; // an EWMH manager names its check window
     bool m_barrierAnswers = true; // until the window manager leaves one unanswered
     bool m_moveResizeSupported = false;
+    // The manager reads a move's position as the client's, whatever the gravity says.
+    bool m_moveResizeTakesClient = false;
+    // Where the frames of the moves just sent were asked to go (root pixels), for framed clients.
+    std::map<xcb_window_t, Point> m_frameOriginAsked;
     bool m_restackSupported = false;
     std::uint8_t m_randrFirstEvent = 0;
     bool m_dispatchScheduled = false;

@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::uint32_t sourcePager = 2; // EWMH source indication: a pager or tool acting for the user
 constexpr std::uint32_t gravityNorthWest = 1;
+// How long a client that draws its own frame is given to answer the end of its maximized state.
+constexpr Duration clientAnswerLimit = seconds(0.3);
 
 // Barriers carry their number, modulo a span, in our window's x coordinate, far off screen.
 constexpr std::int16_t barrierBase = -100;
@@ -51,6 +53,27 @@ void Desktop::flushWrites()
     for (const auto& [w, move] : pending)
         sendMove(w, move);
     settle();
+
+    // A manager that takes the position of a move as the client's, not its frame's (it ignores
+    // the gravity), leaves each framed client where its frame was to go: from now on it is
+    // given the client's position, and these moves are sent again.
+    auto asked = std::exchange(m_frameOriginAsked, {});
+    if (m_moveResizeTakesClient)
+        return;
+    std::map<xcb_window_t, PendingMove> again;
+    for (const auto& [w, origin] : asked) {
+        loadGeometry({w});
+        const WindowInfo& info = m_info[w];
+        if (info.exists && info.geometryKnown && info.client.origin() == origin)
+            again[w] = pending[w];
+    }
+    if (again.empty())
+        return;
+    m_moveResizeTakesClient = true;
+    for (const auto& [w, move] : again)
+        sendMove(w, move);
+    settle();
+    m_frameOriginAsked.clear();
 }
 
 void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
@@ -65,9 +88,22 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
         st = std::vector<std::uint32_t>{};
     // A maximized window ignores moves, and its frame extents change when it leaves that state.
     if (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ)) {
+        // A client that draws its own frame answers the change itself: it puts its shadow back
+        // (_GTK_FRAME_EXTENTS) and may ask for a size of its own. The target is written only once
+        // it has, so neither undoes the move nor counts as window; bounded for a client that
+        // never answers.
+        const bool ownFrame = properties(w).shadowsGiven;
+        Connection::Watch answer(*m_conn, [&](const xcb_generic_event_t& e) {
+            if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                return false;
+            auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+            return p.window == w && p.atom == a.GTK_FRAME_EXTENTS;
+        });
         m_conn->sendRootMessage(w, a.NET_WM_STATE, 0 /* remove */, a.NET_WM_STATE_MAXIMIZED_VERT,
                                 a.NET_WM_STATE_MAXIMIZED_HORZ, sourcePager);
         windowManagerBarrier();
+        if (ownFrame && answer.wait(m_clock.monotonicNow() + clientAnswerLimit, m_clock))
+            windowManagerBarrier(); // what the client asked for in its answer is done too
     }
     loadGeometry({w});
     const FrameExtents ext = extentsOf(m_info[w]);
@@ -89,12 +125,14 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
     // The window manager takes the position of its frame (decorations included) and the size of
     // the client.
     std::int32_t x = 0, y = 0, width = 1, height = 1;
+    // Asked for the client's position instead, the manager is given that.
+    const std::int32_t sentL = m_moveResizeTakesClient ? 0 : l, sentT = m_moveResizeTakesClient ? 0 : t;
     if (m.x) {
-        x = static_cast<std::int32_t>(client.x) - l;
+        x = static_cast<std::int32_t>(client.x) - sentL;
         flags |= 1u << 8;
     }
     if (m.y) {
-        y = static_cast<std::int32_t>(client.y) - t;
+        y = static_cast<std::int32_t>(client.y) - sentT;
         flags |= 1u << 9;
     }
     if (m.width) {
@@ -113,16 +151,18 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
     const WindowInfo& info = m_info[w];
     if (info.geometryKnown) {
         const Rect& now = info.client;
-        if ((!m.x || now.x == x + l) && (!m.y || now.y == y + t) && (!m.width || now.width == width + 2 * border) &&
+        if ((!m.x || now.x == x + sentL) && (!m.y || now.y == y + sentT) && (!m.width || now.width == width + 2 * border) &&
             (!m.height || now.height == height + 2 * border))
             return;
     }
     // A size the window's own hints allow is taken as asked; any other is adjusted by the manager,
     // and only a barrier tells when it is done. A window of one size keeps the size it has.
     if (m_moveResizeSupported && m.x && m.y && m.width && m.height && sizeHintsAllow(info.normalHints, width, height))
-        m_expected[w] = Rect(x + l, y + t, width + 2 * border, height + 2 * border);
+        m_expected[w] = Rect(x + sentL, y + sentT, width + 2 * border, height + 2 * border);
     else if (m_moveResizeSupported && fixed && m.x && m.y && info.geometryKnown)
-        m_expected[w] = Rect(x + l, y + t, info.client.width, info.client.height);
+        m_expected[w] = Rect(x + sentL, y + sentT, info.client.width, info.client.height);
+    if (m_moveResizeSupported && m.x && m.y && (l || t) && !m_moveResizeTakesClient)
+        m_frameOriginAsked[w] = Point{double(x), double(y)};
     if (m_moveResizeSupported) {
         m_conn->sendRootMessage(w, a.NET_MOVERESIZE_WINDOW, flags, static_cast<std::uint32_t>(x),
                                 static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width),
@@ -134,11 +174,11 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
         int n = 0;
         if (m.x) {
             mask |= XCB_CONFIG_WINDOW_X;
-            values[n++] = static_cast<std::uint32_t>(x + l);
+            values[n++] = static_cast<std::uint32_t>(x + sentL);
         }
         if (m.y) {
             mask |= XCB_CONFIG_WINDOW_Y;
-            values[n++] = static_cast<std::uint32_t>(y + t);
+            values[n++] = static_cast<std::uint32_t>(y + sentT);
         }
         if (m.width) {
             mask |= XCB_CONFIG_WINDOW_WIDTH;
