@@ -26,9 +26,12 @@ void X11Test::SetUp()
     if (!manager.empty() && !XSession::installed(manager)) {
         GTEST_SKIP() << manager << " is not installed";
     }
+    if (!XSession::available(server())) {
+        GTEST_SKIP() << "Xorg's dummy video driver is not installed";
+    }
     m_home = std::make_unique<testing::TempHome>();
     m_session = std::make_unique<XSession>(m_home->path() / "x", int(rootSize().width), int(rootSize().height),
-                                           monitors(), false);
+                                           monitors(), false, server());
     ASSERT_EQ(m_session->error(), "");
     if (!manager.empty() && windowManagerFirst()) {
         ASSERT_EQ(m_session->startWindowManager(manager), "");

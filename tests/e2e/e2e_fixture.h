@@ -37,6 +37,8 @@ protected:
     // The window manager of the session (one of XSession::windowManagers()); empty: none at all.
     // A test whose manager is not installed here is skipped.
     virtual std::string windowManager() const { return "openbox"; }
+    // The X server; a test whose server cannot run here is skipped.
+    virtual XSession::Server server() const { return XSession::Server::xvfb; }
 
     // Starts an e2e_test_client with `--class klass` and the extra arguments, and waits for its window.
     xcb_window_t client(const std::string& klass, const std::vector<std::string>& arguments = {},

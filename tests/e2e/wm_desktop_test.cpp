@@ -246,5 +246,108 @@ TEST_F(UnderATilingManager, ItsDockIsLeftOutAFloatingWindowIsPlacedFrameAndAllAT
     EXPECT_EQ(framedAt(tiled), before);
 }
 
+// icewm on outputs of their own computes one work area for all of them: cut at the height of
+// the primary's taskbar across a portrait monitor, or taller than the root when the monitors are
+// aligned at the bottom. Each monitor is then cut by the taskbar standing on it, and nothing else.
+struct OutputLayout {
+    const char* name;
+    std::vector<MonitorSpec> monitors; // the primary second
+    Size root;
+
+    friend void PrintTo(const OutputLayout& layout, std::ostream* os) { *os << layout.name; }
+};
+
+class IcewmOnRealOutputs : public EngineFixture, public ::testing::WithParamInterface<OutputLayout> {
+protected:
+    std::string windowManager() const override { return "icewm"; }
+    XSession::Server server() const override { return XSession::Server::xorgDummy; }
+    std::vector<MonitorSpec> monitors() const override { return GetParam().monitors; }
+    Size rootSize() const override { return GetParam().root; }
+
+    // Where icewm's taskbar stands (it lives inside frames of icewm's own), in the engine's space:
+    // the window of class "TaskBar" anywhere under the root.
+    std::optional<Rect> taskbar()
+    {
+        xcb_connection_t* c = m_probe->raw();
+        std::vector<xcb_window_t> level{m_probe->root()};
+        for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+            std::vector<xcb_window_t> next;
+            for (xcb_window_t parent : level) {
+                std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+                    xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr), &free);
+                if (!tree)
+                    continue;
+                const xcb_window_t* children = xcb_query_tree_children(tree.get());
+                next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.get()));
+            }
+            for (xcb_window_t w : next) {
+                std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> klass(
+                    xcb_get_property_reply(c, xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr),
+                    &free);
+                if (!klass)
+                    continue;
+                const std::string text(static_cast<const char*>(xcb_get_property_value(klass.get())),
+                                       std::size_t(xcb_get_property_value_length(klass.get())));
+                if (text.find("TaskBar") == std::string::npos)
+                    continue;
+                std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> g(
+                    xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &free);
+                std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> t(
+                    xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, m_probe->root(), 0, 0), nullptr),
+                    &free);
+                if (g && t) {
+                    const MonitorSpec& primary = GetParam().monitors[1];
+                    return Rect(t->dst_x - primary.x, t->dst_y - primary.y, g->width, g->height);
+                }
+            }
+            level = std::move(next);
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_P(IcewmOnRealOutputs, EachMonitorLosesOnlyWhatStandsOnIt)
+{
+    const MonitorSpec& side = GetParam().monitors[0];
+    const MonitorSpec& primary = GetParam().monitors[1];
+    auto all = screens();
+    ASSERT_EQ(all.size(), 2u);
+    const bool primaryFirst = all[0].frame.origin() == Point{0, 0};
+    const ScreenInfo& main = all[primaryFirst ? 0 : 1];
+    const ScreenInfo& other = all[primaryFirst ? 1 : 0];
+    EXPECT_EQ(main.frame, Rect(0, 0, primary.width, primary.height));
+    EXPECT_EQ(other.frame, Rect(side.x - primary.x, side.y - primary.y, side.width, side.height));
+    // Each monitor ends where the taskbar begins when the taskbar stands on it, and nowhere else.
+    const auto bar = taskbar();
+    ASSERT_TRUE(bar);
+    for (const ScreenInfo& s : all) {
+        Rect expected = s.frame;
+        if (!s.frame.intersection(*bar).isEmpty())
+            expected.height = bar->minY() - s.frame.minY();
+        EXPECT_EQ(s.visibleFrame, expected) << s.name << ", taskbar at " << *bar;
+    }
+
+    xcb_window_t w = client("PanefitOutputs", {"--geometry", "500x400+" + std::to_string(primary.x + 100) + "+" +
+                                                  std::to_string(primary.y + 100)});
+    focus(w);
+    for (Placement p : {Placement::maximize, Placement::nextDisplay, Placement::bottomHalf}) {
+        MoveOutcome outcome = perform(p);
+        ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << p << ": " << outcome;
+        EXPECT_EQ(outcome.record->to, serverFrame(w)) << p;
+        EXPECT_EQ(outcome.record->detail, "") << p;
+    }
+    EXPECT_EQ(serverFrame(w), geometry::frameFor(*placement::unitRect(Placement::bottomHalf), other.visibleFrame, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, IcewmOnRealOutputs,
+    ::testing::Values(OutputLayout{"PortraitBesideThePrimary",
+                                   {{"DUMMY0", 0, 0, 1080, 1920, false}, {"DUMMY1", 1080, 0, 1920, 1080, true}},
+                                   {3000, 1920}},
+                      OutputLayout{"AlignedAtTheBottom",
+                                   {{"DUMMY0", 0, 0, 2560, 1440, false}, {"DUMMY1", 2560, 360, 1920, 1080, true}},
+                                   {4480, 1440}}),
+    [](const ::testing::TestParamInfo<OutputLayout>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace panefit::e2e

@@ -169,6 +169,10 @@ TEST(MonitorLayout, AWorkAreaThatContradictsTheMonitorsGivesWayToTheDocksOnEachM
     // A toolbar without a strut on the primary's foot, the work area cut 20 px above the root's.
     const Rect toolbar{1080, 1060, 1920, 20};
     const Reservations fluxboxPortrait{{}, Rect(0, 0, 3000, 1900), {}, {toolbar}, {3000, 1920}};
+    // The taskbar's old-style strut spans the root's whole foot, so a work area cut there across
+    // both monitors looks explained, but the taskbar stands on the primary alone.
+    const Reservations icewmBottomCut{icewmBottom.struts, Rect(0, 0, 4480, 1414), icewmBottom.docks,
+                                      icewmBottom.panels, icewmBottom.root};
     // One monitor and a toolbar without a strut where the work area says: the work area holds.
     const Monitor single{"screen", 0, {0, 0, 1920, 1200}, true};
     const Rect singleToolbar{0, 1180, 1920, 20};
@@ -190,6 +194,8 @@ TEST(MonitorLayout, AWorkAreaThatContradictsTheMonitorsGivesWayToTheDocksOnEachM
         {"portrait cut at the taskbar's height", {portrait, primary}, icewmPortrait, false,
          {{0, 0, 1080, 1920}, {1080, 0, 1920, 1054}}},
         {"taller than the root", {big, lower}, icewmBottom, false, {{0, 0, 2560, 1440}, {2560, 360, 1920, 1054}}},
+        {"cut across both by a strut of the whole root edge", {big, lower}, icewmBottomCut, false,
+         {{0, 0, 2560, 1440}, {2560, 360, 1920, 1054}}},
         {"toolbar counted on the wrong monitor", {portrait, primary}, fluxboxPortrait, false,
          {{0, 0, 1080, 1920}, {1080, 0, 1920, 1080}}},
         {"a toolbar where the work area ends", {single}, fluxboxSingle, true, {{0, 0, 1920, 1180}}},
@@ -198,9 +204,7 @@ TEST(MonitorLayout, AWorkAreaThatContradictsTheMonitorsGivesWayToTheDocksOnEachM
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         if (r.reserved.workArea) {
-            EXPECT_EQ(workAreaAgrees(*r.reserved.workArea, r.monitors, r.reserved.struts, r.reserved.panels,
-                                     r.reserved.root),
-                      r.agrees);
+            EXPECT_EQ(workAreaAgrees(*r.reserved.workArea, r.monitors, r.reserved), r.agrees);
         }
         const auto screens = platformScreensFor(r.monitors, r.reserved);
         ASSERT_EQ(screens.size(), r.monitors.size());

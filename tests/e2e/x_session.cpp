@@ -47,8 +47,15 @@ std::vector<std::string> environmentWith(const std::string& display, const std::
 
 } // namespace
 
+bool XSession::available(Server server)
+{
+    return server == Server::xvfb ? onPath("Xvfb")
+                                  : std::filesystem::exists("/usr/lib/xorg/modules/drivers/dummy_drv.so") &&
+                                        std::filesystem::exists("/usr/lib/xorg/Xorg");
+}
+
 XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int rootHeight,
-                   const std::vector<MonitorSpec>& monitors, bool windowManager)
+                   const std::vector<MonitorSpec>& monitors, bool windowManager, Server server)
     : m_dir(workDir)
 {
     std::filesystem::create_directories(m_dir);
@@ -57,24 +64,55 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
         m_error = "pipe failed";
         return;
     }
-    std::string screen = std::to_string(rootWidth) + "x" + std::to_string(rootHeight) + "x24";
-    pid_t xvfb = spawnProcess({"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen},
-                              environmentWith(":0"), (m_dir / "xvfb.log").string(), fds[1], 3);
+    const std::string serverName = server == Server::xvfb ? "Xvfb" : "Xorg";
+    std::vector<std::string> argv;
+    if (server == Server::xvfb) {
+        std::string screen = std::to_string(rootWidth) + "x" + std::to_string(rootHeight) + "x24";
+        argv = {"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen};
+    } else {
+        // A frame buffer as large as the root; no input devices, no configuration from the machine.
+        const std::filesystem::path dir = std::filesystem::absolute(m_dir);
+        std::filesystem::create_directories(dir / "xorg.conf.d");
+        const long videoRam = long(rootWidth) * rootHeight * 4 / 1024 + 4096;
+        std::ofstream(dir / "xorg.conf") << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n"
+                                            "  Option \"AutoEnableDevices\" \"false\"\nEndSection\n"
+                                            "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n"
+                                            "  VideoRam "
+                                         << videoRam
+                                         << "\nEndSection\n"
+                                            "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0 - 1000.0\n"
+                                            "  VertRefresh 5.0 - 200.0\nEndSection\n"
+                                            "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n"
+                                            "  Monitor \"monitor\"\n  DefaultDepth 24\n  SubSection \"Display\"\n"
+                                            "    Depth 24\n    Virtual "
+                                         << rootWidth << " " << rootHeight << "\n  EndSubSection\nEndSection\n";
+        argv = {"/usr/lib/xorg/Xorg", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-config",
+                (dir / "xorg.conf").string(), "-configdir", (dir / "xorg.conf.d").string(), "-logfile",
+                (dir / "xorg.log").string(), "-novtswitch", "-sharevts"};
+    }
+    pid_t xserver = spawnProcess(argv, environmentWith(":0"), (m_dir / (serverName + ".out")).string(), fds[1], 3);
     close(fds[1]);
-    if (xvfb < 0) {
+    if (xserver < 0) {
         close(fds[0]);
-        m_error = "Xvfb could not be started";
+        m_error = serverName + " could not be started";
         return;
     }
-    m_children.push_back(xvfb);
+    m_children.push_back(xserver);
 
-    // Xvfb writes its display number and a newline once it accepts connections.
+    // The server writes its display number and a newline once it accepts connections.
     auto number = readFirstLine(fds[0], Clock::now() + std::chrono::seconds(20));
     if (!number) {
-        m_error = "Xvfb did not report a display";
+        m_error = serverName + " did not report a display";
         return;
     }
     m_display = ":" + *number;
+
+    if (server == Server::xorgDummy) {
+        m_error = placeOutputs(rootWidth, rootHeight, monitors);
+        if (m_error.empty() && windowManager)
+            m_error = startWindowManager("openbox");
+        return;
+    }
 
     // Monitors: the first takes the server's one output, the others are virtual.
     for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -90,6 +128,38 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
 
     if (windowManager)
         m_error = startWindowManager("openbox");
+}
+
+std::string XSession::placeOutputs(int rootWidth, int rootHeight, const std::vector<MonitorSpec>& monitors)
+{
+    // Each monitor is an output of its own (DUMMY0, DUMMY1, ...) with a mode of its size.
+    std::vector<std::string> modes;
+    std::vector<std::string> argv{"xrandr", "--fb", std::to_string(rootWidth) + "x" + std::to_string(rootHeight)};
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const MonitorSpec& m = monitors[i];
+        const std::string w = std::to_string(m.width), h = std::to_string(m.height);
+        const std::string mode = "panefit-" + w + "x" + h;
+        if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
+            modes.push_back(mode);
+            if (run({"xrandr", "--newmode", mode, "60", w, std::to_string(m.width + 1), std::to_string(m.width + 2),
+                     std::to_string(m.width + 3), h, std::to_string(m.height + 1), std::to_string(m.height + 2),
+                     std::to_string(m.height + 3)}) != 0)
+                return "xrandr --newmode failed for " + mode;
+        }
+        const std::string output = "DUMMY" + std::to_string(i);
+        if (run({"xrandr", "--addmode", output, mode}) != 0)
+            return "xrandr --addmode failed for " + output;
+        argv.insert(argv.end(), {"--output", output, "--mode", mode, "--pos",
+                                 std::to_string(m.x) + "x" + std::to_string(m.y)});
+        if (m.primary)
+            argv.push_back("--primary");
+    }
+    // Outputs the session does not use stay off (the first may have come up with a mode).
+    for (std::size_t i = monitors.size(); i < 16; ++i)
+        argv.insert(argv.end(), {"--output", "DUMMY" + std::to_string(i), "--off"});
+    if (run(argv) != 0)
+        return "xrandr could not place the outputs";
+    return {};
 }
 
 namespace {

@@ -36,10 +36,18 @@ struct ServerRect {
 
 class XSession {
 public:
+    // The X server of a session. Xvfb has one RandR output, and the monitors are made on it with
+    // xrandr --setmonitor, which some managers do not see (seesSetMonitors). Xorg with the dummy
+    // video driver has an output per monitor, each given its mode and place, as on real hardware;
+    // its monitors are named after their outputs, "DUMMY0" (the first), "DUMMY1", ...
+    enum class Server { xvfb, xorgDummy };
+
     // Starts everything in `workDir` (logs, rc.xml); check `error()` afterwards. Without
     // `windowManager`, the server comes up alone and startWindowManager() starts openbox later.
     XSession(const std::filesystem::path& workDir, int rootWidth, int rootHeight, const std::vector<MonitorSpec>& monitors,
-             bool windowManager = true);
+             bool windowManager = true, Server server = Server::xvfb);
+    // Whether this machine can start that server.
+    static bool available(Server server);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -73,6 +81,9 @@ public:
     void adopt(pid_t pid) { m_children.push_back(pid); }
 
 private:
+    // Gives each monitor an output of the dummy driver; empty when done, else why not.
+    std::string placeOutputs(int rootWidth, int rootHeight, const std::vector<MonitorSpec>& monitors);
+
     std::filesystem::path m_dir;
     std::string m_display;
     std::string m_error;

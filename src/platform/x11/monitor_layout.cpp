@@ -117,16 +117,17 @@ bool panelAt(const Rect& panel, const Rect& monitor, Strut::Edge edge, double cu
 
 } // namespace
 
-bool workAreaAgrees(const Rect& area, const std::vector<Monitor>& monitors, const std::vector<Strut>& struts,
-                    const std::vector<Rect>& panels, Size root)
+bool workAreaAgrees(const Rect& area, const std::vector<Monitor>& monitors, const Reservations& reserved)
 {
+    const Size root = reserved.root;
+    const std::vector<Rect>& panels = reserved.panels;
     if (area.minX() < 0 || area.minY() < 0 || area.maxX() > root.width || area.maxY() > root.height)
         return false;
     for (const Monitor& m : monitors) {
         const Rect& f = m.frame;
         if (!overlaps(area, f))
             continue;
-        const Rect byStruts = visibleArea(f, struts);
+        const Rect byStruts = visibleArea(f, reserved.struts);
         struct Cut {
             Strut::Edge edge;
             double at;
@@ -140,7 +141,10 @@ bool workAreaAgrees(const Rect& area, const std::vector<Monitor>& monitors, cons
             {Strut::Edge::bottom, area.maxY(), area.maxY() < f.maxY(), byStruts.maxY()},
         };
         for (const Cut& cut : cuts) {
-            if (!cut.inside || near(cut.at, cut.strutAt))
+            const bool dockHere = std::any_of(reserved.docks.begin(), reserved.docks.end(), [&](const Dock& d) {
+                return d.edge == cut.edge && overlaps(d.frame, f);
+            });
+            if (!cut.inside || (dockHere && near(cut.at, cut.strutAt)))
                 continue;
             if (std::none_of(panels.begin(), panels.end(),
                              [&](const Rect& p) { return panelAt(p, f, cut.edge, cut.at); }))
@@ -243,7 +247,7 @@ std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors
 
 std::vector<PlatformScreen> platformScreensFor(const std::vector<Monitor>& monitors, const Reservations& r)
 {
-    if (r.workArea && !workAreaAgrees(*r.workArea, monitors, r.struts, r.panels, r.root))
+    if (r.workArea && !workAreaAgrees(*r.workArea, monitors, r))
         return screensWith(monitors, [&](const Rect& m) { return visibleAreaByDocks(m, r.docks); });
     return platformScreens(monitors, r.struts, r.workArea);
 }

@@ -80,12 +80,12 @@ struct Reservations {
 };
 
 // Whether a published work area agrees with the monitors: it lies inside the root, and wherever
-// it cuts a monitor, a strut cuts that monitor at the same place or a panel window stands there
-// along that edge (a toolbar that reserves its room without a strut). Managers that compute the
-// work area for one screen spanning every monitor get this wrong: a portrait monitor cut at the
-// height of its neighbour's taskbar, an area taller than the root, a toolbar on the wrong monitor.
-bool workAreaAgrees(const Rect& workArea, const std::vector<Monitor>& monitors, const std::vector<Strut>& struts,
-                    const std::vector<Rect>& panels, Size root);
+// it cuts a monitor, a strut whose dock stands on that monitor cuts it at the same place, or a
+// panel window stands there along that edge (a toolbar that reserves its room without a strut).
+// Managers that compute the work area for one screen spanning every monitor get this wrong: a
+// portrait monitor cut at the height of its neighbour's taskbar, an area taller than the root, a
+// taskbar's old-style strut (whole root edge) cutting every monitor, a toolbar on the wrong one.
+bool workAreaAgrees(const Rect& workArea, const std::vector<Monitor>& monitors, const Reservations& reserved);
 
 // What remains of a monitor once each dock standing on it has taken its edge up to where the dock
 // begins. Never empty: docks that would leave nothing give the whole monitor.

@@ -564,60 +564,68 @@ void Desktop::addFramedDocks(std::map<xcb_window_t, TopLevel>& out,
                              const std::function<std::vector<std::uint32_t>(const XPtr<xcb_get_property_reply_t>&)>& values)
 {
     // Some managers put the docks they keep into frames of their own and list them nowhere (a
-    // tiling manager's bar): one level down, the windows that reserve an edge count too.
+    // tiling manager's bar, a taskbar inside its own frame): up to two levels down, the windows
+    // that reserve an edge count too. Such frames may be override-redirect.
     readSupported();
     if (!m_windowManagerPresent)
         return;
     xcb_connection_t* c = m_conn->raw();
     const Atoms& a = m_conn->atoms();
-    std::vector<std::pair<xcb_window_t, xcb_query_tree_cookie_t>> trees;
-    // Such frames may be override-redirect: the manager keeps them out of its own hands.
+    std::vector<xcb_window_t> parents;
     for (const auto& [w, t] : out)
         if (t.viewable && !t.inputOnly)
-            trees.emplace_back(w, xcb_query_tree(c, w));
-    struct Pending {
-        xcb_window_t w;
-        xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_property_cookie_t partial, strut;
-        xcb_get_geometry_cookie_t geometry;
-        xcb_translate_coordinates_cookie_t translate;
-    };
-    std::vector<Pending> pending;
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    for (const auto& [parent, cookie] : trees) {
-        XPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookie, nullptr));
-        if (!tree)
-            continue;
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            const xcb_window_t w = children[i];
-            auto info = m_info.find(w);
-            if (info != m_info.end() && info->second.selected)
-                continue; // a client: its struts are counted with the clients
-            xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
-            pending.push_back({w, xcb_get_window_attributes(c, w),
-                               xcb_get_property(c, 0, w, a.NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 0, 12),
-                               xcb_get_property(c, 0, w, a.NET_WM_STRUT, XCB_ATOM_CARDINAL, 0, 4),
-                               xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, m_conn->root(), 0, 0)});
+            parents.push_back(w);
+    constexpr int depth = 2;
+    for (int level = 0; level < depth && !parents.empty(); ++level) {
+        std::vector<xcb_query_tree_cookie_t> trees;
+        for (xcb_window_t w : parents)
+            trees.push_back(xcb_query_tree(c, w));
+        struct Pending {
+            xcb_window_t w;
+            xcb_get_window_attributes_cookie_t attributes;
+            xcb_get_property_cookie_t partial, strut;
+            xcb_get_geometry_cookie_t geometry;
+            xcb_translate_coordinates_cookie_t translate;
+        };
+        std::vector<Pending> pending;
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        for (xcb_query_tree_cookie_t cookie : trees) {
+            XPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookie, nullptr));
+            if (!tree)
+                continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+                const xcb_window_t w = children[i];
+                auto info = m_info.find(w);
+                if (info != m_info.end() && info->second.selected)
+                    continue; // a client: its struts are counted with the clients
+                xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+                pending.push_back({w, xcb_get_window_attributes(c, w),
+                                   xcb_get_property(c, 0, w, a.NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 0, 12),
+                                   xcb_get_property(c, 0, w, a.NET_WM_STRUT, XCB_ATOM_CARDINAL, 0, 4),
+                                   xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, m_conn->root(), 0, 0)});
+            }
         }
-    }
-    for (const Pending& p : pending) {
-        XPtr<xcb_get_window_attributes_reply_t> at(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
-        XPtr<xcb_get_property_reply_t> partial(xcb_get_property_reply(c, p.partial, nullptr));
-        XPtr<xcb_get_property_reply_t> strut(xcb_get_property_reply(c, p.strut, nullptr));
-        XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, p.geometry, nullptr));
-        XPtr<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, p.translate, nullptr));
-        if (!at || !g || !t || at->map_state != XCB_MAP_STATE_VIEWABLE)
-            continue;
-        TopLevel dock;
-        dock.viewable = true;
-        dock.strutPartial = values(partial);
-        dock.strut = values(strut);
-        if (dock.strutPartial.empty() && dock.strut.empty())
-            continue;
-        const double bw = g->border_width;
-        dock.frame = Rect(t->dst_x - bw, t->dst_y - bw, g->width + 2 * bw, g->height + 2 * bw);
-        out.emplace(p.w, std::move(dock));
+        parents.clear();
+        for (const Pending& p : pending) {
+            XPtr<xcb_get_window_attributes_reply_t> at(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
+            XPtr<xcb_get_property_reply_t> partial(xcb_get_property_reply(c, p.partial, nullptr));
+            XPtr<xcb_get_property_reply_t> strut(xcb_get_property_reply(c, p.strut, nullptr));
+            XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, p.geometry, nullptr));
+            XPtr<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, p.translate, nullptr));
+            if (!at || !g || !t || at->map_state != XCB_MAP_STATE_VIEWABLE || at->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+                continue;
+            parents.push_back(p.w);
+            TopLevel dock;
+            dock.viewable = true;
+            dock.strutPartial = values(partial);
+            dock.strut = values(strut);
+            if (dock.strutPartial.empty() && dock.strut.empty())
+                continue;
+            const double bw = g->border_width;
+            dock.frame = Rect(t->dst_x - bw, t->dst_y - bw, g->width + 2 * bw, g->height + 2 * bw);
+            out.emplace(p.w, std::move(dock));
+        }
     }
 }
 
