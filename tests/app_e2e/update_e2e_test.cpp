@@ -137,13 +137,10 @@ protected:
 
     std::map<std::string, std::string> environment(const std::string& feed) const
     {
-        return {{"DISPLAY", session->display()},
-                {"XDG_RUNTIME_DIR", runtime.string()},
-                {"XDG_CONFIG_HOME", ""},
-                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
-                {"QT_QPA_PLATFORM", ""},
-                {"PANEFIT_UPDATE_TEST_FEED", feed},
-                {"PANEFIT_UPDATE_TEST_INSTALL", "1"}};
+        std::map<std::string, std::string> env = PanefitSessionTest::environment();
+        env["PANEFIT_UPDATE_TEST_FEED"] = feed;
+        env["PANEFIT_UPDATE_TEST_INSTALL"] = "1";
+        return env;
     }
 };
 

@@ -33,25 +33,29 @@ struct Reply {
     explicit operator bool() const { return p != nullptr; }
 };
 
-std::vector<std::string> environmentWith(const std::string& display, const std::string& home = {})
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && (home.empty() || std::strncmp(*e, "HOME=", 5) != 0))
-            env.emplace_back(*e);
-    env.push_back("DISPLAY=" + display);
-    if (!home.empty())
-        env.push_back("HOME=" + home);
-    return env;
-}
-
 } // namespace
 
 XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int rootHeight,
-                   const std::vector<MonitorSpec>& monitors, bool windowManager)
-    : m_dir(workDir)
+                   const std::vector<MonitorSpec>& monitors, bool windowManager,
+                   const std::optional<SessionFolders>& folders)
+    : m_dir(workDir), m_folders(folders ? *folders : SessionFolders::under(std::filesystem::absolute(workDir) / "home"))
 {
     std::filesystem::create_directories(m_dir);
+    if (!m_folders.create()) {
+        m_error = "the session's folders could not be made under " + m_folders.home.string();
+        return;
+    }
+    // The bus first: a window manager (xfwm4 through xfconfd) and clients reach for it at start.
+    {
+        std::vector<std::string> env = inheritedEnvironment();
+        m_folders.setIn(env);
+        m_bus = std::make_unique<SessionBus>(m_folders.runtimeDir, env, m_dir / "dbus.log",
+                                             Clock::now() + std::chrono::seconds(20));
+        if (!m_bus->error().empty()) {
+            m_error = m_bus->error();
+            return;
+        }
+    }
     int fds[2];
     if (pipe(fds) != 0) {
         m_error = "pipe failed";
@@ -59,7 +63,7 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
     }
     std::string screen = std::to_string(rootWidth) + "x" + std::to_string(rootHeight) + "x24";
     pid_t xvfb = spawnProcess({"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen},
-                              environmentWith(":0"), (m_dir / "xvfb.log").string(), fds[1], 3);
+                              inheritedEnvironment(), (m_dir / "xvfb.log").string(), fds[1], 3);
     close(fds[1]);
     if (xvfb < 0) {
         close(fds[0]);
@@ -189,7 +193,8 @@ std::string XSession::startWindowManager(const std::string& name)
     std::vector<std::string> argv;
     for (const std::string& a : command->argv)
         argv.push_back(expand(a));
-    auto environment = environmentWith(m_display, home.string());
+    auto environment = this->environment();
+    setVariable(environment, "HOME", home.string());
     if (command->environment)
         environment.emplace_back(command->environment);
     pid_t wm = spawnProcess(argv, environment, (m_dir / (name + ".log")).string());
@@ -237,9 +242,42 @@ XSession::~XSession()
         endChild(*it);
 }
 
+std::vector<std::string> XSession::environment() const
+{
+    std::vector<std::string> env = inheritedEnvironment();
+    m_folders.setIn(env);
+    if (!m_display.empty())
+        env.push_back("DISPLAY=" + m_display);
+    if (m_bus && !m_bus->address().empty())
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=" + m_bus->address());
+    return env;
+}
+
+ScopedEnvironment::ScopedEnvironment(const std::vector<std::string>& env)
+{
+    for (char** e = environ; *e; ++e)
+        m_saved.emplace_back(*e);
+    ::clearenv();
+    for (const std::string& entry : env) {
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos)
+            ::setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
+    }
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    ::clearenv();
+    for (const std::string& entry : m_saved) {
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos)
+            ::setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
+    }
+}
+
 pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& logName)
 {
-    pid_t pid = spawnProcess(argv, environmentWith(m_display), (m_dir / (logName + ".log")).string());
+    pid_t pid = spawnProcess(argv, environment(), (m_dir / (logName + ".log")).string());
     if (pid > 0)
         m_children.push_back(pid);
     return pid;
@@ -247,7 +285,7 @@ pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& l
 
 int XSession::run(const std::vector<std::string>& argv)
 {
-    pid_t pid = spawnProcess(argv, environmentWith(m_display), (m_dir / "commands.log").string());
+    pid_t pid = spawnProcess(argv, environment(), (m_dir / "commands.log").string());
     if (pid < 0)
         return -1;
     int status = 0;
