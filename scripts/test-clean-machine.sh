@@ -42,7 +42,7 @@ if [ ! -x "$base/usr/bin/apt-get" ]; then
   # The machine's own apt sources (with their security updates), as a new machine has them.
   rm -f "$base.partial/etc/apt/sources.list"
   for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list; do
-    [ -r "$file" ] && cp "$file" "$base.partial$file"
+    if [ -r "$file" ]; then cp "$file" "$base.partial$file"; fi
   done
   [ -n "$(ls "$base.partial/etc/apt/sources.list" "$base.partial"/etc/apt/sources.list.d/* 2>/dev/null)" ] ||
     echo "deb $mirror bookworm main" >"$base.partial/etc/apt/sources.list"

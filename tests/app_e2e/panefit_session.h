@@ -64,12 +64,7 @@ protected:
     // entry itself. (PanefitProcesses drops whatever else ties a process to the caller's session.)
     std::map<std::string, std::string> environment(bool withDisplay = true) const
     {
-        std::map<std::string, std::string> env;
-        for (const std::string& entry : session->environment()) {
-            const auto eq = entry.find('=');
-            if (eq != std::string::npos && foreignVariable(entry))
-                env[entry.substr(0, eq)] = entry.substr(eq + 1);
-        }
+        std::map<std::string, std::string> env = session->variables();
         if (!withDisplay)
             env["DISPLAY"] = "";
         return env;

@@ -89,10 +89,9 @@ protected:
 
     void SetUp() override
     {
-        fs::create_directories(runtime);
-        ::chmod(runtime.c_str(), 0700);
         session = std::make_unique<XSession>(home.path() / "x", 1920, 1080,
-                                             std::vector<MonitorSpec>{{"Main", 0, 0, 1920, 1080, true}});
+                                             std::vector<MonitorSpec>{{"Main", 0, 0, 1920, 1080, true}}, true,
+                                             SessionFolders::under(home.path(), home.dataHome()));
         ASSERT_EQ(session->error(), "");
         panefit = std::make_unique<PanefitProcesses>(home.path() / "logs");
     }
@@ -137,7 +136,8 @@ protected:
 
     std::map<std::string, std::string> environment(const std::string& feed) const
     {
-        std::map<std::string, std::string> env = PanefitSessionTest::environment();
+        // The session's own display, bus and folders (PanefitProcesses drops the caller's).
+        std::map<std::string, std::string> env = session->variables();
         env["PANEFIT_UPDATE_TEST_FEED"] = feed;
         env["PANEFIT_UPDATE_TEST_INSTALL"] = "1";
         return env;

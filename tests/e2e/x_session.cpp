@@ -253,6 +253,17 @@ std::vector<std::string> XSession::environment() const
     return env;
 }
 
+std::map<std::string, std::string> XSession::variables() const
+{
+    std::map<std::string, std::string> own;
+    for (const std::string& entry : environment()) {
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos && foreignVariable(entry))
+            own[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    return own;
+}
+
 ScopedEnvironment::ScopedEnvironment(const std::vector<std::string>& env)
 {
     for (char** e = environ; *e; ++e)

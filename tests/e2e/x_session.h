@@ -61,6 +61,10 @@ public:
     // The environment of a program of this session: the caller's less everything that ties it to
     // another session, plus this session's display, bus, home, XDG and runtime folders.
     std::vector<std::string> environment() const;
+    // Only the variables of the session's own (display, bus, home, XDG and runtime folders), by
+    // name: what replaces the caller's in a program started with the caller's environment less
+    // its foreign variables.
+    std::map<std::string, std::string> variables() const;
 
     // Starts a window manager (one of windowManagers()) and waits until it handles requests and
     // its own panel, where it has one, is up; empty when it did, else why not.
