@@ -8,14 +8,15 @@
 #    for the next run) installs the package with apt-get, dependencies and all.
 # 3. The installed /usr/bin/panefit starts there on a private Xvfb and finishes its launch; a
 #    second start forwards to it and exits 0.
-# Needs root (chroot, mounting /proc there) and the network (debootstrap, the dependencies).
+# Needs root (chroot, mounting /proc there) and the Debian package registry (debootstrap, the
+# dependencies), reached through the mirror of this machine's apt configuration
+# (scripts/debian-mirror.sh; PANEFIT_PACKAGE_MIRROR overrides it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_root=$(pwd)
 build=${1:-build}
 [ "${build#/}" = "$build" ] && build="$source_root/$build"
 root=${PANEFIT_PACKAGE_ROOT:-/var/tmp/panefit-bookworm}
-mirror=${PANEFIT_PACKAGE_MIRROR:-http://deb.debian.org/debian}
 
 [ "$(id -u)" -eq 0 ] || { echo "test-package: needs root (chroot)" >&2; exit 1; }
 "$source_root/scripts/deps.sh" package >/dev/null
@@ -49,6 +50,7 @@ done
 
 echo "== Installing it in a clean Debian 12 ($root)"
 if [ ! -x "$root/usr/bin/apt-get" ]; then
+  mirror=$("$source_root/scripts/debian-mirror.sh")
   debootstrap --variant=minbase bookworm "$root" "$mirror" >/dev/null
 fi
 mountpoint -q "$root/proc" || mount -t proc proc "$root/proc"

@@ -1,5 +1,7 @@
 #include "panefit_process.h"
 
+#include "e2e/session_environment.h"
+
 #include <nlohmann/json.hpp>
 
 #include <csignal>
@@ -41,8 +43,7 @@ PanefitProcesses::~PanefitProcesses()
 pid_t PanefitProcesses::start(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env)
 {
     std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
+    for (const std::string& entry : inheritedEnvironment()) {
         if (!env.contains(entry.substr(0, entry.find('='))))
             environment.push_back(entry);
     }

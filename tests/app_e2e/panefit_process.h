@@ -25,8 +25,9 @@ public:
     // The program start() runs; the build's panefit unless a test sets another.
     void setProgram(std::filesystem::path program) { m_program = std::move(program); }
 
-    // Starts panefit with the test process's environment changed by `env` (an empty value
-    // removes the variable).
+    // Starts panefit with the test process's environment, less whatever ties a process to the
+    // caller's session (see session_environment.h), changed by `env` (an empty value removes the
+    // variable).
     pid_t start(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {});
     // Waits for the process to end; its exit status, or nothing when it still runs at the limit
     // (or ended by a signal: -signal).

@@ -42,10 +42,9 @@ protected:
 
     void SetUp() override
     {
-        std::filesystem::create_directories(runtime);
-        ::chmod(runtime.c_str(), 0700);
         const auto [width, height] = rootSize();
-        session = std::make_unique<XSession>(home.path() / "x", width, height, monitors(), false);
+        session = std::make_unique<XSession>(home.path() / "x", width, height, monitors(), false,
+                                             SessionFolders::under(home.path(), home.dataHome()));
         ASSERT_EQ(session->error(), "");
         ASSERT_EQ(session->startWindowManager(windowManager()), "");
         probe = std::make_unique<Probe>(session->display());
@@ -59,19 +58,16 @@ protected:
         session.reset();
     }
 
-    // The environment of every Panefit here and every program that starts one: the private home
-    // and runtime folder, this session's display (or none), no session bus and no desktop
+    // The environment of every Panefit here and every program that starts one: the session's
+    // private home, XDG and runtime folders, its bus and its display (or none), and no desktop
     // environment, so nothing reaches the machine's desktop and xdg-open takes the registered
-    // entry itself.
+    // entry itself. (PanefitProcesses drops whatever else ties a process to the caller's session.)
     std::map<std::string, std::string> environment(bool withDisplay = true) const
     {
-        return {{"DISPLAY", withDisplay ? session->display() : ""},
-                {"XDG_RUNTIME_DIR", runtime.string()},
-                {"XDG_CONFIG_HOME", ""},
-                {"XDG_CURRENT_DESKTOP", ""},
-                {"DESKTOP_SESSION", ""},
-                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
-                {"QT_QPA_PLATFORM", ""}};
+        std::map<std::string, std::string> env = session->variables();
+        if (!withDisplay)
+            env["DISPLAY"] = "";
+        return env;
     }
 
     // Asks the window to close as the window manager's close button does.

@@ -26,8 +26,6 @@ using ::testing::Not;
 
 class TrayTest : public PanefitSessionTest {
 protected:
-    std::string busAddress = "unix:path=" + (home.path() / "no-bus").string();
-
     std::vector<MonitorSpec> monitors() const override { return {{"Main", 0, 0, 1280, 800, true}}; }
     std::pair<int, int> rootSize() const override { return {1280, 800}; }
 
@@ -38,30 +36,12 @@ protected:
         std::filesystem::create_directories(dataFolder);
         std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})";
     }
-    void TearDown() override
-    {
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        PanefitSessionTest::TearDown();
-    }
 
     pid_t startPanefit()
     {
-        std::map<std::string, std::string> env = environment();
-        env["DBUS_SESSION_BUS_ADDRESS"] = busAddress;
-        const pid_t pid = panefit->start({}, env);
+        const pid_t pid = panefit->start({}, environment());
         EXPECT_TRUE(waitForDiagnostic(dataFolder, "launch: v", 20s)) << panefit->output(pid);
         return pid;
-    }
-
-    // A private session bus; its address goes to the processes started afterwards.
-    void startBus()
-    {
-        const std::filesystem::path socket = home.path() / "bus";
-        busAddress = "unix:path=" + socket.string();
-        session->spawn({"dbus-daemon", "--session", "--nofork", "--address=" + busAddress}, "dbus");
-        ASSERT_TRUE(probe->waitUntil([&] { return std::filesystem::exists(socket); }, 10s));
-        // What this test starts from now on (the fake host) talks on this bus only.
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
     }
 
     std::string text(const std::string& logName)
@@ -326,7 +306,7 @@ TEST_F(TrayTest, ATrayThatStartsAfterPanefitStillGetsTheIcon)
 
 TEST_F(TrayTest, AStatusNotifierHostsContextMenuPopsPanefitsMenuAndNoMenuIsExported)
 {
-    startBus();
+    // A StatusNotifier host on the session's bus.
     const pid_t watcher = session->spawn({FAKE_SNI_WATCHER, "ContextMenu"}, "watcher");
     (void)watcher;
     ASSERT_TRUE(probe->waitUntil([&] { return text("watcher").find("ready") != std::string::npos; }, 10s))
@@ -346,7 +326,6 @@ TEST_F(TrayTest, AStatusNotifierHostsContextMenuPopsPanefitsMenuAndNoMenuIsExpor
 
 TEST_F(TrayTest, AStatusNotifierHostsActivatePopsTheMenuToo)
 {
-    startBus();
     session->spawn({FAKE_SNI_WATCHER, "Activate"}, "watcher");
     ASSERT_TRUE(probe->waitUntil([&] { return text("watcher").find("ready") != std::string::npos; }, 10s));
     startPanefit();

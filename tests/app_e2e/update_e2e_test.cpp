@@ -89,10 +89,9 @@ protected:
 
     void SetUp() override
     {
-        fs::create_directories(runtime);
-        ::chmod(runtime.c_str(), 0700);
         session = std::make_unique<XSession>(home.path() / "x", 1920, 1080,
-                                             std::vector<MonitorSpec>{{"Main", 0, 0, 1920, 1080, true}});
+                                             std::vector<MonitorSpec>{{"Main", 0, 0, 1920, 1080, true}}, true,
+                                             SessionFolders::under(home.path(), home.dataHome()));
         ASSERT_EQ(session->error(), "");
         panefit = std::make_unique<PanefitProcesses>(home.path() / "logs");
     }
@@ -137,13 +136,11 @@ protected:
 
     std::map<std::string, std::string> environment(const std::string& feed) const
     {
-        return {{"DISPLAY", session->display()},
-                {"XDG_RUNTIME_DIR", runtime.string()},
-                {"XDG_CONFIG_HOME", ""},
-                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
-                {"QT_QPA_PLATFORM", ""},
-                {"PANEFIT_UPDATE_TEST_FEED", feed},
-                {"PANEFIT_UPDATE_TEST_INSTALL", "1"}};
+        // The session's own display, bus and folders (PanefitProcesses drops the caller's).
+        std::map<std::string, std::string> env = session->variables();
+        env["PANEFIT_UPDATE_TEST_FEED"] = feed;
+        env["PANEFIT_UPDATE_TEST_INSTALL"] = "1";
+        return env;
     }
 };
 

@@ -31,7 +31,8 @@ void X11Test::SetUp()
     }
     m_home = std::make_unique<testing::TempHome>();
     m_session = std::make_unique<XSession>(m_home->path() / "x", int(rootSize().width), int(rootSize().height),
-                                           monitors(), false, server());
+                                           monitors(), false, SessionFolders::under(m_home->path(), m_home->dataHome()),
+                                           server());
     ASSERT_EQ(m_session->error(), "");
     if (!manager.empty() && windowManagerFirst()) {
         ASSERT_EQ(m_session->startWindowManager(manager), "");
@@ -39,9 +40,8 @@ void X11Test::SetUp()
     m_probe = std::make_unique<Probe>(m_session->display());
     ASSERT_TRUE(m_probe->ok());
     std::string error;
-    // Programs the backend launches join this session.
-    m_oldDisplay = std::getenv("DISPLAY") ? std::optional<std::string>(std::getenv("DISPLAY")) : std::nullopt;
-    setenv("DISPLAY", m_session->display().c_str(), 1);
+    // Programs the backend launches join this session, and nothing else.
+    m_environment = std::make_unique<ScopedEnvironment>(m_session->environment());
     m_desktop = x11::Desktop::open(m_loop, m_loop, m_session->display(), &error);
     ASSERT_TRUE(m_desktop) << error;
     m_loop.watch(m_desktop->fileDescriptor(), [this] { m_desktop->processPendingEvents(); });
@@ -54,10 +54,7 @@ void X11Test::TearDown()
     m_desktop.reset();
     m_probe.reset();
     m_session.reset();
-    if (m_oldDisplay)
-        setenv("DISPLAY", m_oldDisplay->c_str(), 1);
-    else
-        unsetenv("DISPLAY");
+    m_environment.reset();
     m_home.reset();
 }
 

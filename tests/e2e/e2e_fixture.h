@@ -55,7 +55,7 @@ protected:
     std::unique_ptr<Probe> m_probe;
     os::PollLoop m_loop;
     std::unique_ptr<x11::Desktop> m_desktop;
-    std::optional<std::string> m_oldDisplay;
+    std::unique_ptr<ScopedEnvironment> m_environment;
 };
 
 } // namespace panefit::e2e

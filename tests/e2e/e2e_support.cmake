@@ -9,6 +9,7 @@ pkg_check_modules(PANEFIT_E2E_XCB REQUIRED IMPORTED_TARGET GLOBAL xcb xcb-keysym
 add_executable(e2e_test_client ${CMAKE_CURRENT_LIST_DIR}/test_client.cpp)
 target_link_libraries(e2e_test_client PRIVATE PkgConfig::PANEFIT_E2E_XCB)
 
-add_library(panefit_e2e_support STATIC ${CMAKE_CURRENT_LIST_DIR}/x_session.cpp ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp)
+add_library(panefit_e2e_support STATIC ${CMAKE_CURRENT_LIST_DIR}/x_session.cpp ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/session_environment.cpp)
 target_include_directories(panefit_e2e_support PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(panefit_e2e_support PUBLIC PkgConfig::PANEFIT_E2E_XCB)

@@ -33,18 +33,6 @@ struct Reply {
     explicit operator bool() const { return p != nullptr; }
 };
 
-std::vector<std::string> environmentWith(const std::string& display, const std::string& home = {})
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && (home.empty() || std::strncmp(*e, "HOME=", 5) != 0))
-            env.emplace_back(*e);
-    env.push_back("DISPLAY=" + display);
-    if (!home.empty())
-        env.push_back("HOME=" + home);
-    return env;
-}
-
 } // namespace
 
 bool XSession::available(Server server)
@@ -55,10 +43,26 @@ bool XSession::available(Server server)
 }
 
 XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int rootHeight,
-                   const std::vector<MonitorSpec>& monitors, bool windowManager, Server server)
-    : m_dir(workDir)
+                   const std::vector<MonitorSpec>& monitors, bool windowManager,
+                   const std::optional<SessionFolders>& folders, Server server)
+    : m_dir(workDir), m_folders(folders ? *folders : SessionFolders::under(std::filesystem::absolute(workDir) / "home"))
 {
     std::filesystem::create_directories(m_dir);
+    if (!m_folders.create()) {
+        m_error = "the session's folders could not be made under " + m_folders.home.string();
+        return;
+    }
+    // The bus first: a window manager (xfwm4 through xfconfd) and clients reach for it at start.
+    {
+        std::vector<std::string> env = inheritedEnvironment();
+        m_folders.setIn(env);
+        m_bus = std::make_unique<SessionBus>(m_folders.runtimeDir, env, m_dir / "dbus.log",
+                                             Clock::now() + std::chrono::seconds(20));
+        if (!m_bus->error().empty()) {
+            m_error = m_bus->error();
+            return;
+        }
+    }
     int fds[2];
     if (pipe(fds) != 0) {
         m_error = "pipe failed";
@@ -90,7 +94,7 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
                 (dir / "xorg.conf").string(), "-configdir", (dir / "xorg.conf.d").string(), "-logfile",
                 (dir / "xorg.log").string(), "-novtswitch", "-sharevts"};
     }
-    pid_t xserver = spawnProcess(argv, environmentWith(":0"), (m_dir / (serverName + ".out")).string(), fds[1], 3);
+    pid_t xserver = spawnProcess(argv, inheritedEnvironment(), (m_dir / (serverName + ".out")).string(), fds[1], 3);
     close(fds[1]);
     if (xserver < 0) {
         close(fds[0]);
@@ -271,7 +275,8 @@ std::string XSession::startWindowManager(const std::string& name)
     std::vector<std::string> argv;
     for (const std::string& a : command->argv)
         argv.push_back(expand(a));
-    auto environment = environmentWith(m_display, home.string());
+    auto environment = this->environment();
+    setVariable(environment, "HOME", home.string());
     if (command->environment)
         environment.emplace_back(command->environment);
     pid_t wm = spawnProcess(argv, environment, (m_dir / (name + ".log")).string());
@@ -319,9 +324,53 @@ XSession::~XSession()
         endChild(*it);
 }
 
+std::vector<std::string> XSession::environment() const
+{
+    std::vector<std::string> env = inheritedEnvironment();
+    m_folders.setIn(env);
+    if (!m_display.empty())
+        env.push_back("DISPLAY=" + m_display);
+    if (m_bus && !m_bus->address().empty())
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=" + m_bus->address());
+    return env;
+}
+
+std::map<std::string, std::string> XSession::variables() const
+{
+    std::map<std::string, std::string> own;
+    for (const std::string& entry : environment()) {
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos && foreignVariable(entry))
+            own[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    return own;
+}
+
+ScopedEnvironment::ScopedEnvironment(const std::vector<std::string>& env)
+{
+    for (char** e = environ; *e; ++e)
+        m_saved.emplace_back(*e);
+    ::clearenv();
+    for (const std::string& entry : env) {
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos)
+            ::setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
+    }
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    ::clearenv();
+    for (const std::string& entry : m_saved) {
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos)
+            ::setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
+    }
+}
+
 pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& logName)
 {
-    pid_t pid = spawnProcess(argv, environmentWith(m_display), (m_dir / (logName + ".log")).string());
+    pid_t pid = spawnProcess(argv, environment(), (m_dir / (logName + ".log")).string());
     if (pid > 0)
         m_children.push_back(pid);
     return pid;
@@ -329,7 +378,7 @@ pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& l
 
 int XSession::run(const std::vector<std::string>& argv)
 {
-    pid_t pid = spawnProcess(argv, environmentWith(m_display), (m_dir / "commands.log").string());
+    pid_t pid = spawnProcess(argv, environment(), (m_dir / "commands.log").string());
     if (pid < 0)
         return -1;
     int status = 0;

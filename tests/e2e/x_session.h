@@ -4,9 +4,13 @@
 // started with -noreset, monitors made with RandR setmonitor, and a window manager (openbox unless
 // another is named) with a configuration of our own that binds no keys. Every process it starts it also ends, and no other.
 //
+// The session is hermetic: it brings its own session bus, home, XDG folders and runtime folder, and
+// what it starts sees those and its display, never the caller's (see session_environment.h).
+//
 // The Probe is a separate X connection that reads what the server says, independently of the
 // backend under test.
 
+#include "e2e/session_environment.h"
 #include "platform/rect.h"
 
 #include <xcb/xcb.h>
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -44,8 +49,10 @@ public:
 
     // Starts everything in `workDir` (logs, rc.xml); check `error()` afterwards. Without
     // `windowManager`, the server comes up alone and startWindowManager() starts openbox later.
+    // `folders`: the session's home and XDG folders; by default under workDir/home.
     XSession(const std::filesystem::path& workDir, int rootWidth, int rootHeight, const std::vector<MonitorSpec>& monitors,
-             bool windowManager = true, Server server = Server::xvfb);
+             bool windowManager = true, const std::optional<SessionFolders>& folders = std::nullopt,
+             Server server = Server::xvfb);
     // Whether this machine can start that server.
     static bool available(Server server);
     ~XSession();
@@ -56,6 +63,17 @@ public:
     const std::string& error() const { return m_error; }
     const std::string& display() const { return m_display; }
     const std::filesystem::path& workDir() const { return m_dir; }
+    const SessionFolders& folders() const { return m_folders; }
+    // The session bus's address ("unix:path=..."); empty when the session is not up.
+    std::string busAddress() const { return m_bus ? m_bus->address() : std::string(); }
+    pid_t busPid() const { return m_bus ? m_bus->pid() : -1; }
+    // The environment of a program of this session: the caller's less everything that ties it to
+    // another session, plus this session's display, bus, home, XDG and runtime folders.
+    std::vector<std::string> environment() const;
+    // Only the variables of the session's own (display, bus, home, XDG and runtime folders), by
+    // name: what replaces the caller's in a program started with the caller's environment less
+    // its foreign variables.
+    std::map<std::string, std::string> variables() const;
 
     // Starts a window manager (one of windowManagers()) and waits until it handles requests and
     // its own panel, where it has one, is up; empty when it did, else why not.
@@ -85,10 +103,25 @@ private:
     std::string placeOutputs(int rootWidth, int rootHeight, const std::vector<MonitorSpec>& monitors);
 
     std::filesystem::path m_dir;
+    SessionFolders m_folders;
+    std::unique_ptr<SessionBus> m_bus; // ends after every child
     std::string m_display;
     std::string m_error;
     std::string m_windowManager;
     std::vector<pid_t> m_children; // in start order; ended in reverse
+};
+
+// Gives this process a session's environment (for code under test that runs in the test process
+// and starts programs, or connects, by it) and puts the earlier one back when it goes.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const std::vector<std::string>& env);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::vector<std::string> m_saved;
 };
 
 class Probe {

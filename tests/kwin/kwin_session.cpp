@@ -1,6 +1,7 @@
 #include "kwin/kwin_session.h"
 
 #include "e2e/child_process.h"
+#include "e2e/session_environment.h"
 
 #include <nlohmann/json.hpp>
 #include <systemd/sd-bus.h>
@@ -38,6 +39,9 @@ namespace panefit::kwintest {
 namespace {
 
 using e2e::endChild;
+using e2e::endingWithUs;
+using e2e::inheritedEnvironment;
+using e2e::removeVariable;
 using e2e::onPath;
 using e2e::readFirstLine;
 using e2e::spawnProcess;
@@ -50,41 +54,6 @@ const char* const fakeInputBinary = PANEFIT_KWIN_FAKE_INPUT;
 const char* const screenshotBinary = PANEFIT_KWIN_SCREENSHOT;
 // How long one D-Bus call to KWin may take before the session gives up on it.
 constexpr std::uint64_t callTimeoutMicroseconds = 5'000'000;
-
-// Variables that tie a process to some other session: never passed on.
-bool foreignVariable(const char* entry)
-{
-    static const char* const names[] = {
-        "DISPLAY",         "WAYLAND_DISPLAY", "WAYLAND_SOCKET",     "DBUS_SESSION_BUS_ADDRESS",
-        "XDG_RUNTIME_DIR", "HOME",            "XDG_CONFIG_HOME",    "XDG_DATA_HOME",
-        "XDG_CACHE_HOME",  "XDG_STATE_HOME",  "QT_QPA_PLATFORM",    "GDK_BACKEND",
-        "XAUTHORITY",      "SESSION_MANAGER", "XDG_SESSION_TYPE",   "XDG_CURRENT_DESKTOP",
-        "KDE_FULL_SESSION", "QT_LOGGING_RULES", "QT_MESSAGE_PATTERN", "DESKTOP_STARTUP_ID",
-        "XDG_ACTIVATION_TOKEN",
-        // The keyboard is KWin's default (US) whatever the machine's: typed text depends on it.
-        "XKB_DEFAULT_RULES", "XKB_DEFAULT_MODEL", "XKB_DEFAULT_LAYOUT", "XKB_DEFAULT_VARIANT", "XKB_DEFAULT_OPTIONS",
-    };
-    for (const char* name : names) {
-        std::size_t n = std::strlen(name);
-        if (std::strncmp(entry, name, n) == 0 && entry[n] == '=')
-            return true;
-    }
-    return false;
-}
-
-std::vector<std::string> inheritedEnvironment()
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (!foreignVariable(*e))
-            env.emplace_back(*e);
-    return env;
-}
-
-void removeVariable(std::vector<std::string>& env, const std::string& name)
-{
-    std::erase_if(env, [&](const std::string& e) { return e.size() > name.size() && e.compare(0, name.size() + 1, name + "=") == 0; });
-}
 
 // Waits for a child's exit up to `limit`; its exit status, or -1 when it did not end in time (it
 // is then ended) or ended by a signal.
@@ -102,16 +71,6 @@ int waitExit(pid_t pid, std::chrono::milliseconds limit)
     }
     endChild(pid);
     return -1;
-}
-
-// KWin and the bus end with the test process, even when it is killed (a test over its time):
-// setpriv gives them a parent-death signal, which they keep across the exec. (It follows the
-// thread that started them: a session lives in the thread that started it.)
-std::vector<std::string> endingWithUs(std::vector<std::string> argv)
-{
-    if (access("/usr/bin/setpriv", X_OK) == 0)
-        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--pdeathsig", "TERM", "--"});
-    return argv;
 }
 
 bool executable(const char* path) { return path && *path && access(path, X_OK) == 0; }
@@ -242,7 +201,7 @@ KWinSession::~KWinSession()
     if (m_bus)
         sd_bus_flush_close_unref(m_bus);
     endChild(m_kwin); // and Xwayland, in its process group
-    endChild(m_busDaemon);
+    m_busDaemon.reset();
     if (!m_dir.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
@@ -330,18 +289,11 @@ KWinSession::StartResult KWinSession::start(const Options& options)
     env.push_back("XDG_DATA_HOME=" + dataHome().string());
     env.push_back("XDG_CACHE_HOME=" + cacheHome().string());
 
-    // The bus: its address comes back on a pipe once it listens.
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return {Outcome::failed, "pipe failed"};
-    m_busDaemon = spawnProcess(endingWithUs({"dbus-daemon", "--session", "--nofork",
-                                             "--address=unix:path=" + (m_dir / "bus").string(), "--print-address=3"}),
-                               env, (m_dir / "dbus.log").string(), fds[1], 3);
-    close(fds[1]);
-    auto address = readFirstLine(fds[0], deadline);
-    if (!address)
-        return {Outcome::failed, "dbus-daemon did not report its address (see " + (m_dir / "dbus.log").string() + ")"};
-    m_busAddress = *address;
+    // The bus: the session's own, beside KWin.
+    m_busDaemon = std::make_unique<e2e::SessionBus>(m_dir, env, m_dir / "dbus.log", deadline);
+    if (!m_busDaemon->error().empty())
+        return {Outcome::failed, m_busDaemon->error()};
+    m_busAddress = m_busDaemon->address();
 
     if (sd_bus_new(&m_bus) < 0 || sd_bus_set_address(m_bus, m_busAddress.c_str()) < 0 ||
         sd_bus_set_bus_client(m_bus, 1) < 0 || sd_bus_start(m_bus) < 0)

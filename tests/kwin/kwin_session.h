@@ -8,9 +8,12 @@
 // process it starts it also ends, and no other; KWin and the bus end with the test process even when
 // it is killed. Use a session from the thread that started it (that thread's end ends KWin).
 
+#include "e2e/session_environment.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -107,7 +110,7 @@ public:
     std::filesystem::path cacheHome() const { return m_dir / "cache"; }
     std::filesystem::path kwinLog() const { return m_dir / "kwin.log"; }
     pid_t kwinPid() const { return m_kwin; }
-    pid_t busDaemonPid() const { return m_busDaemon; }
+    pid_t busDaemonPid() const { return m_busDaemon ? m_busDaemon->pid() : -1; }
 
     // NAME=value lines for a client of the session: this process's environment less anything of
     // another session, plus WAYLAND_DISPLAY, DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR,
@@ -187,7 +190,7 @@ private:
     std::string m_waylandDisplay;
     std::string m_x11Display;
     sd_bus* m_bus = nullptr;
-    pid_t m_busDaemon = -1;
+    std::unique_ptr<e2e::SessionBus> m_busDaemon;
     pid_t m_kwin = -1;
     pid_t m_keyStream = -1;  // the fake-input client of sendChordNow
     int m_keyStreamFd = -1;  // its descriptor 3

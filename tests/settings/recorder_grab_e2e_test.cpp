@@ -45,30 +45,25 @@ protected:
     void SetUp() override
     {
         const std::string wm = GetParam();
-        // No session bus: neither Qt nor a window manager may start one for this display (it
-        // would outlive the test).
-        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (m_home.path() / "no-bus").string()).c_str(), 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
+        // The session brings its own bus (xfwm4 reads its settings over one), home and folders.
         m_session = std::make_unique<XSession>(m_home.path() / "x", 1920, 1200,
-                                               std::vector<MonitorSpec>{{"Only", 0, 0, 1920, 1200, true}}, wm == "openbox");
+                                               std::vector<MonitorSpec>{{"Only", 0, 0, 1920, 1200, true}}, wm == "openbox",
+                                               SessionFolders::under(m_home.path(), m_home.dataHome()));
         ASSERT_EQ(m_session->error(), "");
         probe = std::make_unique<Probe>(m_session->display());
         ASSERT_TRUE(probe->ok());
         if (wm != "openbox") {
             std::vector<std::string> argv{wm};
-            if (wm == "xfwm4") {
-                // xfwm4 reads its settings over a session bus: a private one, ended with the session.
-                const std::string bus = (m_home.path() / "bus").string();
-                ASSERT_GT(m_session->spawn({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus}, "bus"), 0);
-                ASSERT_TRUE(probe->waitUntil([&bus] { return std::filesystem::exists(bus); }, std::chrono::seconds(10)));
-                setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus).c_str(), 1);
+            if (wm == "xfwm4")
                 argv.push_back("--compositor=off");
-            }
             ASSERT_GT(m_session->spawn(argv, wm), 0);
             ASSERT_TRUE(probe->waitUntil([this] { return windowManagerRuns(); }, std::chrono::seconds(20))) << wm;
         }
-        setenv("DISPLAY", m_session->display().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // The Qt application in this process joins the session, and nothing else.
+        std::vector<std::string> env = m_session->environment();
+        setVariable(env, "QT_QPA_PLATFORM", "xcb");
+        setVariable(env, "NO_AT_BRIDGE", "1");
+        m_environment = std::make_unique<ScopedEnvironment>(env);
         static int argc = 1;
         static char name[] = "settings_e2e_tests";
         static char* argv[] = {name, nullptr};
@@ -104,6 +99,7 @@ protected:
         app.reset();
         probe.reset();
         m_session.reset();
+        m_environment.reset();
     }
 
     // Runs Qt's loop until `done` holds or `limit` passes.
@@ -146,6 +142,7 @@ protected:
 
     testing::TempHome m_home;
     std::unique_ptr<XSession> m_session;
+    std::unique_ptr<ScopedEnvironment> m_environment;
     std::unique_ptr<Probe> probe;
     sim::VirtualTime time;
     std::unique_ptr<QApplication> app;
