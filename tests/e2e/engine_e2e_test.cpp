@@ -165,6 +165,49 @@ TEST_F(EngineTest, AWindowOfOneSizeIsMovedAndReportedWithItsSize)
     }
 }
 
+TEST_F(EngineTest, AMaximizedClientThatDrawsItsOwnFrameIsPlacedOnceItHasLeftThatState)
+{
+    // gnome-calculator (GTK 4) draws its own title bar; maximized and then sent to the left half,
+    // it must end there, not at a size of its own choosing once it answers the unmaximize.
+    ASSERT_GT(m_session->spawn({"gnome-calculator"}, "gnome-calculator"), 0);
+    auto w = m_probe->waitForWindow("gnome-calculator", std::chrono::seconds(30));
+    ASSERT_TRUE(w);
+    focus(*w);
+    const Rect visible = screens()[0].visibleFrame;
+    const Rect target = geometry::frameFor(*placement::unitRect(Placement::leftHalf), visible, 0);
+    auto maximized = [&] {
+        auto states = m_probe->states(*w);
+        return std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_VERT") != states.end();
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = *w;
+        message.type = m_probe->atom("_NET_WM_STATE");
+        message.data.data32[0] = 1; // add
+        message.data.data32[1] = m_probe->atom("_NET_WM_STATE_MAXIMIZED_VERT");
+        message.data.data32[2] = m_probe->atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+        message.data.data32[3] = 2;
+        xcb_send_event(m_probe->raw(), 0, m_probe->root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_probe->raw());
+        ASSERT_TRUE(m_probe->waitUntil(maximized, std::chrono::seconds(5)));
+        ASSERT_TRUE(m_probe->waitUntil([&] { return serverFrame(*w).width >= 1900; }, std::chrono::seconds(5)));
+
+        MoveOutcome outcome = perform(Placement::leftHalf);
+        ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << outcome;
+        // What the client does after the placement was confirmed shows in what the server has.
+        runUntil([&] { return serverFrame(*w) == target; }, std::chrono::milliseconds(500));
+        EXPECT_FALSE(maximized());
+        EXPECT_EQ(serverFrame(*w), target);
+        EXPECT_EQ(outcome.record->to, target);
+        EXPECT_EQ(outcome.record->detail, "");
+    }
+}
+
 TEST_F(EngineTest, MaximizedWindowsArePlacedAndFullScreenOnesRefused)
 {
     xcb_window_t maximized = client("PanefitMax", {"--geometry", "400x300+100+100", "--state", "maximized"});
