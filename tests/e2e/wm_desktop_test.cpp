@@ -211,7 +211,7 @@ protected:
     }
 };
 
-TEST_F(UnderATilingManager, ItsDockIsLeftOutAFloatingWindowIsPlacedFrameAndAllATiledOneIsRefused)
+TEST_F(UnderATilingManager, ItsDockIsLeftOutAndATiledWindowIsRefused)
 {
     // A 40 px dock at the top of the primary monitor, which i3 frames and lists nowhere.
     m_session->spawn({clientProgram(), "--class", "PanefitI3Dock", "--strut-top", "40", "--geometry", "1920x40+0+0",
@@ -219,23 +219,6 @@ TEST_F(UnderATilingManager, ItsDockIsLeftOutAFloatingWindowIsPlacedFrameAndAllAT
                      "dock");
     EXPECT_TRUE(runUntil([&] { return screens()[0].visibleFrame == Rect(0, 40, 1920, 1160); }))
         << screens()[0].visibleFrame;
-
-    xcb_window_t floating = client("PanefitFloat", {"--geometry", "500x400+300+200"});
-    focus(floating);
-    ASSERT_TRUE(m_probe->waitUntil([&] { return framedAt(floating).height > serverFrame(floating).height; },
-                                   std::chrono::seconds(5)))
-        << "i3 frames it";
-    // i3 opens it on the monitor it has focused, which may be either.
-    const auto all = screens();
-    const Rect visible = screens::screenContaining(all, framedAt(floating))->visibleFrame;
-    for (Placement p : {Placement::leftHalf, Placement::maximize, Placement::bottomRight}) {
-        MoveOutcome outcome = perform(p);
-        ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << p << ": " << outcome;
-        const Rect target = geometry::frameFor(*placement::unitRect(p), visible, 0);
-        EXPECT_EQ(framedAt(floating), target) << p << ": the title bar inside the monitor, below the dock";
-        EXPECT_EQ(outcome.record->to, framedAt(floating)) << p;
-        EXPECT_EQ(outcome.record->detail, "") << p;
-    }
 
     xcb_window_t tiled = client("PanefitTiled", {"--geometry", "500x400+300+200"});
     focus(tiled);

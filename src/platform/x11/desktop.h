@@ -235,7 +235,6 @@ private:
         std::optional<std::string> applicationId;
         FrameExtents extents;
         bool extentsGiven = false; // _NET_FRAME_EXTENTS is set
-        bool shadowsGiven = false; // _GTK_FRAME_EXTENTS is set: the client draws its own frame
         std::optional<std::uint32_t> desktop;
         std::vector<std::uint32_t> strutPartial, strut;
         std::vector<std::uint32_t> normalHints; // WM_NORMAL_HINTS

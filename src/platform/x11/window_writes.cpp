@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::uint32_t sourcePager = 2; // EWMH source indication: a pager or tool acting for the user
 constexpr std::uint32_t gravityNorthWest = 1;
-// How long a client that draws its own frame is given to answer the end of its maximized state.
-constexpr Duration clientAnswerLimit = seconds(0.3);
 
 // Barriers carry their number, modulo a span, in our window's x coordinate, far off screen.
 constexpr std::int16_t barrierBase = -100;
@@ -88,22 +86,9 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
         st = std::vector<std::uint32_t>{};
     // A maximized window ignores moves, and its frame extents change when it leaves that state.
     if (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ)) {
-        // A client that draws its own frame answers the change itself: it puts its shadow back
-        // (_GTK_FRAME_EXTENTS) and may ask for a size of its own. The target is written only once
-        // it has, so neither undoes the move nor counts as window; bounded for a client that
-        // never answers.
-        const bool ownFrame = properties(w).shadowsGiven;
-        Connection::Watch answer(*m_conn, [&](const xcb_generic_event_t& e) {
-            if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                return false;
-            auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-            return p.window == w && p.atom == a.GTK_FRAME_EXTENTS;
-        });
         m_conn->sendRootMessage(w, a.NET_WM_STATE, 0 /* remove */, a.NET_WM_STATE_MAXIMIZED_VERT,
                                 a.NET_WM_STATE_MAXIMIZED_HORZ, sourcePager);
         windowManagerBarrier();
-        if (ownFrame && answer.wait(m_clock.monotonicNow() + clientAnswerLimit, m_clock))
-            windowManagerBarrier(); // what the client asked for in its answer is done too
     }
     loadGeometry({w});
     const FrameExtents ext = extentsOf(m_info[w]);
