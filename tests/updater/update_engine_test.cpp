@@ -631,20 +631,16 @@ TEST_F(UpdateEngineTest, NoPartialDownloadOutlivesItsRun)
         std::function<void(UpdateEngineTest&)> end;
         Cycles cycles;
     };
-    auto cutAtEveryTry = [](bool announced) {
-        return [announced](const QByteArray& archive) {
-            Route cut = Route::cut(archive, archive.size() / 2);
-            cut.announceLength = announced;
-            cut.honourRange = false;
-            return cut;
-        };
+    // A body shorter than announced and a refused redirect are rows of the failure table.
+    auto closedWithoutLength = [](const QByteArray& archive) {
+        Route cut = Route::cut(archive, archive.size() / 2);
+        cut.announceLength = false;
+        cut.honourRange = false;
+        return cut;
     };
     auto stalled = [](const QByteArray& archive) { return Route::stalled(archive, archive.size() / 2); };
     const std::vector<Row> rows = {
-        {"body shorter than announced", cutAtEveryTry(true), {}, {UpdateError::downloadWrongLength}},
-        {"closed part way without a length", cutAtEveryTry(false), {}, {UpdateError::downloadWrongLength}},
-        {"redirect refused", [](const QByteArray&) { return Route::redirect("http://example.org/a.tar.xz"); }, {},
-         {UpdateError::downloadFailed}},
+        {"closed part way without a length, at every try", closedWithoutLength, {}, {UpdateError::downloadWrongLength}},
         {"stalled", stalled, [](UpdateEngineTest& t) { t.time.advance(std::chrono::seconds(30)); },
          {UpdateError::downloadFailed}},
         {"cancelled", stalled, [](UpdateEngineTest& t) { t.driver.cancel(); }, {std::nullopt}},
