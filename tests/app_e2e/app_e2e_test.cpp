@@ -347,7 +347,13 @@ TEST_F(PanefitTest, SomethingElseAtTheSocketPathIsReplacedOrNamed)
 
     // An empty folder there is Panefit's to replace.
     std::filesystem::remove(socket / "kept");
-    first = startAndLaunch();
+    first = startPanefit();
+    ASSERT_TRUE(probe->waitUntil(
+        [&] {
+            const auto lines = diagnostics(dataFolder);
+            return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("launch: v"); }) == 2;
+        },
+        20000ms));
     const pid_t again = startPanefit({}, false);
     EXPECT_EQ(panefit->waitForExit(again, 10s), 0) << panefit->output(again);
     EXPECT_TRUE(panefit->running(first));
