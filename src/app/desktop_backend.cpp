@@ -1,9 +1,16 @@
 #include "app/desktop_backend.h"
 
 #include "platform/kwin/kwin_desktop.h"
+#include "platform/x11/connection.h"
 #include "platform/x11/desktop.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace panefit {
 
@@ -46,7 +53,71 @@ private:
 SessionFacts sessionFactsFromEnvironment()
 {
     return SessionFacts{variable("XDG_SESSION_TYPE"), variable("WAYLAND_DISPLAY"), variable("XDG_CURRENT_DESKTOP"),
-                        variable("DISPLAY")};
+                        variable("DISPLAY"), variable("QT_QPA_PLATFORM"), variable("XDG_RUNTIME_DIR"),
+                        std::getenv("WAYLAND_SOCKET") != nullptr};
+}
+
+namespace {
+
+bool canConnectToWayland(const SessionFacts& facts)
+{
+    if (facts.waylandSocketGiven)
+        return true;
+    const std::string name = facts.waylandDisplay.empty() ? "wayland-0" : facts.waylandDisplay;
+    std::string path = name;
+    if (name.front() != '/') {
+        if (facts.runtimeFolder.empty())
+            return false;
+        path = facts.runtimeFolder + "/" + name;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+std::string unreachableDisplay(const SessionFacts& facts)
+{
+    // The platforms Qt tries, in its order: the one it is told, else Wayland on a Wayland session
+    // and X11.
+    std::vector<std::string> platforms;
+    if (!facts.qtPlatform.empty()) {
+        std::size_t start = 0;
+        while (start <= facts.qtPlatform.size()) {
+            const std::size_t end = std::min(facts.qtPlatform.find(';', start), facts.qtPlatform.size());
+            const std::string entry = facts.qtPlatform.substr(start, end - start);
+            platforms.push_back(entry.substr(0, entry.find(':')));
+            start = end + 1;
+        }
+    } else {
+        if (!facts.waylandDisplay.empty() || facts.sessionType == "wayland")
+            platforms.push_back("wayland");
+        platforms.push_back("xcb");
+    }
+    for (const std::string& platform : platforms) {
+        if (platform == "xcb") {
+            if (!facts.display.empty() && x11::Connection::open(facts.display, nullptr))
+                return {};
+        } else if (platform.starts_with("wayland")) {
+            if (canConnectToWayland(facts))
+                return {};
+        } else {
+            return {}; // a platform without a display server (offscreen, minimal, vnc)
+        }
+    }
+    const std::string which = !facts.display.empty()      ? facts.display
+        : !facts.waylandDisplay.empty()                  ? facts.waylandDisplay
+                                                         : std::string("(DISPLAY is not set)");
+    return "cannot open display " + which + " — start Panefit inside an X11 or Plasma Wayland session";
 }
 
 bool isWaylandSession(const SessionFacts& facts)

@@ -23,6 +23,9 @@ struct SessionFacts {
     std::string waylandDisplay;  // WAYLAND_DISPLAY
     std::string currentDesktop;  // XDG_CURRENT_DESKTOP
     std::string display;         // DISPLAY
+    std::string qtPlatform;      // QT_QPA_PLATFORM
+    std::string runtimeFolder;   // XDG_RUNTIME_DIR
+    bool waylandSocketGiven = false; // WAYLAND_SOCKET (a connection handed over by the parent)
 };
 
 SessionFacts sessionFactsFromEnvironment();
@@ -54,6 +57,11 @@ struct BackendOpening {
     // Why no backend could start (when `backend` is empty).
     std::string error;
 };
+
+// When the display server Qt would open cannot be reached, the one line that says so ("cannot
+// open display :987 — ..."); empty when one can, or when Qt is told to use a platform that needs
+// none (offscreen). Asked before the application object exists, which would abort instead.
+std::string unreachableDisplay(const SessionFacts& facts);
 
 // Opens the backend for this session.
 BackendOpening openDesktopBackend(const SessionFacts& facts, Scheduler& scheduler, Clock& clock);

@@ -10,8 +10,18 @@
 
 namespace panefit::instanceChannel {
 
+std::size_t payloadSize(const InstanceMessage& message)
+{
+    std::size_t size = message.links.empty() ? std::string_view("reopen").size() : std::string_view("links").size();
+    for (const std::string& link : message.links)
+        size += 1 + link.size();
+    return size;
+}
+
 std::optional<std::string> encode(const InstanceMessage& message)
 {
+    if (payloadSize(message) > messageLimit)
+        return std::nullopt;
     std::string payload = message.links.empty() ? "reopen" : "links";
     for (const std::string& link : message.links) {
         if (link.find('\0') != std::string::npos)
@@ -91,6 +101,8 @@ bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
 ForwardResult forward(const std::filesystem::path& socketPath, const InstanceMessage& message,
                       std::chrono::milliseconds limit)
 {
+    if (payloadSize(message) > messageLimit)
+        return ForwardResult::tooLarge;
     const auto framed = encode(message);
     if (!framed)
         return ForwardResult::noAnswer;

@@ -3,7 +3,8 @@
 // The single-instance channel: a second start hands its request to the running copy over an
 // AF_UNIX socket in the private runtime folder and waits for a one-line acknowledgement. A
 // message is a 4-byte big-endian length and that many bytes: the kind ("reopen" or "links"),
-// then for links each link, all separated by NUL bytes. Messages are capped at 64 KiB.
+// then for links each link, all separated by NUL bytes. Messages are capped at 4 MiB: web pages
+// hand over long links, and the running copy holds at most a few requests at once.
 
 #include <chrono>
 #include <cstdint>
@@ -23,9 +24,11 @@ struct InstanceMessage {
 
 namespace instanceChannel {
 
-inline constexpr std::size_t messageLimit = 64 * 1024;
+inline constexpr std::size_t messageLimit = 4 * 1024 * 1024;
 inline constexpr std::string_view acknowledgement = "ok\n";
 
+// The length of a message's payload, which the cap applies to.
+std::size_t payloadSize(const InstanceMessage& message);
 // The framed bytes of a message; nothing when it exceeds the cap.
 std::optional<std::string> encode(const InstanceMessage& message);
 // The message in a payload (the bytes after the length); nothing when it is not one.
@@ -35,8 +38,9 @@ std::optional<InstanceMessage> decode(const std::string& payload);
 // compared without regard to case), in order.
 std::vector<std::string> linksAmong(const std::vector<std::string>& arguments);
 
-enum class ForwardResult { acknowledged, nobodyListening, noAnswer };
-// Sends the message to the copy listening on `socket` and waits up to `limit` for its answer.
+enum class ForwardResult { acknowledged, nobodyListening, noAnswer, tooLarge };
+// Sends the message to the copy listening on `socket` and waits up to `limit` for its answer. A
+// message over the cap is not sent at all.
 // Blocking; for the second copy, which has nothing else to do.
 ForwardResult forward(const std::filesystem::path& socket, const InstanceMessage& message,
                       std::chrono::milliseconds limit);

@@ -1,10 +1,12 @@
 #pragma once
 
-// One copy of Panefit at a time. Two flock(2) locks are taken before anything else: one named
-// after the application id, and one named after the data folder, since a release copy and a
-// development copy share that folder and must not both write it. The kernel drops both when the
-// process ends however it ends, so a killed copy never blocks the next start. The locks and the
-// single-instance socket live in a private runtime folder, never in the data folder.
+// One copy of Panefit per data folder. Two flock(2) locks are taken before anything else: one in
+// the data folder itself, which every copy that would write the folder sees (a release and a
+// development copy, or copies of two sessions), and one in the private runtime folder named after
+// the identity and the data folder, which guards the single-instance socket of the same name. A
+// second start therefore only ever forwards to the copy that owns its own data folder. The kernel
+// drops both locks when the process ends however it ends, so a killed copy never blocks the next
+// start.
 
 #include <filesystem>
 #include <optional>
@@ -13,26 +15,37 @@
 namespace panefit {
 
 struct InstancePaths {
-    std::filesystem::path appLock;  // <runtime>/<id>.lock
-    std::filesystem::path dataLock; // <runtime>/panefit-data-<hash of the data folder>.lock
-    std::filesystem::path socket;   // <runtime>/<id>.socket
+    // <runtime>/<id>-<key>.lock, where the key is a hash of the canonical data folder.
+    std::filesystem::path appLock;
+    // <data folder>/panefit.lock.
+    std::filesystem::path dataLock;
+    // <runtime>/panefit-data-<key>.lock, taken instead when the data folder cannot be made or
+    // written (nothing can be written there then either).
+    std::filesystem::path dataLockFallback;
+    // <runtime>/<id>-<key>.socket; when that does not fit a socket address (107 bytes), a short
+    // name in a private folder of its own: /tmp/panefit-<uid>-<hash of the long path>/<id>.socket.
+    std::filesystem::path socket;
 };
 
-// $XDG_RUNTIME_DIR when it is a folder of this user's with mode 0700, else a private folder
-// "panefit-<uid>" made under /tmp (verified to be ours and 0700), also when the socket's path
-// would not fit the 107 bytes of a socket address. Nothing when no private folder can be had;
-// `error` then says why.
-std::optional<std::filesystem::path> runtimeFolder(const std::string& identifier, std::string* error = nullptr);
+// The folder of the locks and (when it fits) the socket: $XDG_RUNTIME_DIR when it is a folder of
+// this user's with mode 0700, else a private folder "panefit-runtime" made in the cache folder
+// (${XDG_CACHE_HOME:-~/.cache}), else "/tmp/panefit-<uid>"; each is verified to be ours and 0700.
+// Nothing when no private folder can be had; `error` then says why.
+std::optional<std::filesystem::path> runtimeFolder(std::string* error = nullptr);
 
 InstancePaths instancePaths(const std::filesystem::path& runtime, const std::string& identifier,
                             const std::filesystem::path& dataFolder);
+
+// Makes `folder` (one level) with mode 0700 when it is missing (`made` then says so); whether it
+// is then a folder of this user's, not a link, that only this user can enter. `error` says why not.
+bool makePrivateFolder(const std::filesystem::path& folder, std::string* error = nullptr, bool* made = nullptr);
 
 class InstanceLock {
 public:
     enum class Result {
         acquired,
-        heldByCopy,      // another copy of this identity runs
-        dataFolderInUse, // a copy of another identity uses the same data folder
+        heldByCopy,      // another copy of this identity owns the data folder in this runtime folder
+        dataFolderInUse, // another copy (another identity, or another session) owns the data folder
         failed,          // a lock file could not be opened
     };
 
@@ -43,14 +56,18 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
     ~InstanceLock();
 
-    // Tries both locks without waiting; holds both or neither afterwards.
+    // Tries both locks without waiting (making the data folder when it is missing); holds both or
+    // neither afterwards.
     Result tryAcquire(const InstancePaths& paths, std::string* error = nullptr);
     bool held() const { return m_appFd >= 0 && m_dataFd >= 0; }
+    // Lets both go; the data folder's lock file is removed, so an orderly quit leaves the folder
+    // holding only Panefit's documents and logs.
     void release();
 
 private:
     int m_appFd = -1;
     int m_dataFd = -1;
+    std::filesystem::path m_dataPath;
 };
 
 } // namespace panefit

@@ -1,13 +1,17 @@
 #include "app/instance_server.h"
 
+#include "app/instance_lock.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -24,7 +28,29 @@ InstanceServer::~InstanceServer()
         ::close(m_listenFd);
         ::unlink(m_path.c_str());
     }
+    if (m_madeFolder)
+        ::rmdir(m_path.parent_path().c_str());
 }
+
+namespace {
+
+// Clears the socket's path for a new socket. Nothing that lives can be there: the caller holds the
+// lock that guards this name. A folder is removed only when it is empty.
+bool clearPath(const std::filesystem::path& path, std::string* error)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
+        return true;
+    const bool folder = S_ISDIR(st.st_mode);
+    if ((folder ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) == 0)
+        return true;
+    if (error)
+        *error = "cannot take " + path.string() + ": " +
+            (folder && errno == ENOTEMPTY ? std::string("a folder that is not empty is there") : std::strerror(errno));
+    return false;
+}
+
+} // namespace
 
 bool InstanceServer::listen(const std::filesystem::path& socketPath, std::string* error)
 {
@@ -40,10 +66,14 @@ bool InstanceServer::listen(const std::filesystem::path& socketPath, std::string
         return fail("socket path " + socketPath.string());
     }
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.native().size());
+    if (!makePrivateFolder(socketPath.parent_path(), error, &m_madeFolder))
+        return false;
+    m_path = socketPath;
+    if (!clearPath(socketPath, error))
+        return false;
     m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_listenFd < 0)
         return fail("socket");
-    ::unlink(socketPath.c_str());
     if (::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
         ::listen(m_listenFd, 16) != 0) {
         const bool ok = fail("bind " + socketPath.string());
@@ -51,7 +81,6 @@ bool InstanceServer::listen(const std::filesystem::path& socketPath, std::string
         m_listenFd = -1;
         return ok;
     }
-    m_path = socketPath;
     m_listenNotifier = std::make_unique<QSocketNotifier>(m_listenFd, QSocketNotifier::Read);
     connect(m_listenNotifier.get(), &QSocketNotifier::activated, this, [this] { accept(); });
     return true;
@@ -69,8 +98,15 @@ void InstanceServer::accept()
             ::close(fd);
             continue;
         }
+        if (m_peers.size() >= connectionLimit) {
+            const auto quietest = std::min_element(m_peers.begin(), m_peers.end(), [](const auto& a, const auto& b) {
+                return a.second.lastHeard < b.second.lastHeard;
+            });
+            drop(quietest->first);
+        }
         Peer& p = m_peers[fd];
         p.fd = fd;
+        p.lastHeard = ++m_events;
         p.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(p.notifier.get(), &QSocketNotifier::activated, this, [this, fd] { readFrom(fd); });
         p.timer = std::make_unique<QTimer>();
@@ -86,7 +122,8 @@ void InstanceServer::readFrom(int fd)
     if (it == m_peers.end())
         return;
     Peer& p = it->second;
-    char chunk[4096];
+    p.lastHeard = ++m_events;
+    char chunk[65536];
     while (true) {
         const ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
         if (n > 0) {

@@ -79,7 +79,7 @@ void complain(const std::string& text) { std::fprintf(stderr, "panefit: %s\n", t
 // Holds the locks, or hands the request to the copy that holds them. Returns the exit status of
 // this process when it should end here.
 std::optional<int> becomeTheOnlyCopy(InstanceLock& lock, const InstancePaths& paths,
-                                     const std::vector<std::string>& arguments)
+                                     const std::filesystem::path& dataFolder, const std::vector<std::string>& arguments)
 {
     const InstanceMessage message{instanceChannel::linksAmong(arguments)};
     // While the lock is held but nobody listens yet (the copy is just starting, or just ending),
@@ -98,15 +98,38 @@ std::optional<int> becomeTheOnlyCopy(InstanceLock& lock, const InstancePaths& pa
             const auto forwarded = instanceChannel::forward(paths.socket, message, 2s);
             if (forwarded == instanceChannel::ForwardResult::acknowledged)
                 return 0;
+            if (forwarded == instanceChannel::ForwardResult::tooLarge) {
+                complain("request too large (" + std::to_string(instanceChannel::payloadSize(message)) +
+                         " bytes, limit " + std::to_string(instanceChannel::messageLimit) + ")");
+                return 1;
+            }
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             complain(result == InstanceLock::Result::dataFolderInUse
-                         ? "another Panefit (a release or development copy) is using the same data folder"
+                         ? "another Panefit (of another session, or a release or development copy) is using the data "
+                           "folder " + dataFolder.string()
                          : "another Panefit is running but did not answer");
             return 1;
         }
         std::this_thread::sleep_for(50ms);
     }
+}
+
+// SIGTERM (logout, kill), SIGINT (Ctrl+C) and SIGHUP (the terminal closed) become a byte on a
+// pipe the event loop watches, so the quit runs in order there.
+bool catchQuitSignals(std::string* error)
+{
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        *error = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    struct sigaction action{};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &action, nullptr);
+    return true;
 }
 
 } // namespace
@@ -119,7 +142,7 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
 
     waitForPreviousCopy();
     std::string error;
-    const auto runtime = runtimeFolder(identifier, &error);
+    const auto runtime = runtimeFolder(&error);
     if (!runtime) {
         complain(error);
         return 1;
@@ -127,8 +150,17 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
     const std::filesystem::path dataFolder = SettingsStore::defaultDirectory();
     const InstancePaths paths = instancePaths(*runtime, identifier, dataFolder);
     InstanceLock lock;
-    if (const auto status = becomeTheOnlyCopy(lock, paths, arguments))
+    if (const auto status = becomeTheOnlyCopy(lock, paths, dataFolder, arguments))
         return *status;
+    if (!catchQuitSignals(&error)) {
+        complain(error);
+        return 1;
+    }
+    // Qt aborts when it finds no display; say why in one line instead.
+    if (const std::string problem = unreachableDisplay(sessionFactsFromEnvironment()); !problem.empty()) {
+        complain(problem);
+        return 1;
+    }
 
     QtTime time;
     // The recorder is made first and destroyed last, so every line queued on the way out is
@@ -175,23 +207,17 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
     // service then makes it light or dark as the model asks.
     ui::installBoardStyle(ui::Scheme::light);
 
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        complain(std::string("pipe: ") + std::strerror(errno));
-        return 1;
-    }
     QSocketNotifier quitNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, [] {
         char buffer[16];
         while (::read(g_signalPipe[0], buffer, sizeof(buffer)) > 0) {
         }
-        QCoreApplication::quit();
+        // A signal is not a person closing windows: quit() would first ask each window to close,
+        // and one that refuses (the update window at work, a full-screen window leaving full
+        // screen) would call the quit off. Ending the loop lets the delegate's teardown cancel
+        // what still runs, in order.
+        QCoreApplication::exit(0);
     });
-    struct sigaction action{};
-    action.sa_handler = onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
 
     BackendOpening opening = openDesktopBackend(sessionFactsFromEnvironment(), time, time);
     for (const std::string& line : opening.diagnostics)
@@ -231,8 +257,11 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
         delegate->setUpdatePublicKey(std::string(updatePublicKey));
 
     InstanceServer server;
-    if (!server.listen(paths.socket, &error))
+    if (!server.listen(paths.socket, &error)) {
+        // Later starts cannot reach this copy: say so where people look, once.
         recorder.record("launch", "no single-instance channel: " + error);
+        complain("no single-instance channel: " + error);
+    }
     server.received = [&delegate](const InstanceMessage& message) {
         if (message.links.empty())
             delegate->applicationShouldHandleReopen();

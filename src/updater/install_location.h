@@ -52,8 +52,9 @@ struct InstallLocation {
     // The build `current` points at; nothing when it points nowhere usable.
     std::optional<std::string> currentBuild() const;
     // Removes every version but `keep` and whatever `current` points at, and leftovers of earlier
-    // runs (staging folders, a half-made link, downloads that stopped part way: they resume only
-    // within one run). Failures are ignored: they are tried again later.
+    // runs that were killed (staging folders, a half-made link, a download under way: a download
+    // is taken up only within the run that began it). Failures are ignored: they are tried again
+    // later.
     void pruneExcept(const std::string& keep) const;
 };
 

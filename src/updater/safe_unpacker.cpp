@@ -34,6 +34,20 @@ std::string pathProblem(std::string_view path)
     return {};
 }
 
+// The first name of a path, past any "." steps and empty steps ("./a/b" and "a//b" are in "a");
+// empty for the archive's root itself.
+std::string_view topName(std::string_view path)
+{
+    while (!path.empty()) {
+        const std::size_t end = std::min(path.find('/'), path.size());
+        const std::string_view step = path.substr(0, end);
+        if (!step.empty() && step != ".")
+            return step;
+        path.remove_prefix(std::min(end + 1, path.size()));
+    }
+    return {};
+}
+
 void emptyFolder(const fs::path& folder)
 {
     std::error_code ec;
@@ -80,6 +94,7 @@ UnpackResult unpackSafely(const fs::path& archivePath, const fs::path& destinati
     std::uint64_t entries = 0;
     std::uint64_t bytes = 0;   // as the headers announce them
     std::uint64_t written = 0; // as they came out of the archive
+    std::string top;           // the one top-level name every entry lies in
     archive_entry* entry = nullptr;
     while (true) {
         if (cancel.load())
@@ -100,6 +115,14 @@ UnpackResult unpackSafely(const fs::path& archivePath, const fs::path& destinati
                           "the archive holds more than " + std::to_string(limits.maximumEntries) + " entries.");
         if (const std::string problem = pathProblem(name); !problem.empty())
             return refuse(problem);
+        // An update is one folder: a second name at the top is not part of it, and could be
+        // anything beside the version's folder.
+        if (const std::string_view first = topName(name); !first.empty()) {
+            if (top.empty())
+                top = first;
+            else if (first != top)
+                return refuse("beside the archive's one top folder \"" + top + "\"");
+        }
         const mode_t type = archive_entry_filetype(entry);
         if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
             return refuse("neither a plain file nor a folder");

@@ -2,7 +2,8 @@
 
 // Unpacks an update archive (.tar.xz) into an empty staging folder, refusing the whole archive
 // for anything that is not a plain file or folder (links of every kind, devices, fifos), an
-// absolute path or one with "..", set-id bits, or more entries or bytes than allowed. libarchive's
+// absolute path or one with "..", set-id bits, an entry beside the one top-level name the first
+// entry lies in, or more entries or bytes than allowed. libarchive's
 // own secure flags still let symbolic links point anywhere, so every entry is checked here before
 // it is written. Blocking: the engine runs it on a worker thread.
 

@@ -23,6 +23,10 @@ namespace panefit {
 
 namespace fs = std::filesystem;
 
+namespace {
+constexpr qint64 kReadAheadBytes = 256 * 1024;
+} // namespace
+
 bool isAcceptableUpdateURL(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty())
@@ -38,10 +42,35 @@ bool isAcceptableUpdateURL(const QUrl& url)
 
 struct UpdateEngine::Transfer {
     QPointer<QNetworkReply> reply;
+    // The engine's own connections to the reply. Only these are cut when a run ends: the reply's
+    // connection to Qt's network thread must stay, or its abort never reaches the socket and
+    // that thread goes on reading whatever the server sends.
+    std::vector<QMetaObject::Connection> connections;
     ScheduledCall timeout;
     std::optional<UpdateError> verdict; // why the engine ended it early
     bool headersSeen = false;
     bool done = false;
+
+    // Ends it early: the reply finishes with `why` and its connection closes.
+    void refuse(UpdateError why)
+    {
+        verdict = std::move(why);
+        if (reply)
+            reply->abort();
+    }
+
+    void stop()
+    {
+        timeout.cancel();
+        done = true;
+        for (const QMetaObject::Connection& c : connections)
+            QObject::disconnect(c);
+        connections.clear();
+        if (reply) {
+            reply->abort();
+            reply->deleteLater();
+        }
+    }
 };
 
 struct UpdateEngine::Session {
@@ -51,10 +80,13 @@ struct UpdateEngine::Session {
     std::optional<AppcastItem> item;
     std::vector<std::shared_ptr<Transfer>> transfers;
 
-    // The download.
+    // The download. Its file lives only as long as this run: the run resumes it after a
+    // connection closed part way, and every way the run ends removes it.
     fs::path partial;
     std::ofstream file;
-    std::uint64_t received = 0;
+    std::uint64_t received = 0; // in the file
+    std::uint64_t reported = 0; // to the driver, which counts each byte of the archive once
+    int resumes = 0;
 
     // The unpacking.
     fs::path staging;
@@ -65,22 +97,19 @@ struct UpdateEngine::Session {
     void stop()
     {
         cancel->store(true);
-        for (const auto& t : transfers) {
-            t->timeout.cancel();
-            t->done = true;
-            if (t->reply) {
-                t->reply->disconnect();
-                t->reply->abort();
-                t->reply->deleteLater();
-            }
-        }
+        for (const auto& t : transfers)
+            t->stop();
         transfers.clear();
         if (worker.joinable())
             worker.join();
         if (file.is_open())
             file.close();
+        std::error_code ec;
+        if (!partial.empty()) {
+            fs::remove(partial, ec);
+            partial.clear();
+        }
         if (!staging.empty()) {
-            std::error_code ec;
             fs::remove_all(staging, ec);
             staging.clear();
         }
@@ -376,7 +405,7 @@ void UpdateEngine::startDownload()
         return;
     }
 
-    // A download that stopped part way is resumed: its file is named after what it holds.
+    // The file is named after what it will hold.
     const fs::path downloads = m_config.install.root / ".downloads";
     std::error_code ec;
     fs::create_directories(downloads, ec);
@@ -386,17 +415,11 @@ void UpdateEngine::startDownload()
             .toUtf8(),
         QCryptographicHash::Sha256);
     s.partial = downloads / (key.toHex().left(32).toStdString() + ".part");
-    std::uint64_t have = fs::exists(s.partial, ec) ? fs::file_size(s.partial, ec) : 0;
-    if (ec || have >= item.archiveLength) {
-        fs::remove(s.partial, ec);
-        have = 0;
-    }
-    s.file.open(s.partial, std::ios::binary | std::ios::app);
+    s.file.open(s.partial, std::ios::binary | std::ios::trunc);
     if (!s.file) {
         fail(UpdateError::make(UpdateError::installFailed, "The download could not be stored."));
         return;
     }
-    s.received = have;
 
     std::weak_ptr<int> lifetime = m_lifetime;
     m_driver.showDownloadInitiated([this, lifetime, id] {
@@ -406,26 +429,29 @@ void UpdateEngine::startDownload()
     if (!alive(id))
         return;
     m_driver.showDownloadDidReceiveExpectedContentLength(item.archiveLength);
+    fetchArchive(url);
+}
 
-    const std::uint64_t length = item.archiveLength;
+void UpdateEngine::fetchArchive(const QUrl& url)
+{
+    const std::uint64_t id = m_session->id;
+    const std::uint64_t length = m_session->item->archiveLength;
     transfer(
-        url, have, UpdateError::downloadFailed,
+        url, m_session->received, UpdateError::downloadFailed,
         [this, length](QNetworkReply& reply) -> std::optional<UpdateError> {
             Session& s = *m_session;
             const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const std::uint64_t offset = s.received;
-            if (status == 200 && offset > 0) {
+            if (status == 200 && s.received > 0) {
                 // The server sends the whole file again: start over.
                 s.file.close();
                 s.file.open(s.partial, std::ios::binary | std::ios::trunc);
                 s.received = 0;
             } else if (status == 206) {
                 const QByteArray range = reply.rawHeader("Content-Range");
-                const QByteArray expected = "bytes " + QByteArray::number(static_cast<qulonglong>(offset)) + "-";
+                const QByteArray expected =
+                    "bytes " + QByteArray::number(static_cast<qulonglong>(s.received)) + "-";
                 if (!range.startsWith(expected))
                     return UpdateError::make(UpdateError::downloadFailed, "The server resumed at the wrong place.");
-                // What the earlier attempt received counts once the server goes on from there.
-                m_driver.showDownloadDidReceiveData(offset);
             }
             const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
             if (announced.isValid() && s.received + announced.toULongLong() != length)
@@ -440,25 +466,32 @@ void UpdateEngine::startDownload()
             if (!s.file)
                 return UpdateError::make(UpdateError::installFailed, "The download could not be stored.");
             s.received += static_cast<std::uint64_t>(data.size());
-            m_driver.showDownloadDidReceiveData(static_cast<std::uint64_t>(data.size()));
-            return alive(id) ? std::nullopt
-                             : std::optional<UpdateError>(UpdateError::make(UpdateError::downloadFailed));
+            // Bytes sent again after a restart were counted the first time.
+            if (s.received > s.reported) {
+                m_driver.showDownloadDidReceiveData(s.received - s.reported);
+                if (!alive(id))
+                    return UpdateError::make(UpdateError::downloadFailed);
+                s.reported = s.received;
+            }
+            return std::nullopt;
         },
-        [this, id, length](std::optional<UpdateError> error, QNetworkReply::NetworkError network) {
+        [this, id, url, length](std::optional<UpdateError> error, QNetworkReply::NetworkError network) {
             if (!alive(id))
                 return;
             Session& s = *m_session;
+            // A connection that closed part way is taken up where it stopped, a few times.
+            const bool closedEarly = s.received < length &&
+                                     ((error && network == QNetworkReply::RemoteHostClosedError) || !error);
+            if (closedEarly && s.resumes < kMaximumResumes) {
+                ++s.resumes;
+                s.file.flush();
+                fetchArchive(url);
+                return;
+            }
             s.file.close();
-            // The partial file stays for the next attempt, unless what it holds is wrong.
-            if (error && network == QNetworkReply::RemoteHostClosedError && s.received < length)
-                error = UpdateError::make(UpdateError::downloadWrongLength, "The download was cut short.");
-            if (!error && s.received != length)
+            if (closedEarly)
                 error = UpdateError::make(UpdateError::downloadWrongLength, "The download was cut short.");
             if (error) {
-                if (error->code == UpdateError::downloadWrongLength && s.received > length) {
-                    std::error_code ec;
-                    fs::remove(s.partial, ec);
-                }
                 fail(*error);
                 return;
             }
@@ -478,12 +511,6 @@ void UpdateEngine::cancelUpdate()
 {
     if (!m_session)
         return;
-    std::error_code ec;
-    if (!m_session->partial.empty()) {
-        if (m_session->file.is_open())
-            m_session->file.close();
-        fs::remove(m_session->partial, ec);
-    }
     endCycle(std::nullopt);
 }
 
@@ -572,19 +599,16 @@ void UpdateEngine::unpacked(UnpackResult result)
     if (s.worker.joinable())
         s.worker.join();
     using Outcome = UnpackResult::Outcome;
-    std::error_code ec;
     if (result.outcome == Outcome::cancelled) {
         cancelUpdate();
         return;
     }
+    // Every way this run ends removes the download; past this point it is no longer needed.
     if (result.outcome == Outcome::failed && result.reason == "signature") {
-        // A file that does not verify is no use for resuming either.
-        fs::remove(s.partial, ec);
         fail(UpdateError::make(UpdateError::badSignature));
         return;
     }
     if (result.outcome != Outcome::unpacked) {
-        fs::remove(s.partial, ec);
         fail(UpdateError::make(result.outcome == Outcome::refused ? UpdateError::unsafeArchive
                                                                   : UpdateError::installFailed,
                                result.reason));
@@ -596,20 +620,20 @@ void UpdateEngine::unpacked(UnpackResult result)
     const std::optional<Inside> inside = readInside(s.staging, &why);
     const AppcastItem& item = *s.item;
     if (!inside) {
-        fs::remove(s.partial, ec);
         fail(UpdateError::make(UpdateError::wrongVersionInside, why));
         return;
     }
     if (inside->build != item.versionString || inside->version != item.displayVersionString ||
         versions::compare(inside->build, m_config.runningBuild) <= 0 || inside->build.find('/') != std::string::npos ||
         inside->build == "." || inside->build == "..") {
-        fs::remove(s.partial, ec);
         fail(UpdateError::make(UpdateError::wrongVersionInside, "It holds " + inside->version + " (" + inside->build +
                                                                     ") instead of " + item.displayVersionString +
                                                                     " (" + item.versionString + ")."));
         return;
     }
+    std::error_code ec;
     fs::remove(s.partial, ec);
+    s.partial.clear();
     s.unpackedVersion = inside->top;
     const std::uint64_t id = s.id;
     std::weak_ptr<int> lifetime = m_lifetime;
@@ -698,6 +722,9 @@ void UpdateEngine::transfer(const QUrl& url, std::uint64_t rangeFrom, int failur
         m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     }
     QNetworkReply* reply = m_network->get(request);
+    // Qt's network thread reads no further ahead than this, so a refused transfer stops taking
+    // bytes off the wire even before its abort reaches that thread.
+    reply->setReadBufferSize(kReadAheadBytes);
     auto t = std::make_shared<Transfer>();
     t->reply = reply;
     m_session->transfers.push_back(t);
@@ -708,10 +735,8 @@ void UpdateEngine::transfer(const QUrl& url, std::uint64_t rangeFrom, int failur
         t->timeout.cancel();
         std::weak_ptr<Transfer> weak = t;
         t->timeout = m_scheduler.schedule(timeout, [weak, failureCode] {
-            if (auto t = weak.lock(); t && !t->done && t->reply) {
-                t->verdict = UpdateError::make(failureCode, "The server stopped answering.");
-                t->reply->abort();
-            }
+            if (auto t = weak.lock(); t && !t->done)
+                t->refuse(UpdateError::make(failureCode, "The server stopped answering."));
         });
     };
     rearm();
@@ -728,10 +753,8 @@ void UpdateEngine::transfer(const QUrl& url, std::uint64_t rangeFrom, int failur
             return;
         }
         if (headers) {
-            if (auto verdict = headers(*t->reply); verdict) {
-                t->verdict = verdict;
-                t->reply->abort();
-            }
+            if (auto verdict = headers(*t->reply); verdict)
+                t->refuse(*verdict);
         }
     };
     auto take = [t, sink, seeHeaders, rearm] {
@@ -745,25 +768,21 @@ void UpdateEngine::transfer(const QUrl& url, std::uint64_t rangeFrom, int failur
         const QByteArray data = t->reply->readAll();
         if (data.isEmpty())
             return;
-        if (auto verdict = sink(data); verdict) {
-            t->verdict = verdict;
-            t->reply->abort();
-        }
+        if (auto verdict = sink(data); verdict)
+            t->refuse(*verdict);
     };
 
-    connect(reply, &QNetworkReply::redirected, this, [t, failureCode](const QUrl& to) {
+    t->connections.push_back(connect(reply, &QNetworkReply::redirected, this, [t, failureCode](const QUrl& to) {
         if (t->done || !t->reply)
             return;
-        if (isAcceptableUpdateURL(to)) {
+        if (isAcceptableUpdateURL(to))
             emit t->reply->redirectAllowed();
-        } else {
-            t->verdict = UpdateError::make(failureCode, "The server sent it to an address that is not secure.");
-            t->reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::metaDataChanged, this, seeHeaders);
-    connect(reply, &QNetworkReply::readyRead, this, take);
-    connect(reply, &QNetworkReply::finished, this, [t, take, end, failureCode, lifetime] {
+        else
+            t->refuse(UpdateError::make(failureCode, "The server sent it to an address that is not secure."));
+    }));
+    t->connections.push_back(connect(reply, &QNetworkReply::metaDataChanged, this, seeHeaders));
+    t->connections.push_back(connect(reply, &QNetworkReply::readyRead, this, take));
+    t->connections.push_back(connect(reply, &QNetworkReply::finished, this, [t, take, end, failureCode, lifetime] {
         if (t->done || !lifetime.lock())
             return;
         if (!t->verdict && t->reply->error() == QNetworkReply::NoError)
@@ -780,7 +799,7 @@ void UpdateEngine::transfer(const QUrl& url, std::uint64_t rangeFrom, int failur
             error = UpdateError::make(failureCode, "The server answered " + std::to_string(status) + ".");
         t->reply->deleteLater();
         end(error, network);
-    });
+    }));
 }
 
 } // namespace panefit

@@ -1,10 +1,10 @@
 #pragma once
 
 // Panefit's own updater: reads the appcast feed, lets the delegate pick the item to offer, and
-// for a person's check walks the user driver through the offer, the download (resumed where an
-// earlier attempt stopped, length-checked, Ed25519-verified), the safe unpacking into a staging
-// folder, the check of the version inside, the installation beside the running version and the
-// relaunch. It makes the delegate's and the driver's calls in the order the update window and
+// for a person's check walks the user driver through the offer, the download (taken up where it
+// stopped when the connection closed part way, length-checked, Ed25519-verified), the safe
+// unpacking into a staging folder, the check of the version inside, the installation beside the
+// running version and the relaunch. It makes the delegate's and the driver's calls in the order the update window and
 // the status rely on, and every check request, also a refused one, ends in exactly one
 // didFinishUpdateCycle. Checks run on demand and every checkInterval from the stored last check.
 //
@@ -102,6 +102,8 @@ public:
 
 private:
     enum class Mode { person, quiet, scheduled };
+    // How often one download is taken up again after its connection closed part way.
+    static constexpr int kMaximumResumes = 3;
     struct Session;
     struct Transfer;
 
@@ -114,6 +116,8 @@ private:
     void fetchReleaseNotes(const QUrl& url);
     void choose(std::uint64_t id, UpdateChoice choice);
     void startDownload();
+    // One request for the rest of the archive, from what the file holds so far.
+    void fetchArchive(const QUrl& url);
     void downloadFinished();
     void startUnpacking();
     void unpacked(UnpackResult result);

@@ -3,16 +3,20 @@
 
 #include "panefit_session.h"
 
+#include "app/instance_lock.h"
+
 #include <gmock/gmock.h>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace panefit::e2e {
@@ -34,6 +38,8 @@ protected:
     {
         return panefit->start(arguments, environment(withDisplay));
     }
+    // The single-instance files of a copy with the session's runtime and data folder.
+    InstancePaths instance() const { return instancePaths(runtime, "com.marrowkit.panefit", dataFolder); }
     // Starts the first copy and waits until its launch has finished.
     pid_t startAndLaunch(const std::vector<std::string>& arguments = {})
     {
@@ -81,7 +87,7 @@ TEST_F(PanefitTest, RunsWithoutAWindowAndQuitsInOrderOnSigterm)
     EXPECT_EQ(panefit->waitForExit(first, 10s), 0) << panefit->output(first);
     EXPECT_EQ(count("link: panefit://place/leftHalf"), 1);
     // Nothing of the single instance is left in the data folder or the runtime folder.
-    EXPECT_FALSE(std::filesystem::exists(runtime / "com.marrowkit.panefit.socket"));
+    EXPECT_FALSE(std::filesystem::exists(instance().socket));
     for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
         EXPECT_THAT(entry.path().filename().string(),
                     ::testing::AnyOf("diagnostics.jsonl", "snapshot.json", "settings.json"));
@@ -135,7 +141,7 @@ TEST_F(PanefitTest, AKilledCopyNeverBlocksTheNextStart)
 TEST_F(PanefitTest, ASecondStartWithNobodyAnsweringFails)
 {
     // The lock is held, but the holder never listens: a hung copy.
-    const int fd = ::open((runtime / "com.marrowkit.panefit.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    const int fd = ::open(instance().appLock.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     const pid_t second = startPanefit({}, false);
     EXPECT_EQ(panefit->waitForExit(second, 15s), 1);
@@ -169,6 +175,188 @@ TEST_F(PanefitTest, LaunchAtLoginCreatesTheAutostartEntryOnce)
     std::ifstream in(entry);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_THAT(text, HasSubstr("Exec="));
+}
+
+TEST_F(PanefitTest, TwentyCopiesOfManySessionsEachFindTheirOwnDataFolder)
+{
+    // Four data folders, reached from runtime folders of every kind: private, missing, open to
+    // others, too long for a socket address; the last data folder from two runtime folders.
+    const auto open = home.path() / "open-run";
+    std::filesystem::create_directories(open);
+    ::chmod(open.c_str(), 0777);
+    const auto deep = runtime / std::string(100, 'd');
+    std::filesystem::create_directories(deep);
+    ::chmod(deep.c_str(), 0700);
+    // A copy's runtime folder: XDG_RUNTIME_DIR itself, or (missing or open) the cache folder.
+    const std::map<std::string, std::string> runtimeOf{
+        {runtime, runtime}, {deep, deep}, {"", "cache"}, {open, "cache"}};
+    const std::vector<std::pair<int, std::string>> copies{
+        {0, runtime}, {0, runtime}, {0, runtime}, {0, runtime}, {0, runtime},
+        {1, ""},      {1, open},    {1, ""},      {1, open},    {1, ""},
+        {2, deep},    {2, deep},    {2, deep},    {2, deep},    {2, deep},
+        {3, runtime}, {3, deep},    {3, runtime}, {3, deep},    {3, runtime}};
+    const auto dataOf = [&](int folder) { return home.path() / ("data-" + std::to_string(folder)) / "Panefit"; };
+    const auto linkOf = [](std::size_t copy) { return "panefit://layout/copy-" + std::to_string(copy); };
+    std::vector<pid_t> pids;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        auto env = environment();
+        env["XDG_CACHE_HOME"] = "";
+        env["XDG_RUNTIME_DIR"] = copies[i].second;
+        env["XDG_DATA_HOME"] = dataOf(copies[i].first).parent_path().string();
+        pids.push_back(panefit->start({linkOf(i)}, env));
+    }
+    std::map<std::size_t, int> ended;
+    probe->waitUntil(
+        [&] {
+            for (std::size_t i = 0; i < pids.size(); ++i) {
+                if (const auto status = panefit->waitForExit(pids[i], 0ms))
+                    ended[i] = *status;
+            }
+            return ended.size() == pids.size() - 4;
+        },
+        40000ms);
+
+    for (int folder = 0; folder < 4; ++folder) {
+        SCOPED_TRACE("data folder " + std::to_string(folder));
+        std::vector<std::size_t> running, forwarded, turnedAway;
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            if (copies[i].first != folder)
+                continue;
+            if (!ended.contains(i))
+                running.push_back(i);
+            else if (ended[i] == 0)
+                forwarded.push_back(i);
+            else {
+                turnedAway.push_back(i);
+                EXPECT_THAT(panefit->output(pids[i]), HasSubstr("is using the data folder")) << panefit->output(pids[i]);
+            }
+        }
+        ASSERT_EQ(running.size(), 1u);
+        // Every copy that ended well handed its link to the copy of its own data folder, and
+        // only a copy of another runtime folder was turned away.
+        const std::string ownerRuntime = runtimeOf.at(copies[running[0]].second);
+        for (std::size_t i : forwarded)
+            EXPECT_EQ(runtimeOf.at(copies[i].second), ownerRuntime) << "copy " << i;
+        for (std::size_t i : turnedAway)
+            EXPECT_NE(runtimeOf.at(copies[i].second), ownerRuntime) << "copy " << i;
+        EXPECT_EQ(turnedAway.empty(), folder != 3);
+        forwarded.push_back(running[0]);
+        for (std::size_t i : forwarded)
+            EXPECT_TRUE(waitForDiagnostic(dataOf(folder), "link: " + linkOf(i), 20s)) << "copy " << i;
+        const auto lines = diagnostics(dataOf(folder));
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("link: "); }),
+                  static_cast<long>(forwarded.size()))
+            << ::testing::PrintToString(lines);
+    }
+}
+
+TEST_F(PanefitTest, ClosingItsTerminalQuitsInOrderKeepingAcknowledgedLinks)
+{
+    finishedOnboarding();
+    const pid_t first = startAndLaunch();
+    std::vector<pid_t> seconds;
+    for (int i = 0; i < 10; ++i)
+        seconds.push_back(startPanefit({"panefit://layout/handed-" + std::to_string(i)}, false));
+    for (pid_t second : seconds)
+        EXPECT_EQ(panefit->waitForExit(second, 15s), 0) << panefit->output(second);
+    panefit->signal(first, SIGHUP);
+    EXPECT_EQ(panefit->waitForExit(first, 10s), 0) << panefit->output(first);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(count("link: panefit://layout/handed-" + std::to_string(i)), 1) << i;
+}
+
+TEST_F(PanefitTest, OneSignalQuitsWhateverWindowIsOpen)
+{
+    finishedOnboarding();
+    for (const char* stage : {"found", "installing", "uptodate", "failed", "full screen"}) {
+        SCOPED_TRACE(stage);
+        const bool fullScreen = std::string(stage) == "full screen";
+        const pid_t pid = fullScreen ? startAndLaunch({"--open-settings"})
+                                     : startAndLaunch({"--preview-update-window", stage});
+        const auto window = settingsWindow();
+        ASSERT_TRUE(window) << panefit->output(pid);
+        if (fullScreen) {
+            makeFullScreen(*window);
+            ASSERT_TRUE(probe->waitUntil(
+                [&] {
+                    const auto states = probe->states(*window);
+                    return std::find(states.begin(), states.end(), "_NET_WM_STATE_FULLSCREEN") != states.end();
+                },
+                10000ms));
+        }
+        panefit->signal(pid, SIGTERM);
+        EXPECT_EQ(panefit->waitForExit(pid, 10s), 0) << panefit->output(pid);
+        ASSERT_TRUE(probe->waitUntil([&] { return !settingsWindow(0ms); }, 10000ms));
+    }
+}
+
+TEST_F(PanefitTest, WithoutADisplayItSaysSoInOneLine)
+{
+    for (const std::string display : {"", ":987"}) {
+        auto env = environment(false);
+        env["DISPLAY"] = display;
+        env["WAYLAND_DISPLAY"] = "";
+        env["XDG_SESSION_TYPE"] = "";
+        const pid_t pid = panefit->start({}, env);
+        EXPECT_EQ(panefit->waitForExit(pid, 10s), 1);
+        EXPECT_EQ(panefit->output(pid), "panefit: cannot open display " +
+                                            (display.empty() ? std::string("(DISPLAY is not set)") : display) +
+                                            " — start Panefit inside an X11 or Plasma Wayland session\n");
+    }
+}
+
+TEST_F(PanefitTest, LongLinksAreHandedOverAndOversizedRequestsRefusedAtOnce)
+{
+    finishedOnboarding();
+    const pid_t first = startAndLaunch();
+    const std::string longLink = "panefit://layout/" + std::string(100 * 1024, 'a');
+    const pid_t second = startPanefit({longLink}, false);
+    EXPECT_EQ(panefit->waitForExit(second, 10s), 0) << panefit->output(second);
+
+    // Over 4 MiB of links: the command line holds that much only with a large stack.
+    rlimit stack{};
+    ::getrlimit(RLIMIT_STACK, &stack);
+    const rlimit before = stack;
+    stack.rlim_cur = std::min<rlim_t>(stack.rlim_max, 64 * 1024 * 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_STACK, &stack), 0);
+    const std::vector<std::string> links(40, "panefit://layout/" + std::string(120 * 1024, 'b'));
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t oversized = startPanefit(links, false);
+    ::setrlimit(RLIMIT_STACK, &before);
+    EXPECT_EQ(panefit->waitForExit(oversized, 10s), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s) << "it waited for an answer";
+    const std::size_t size = 5 + 40 * (1 + links[0].size());
+    EXPECT_EQ(panefit->output(oversized),
+              "panefit: request too large (" + std::to_string(size) + " bytes, limit 4194304)\n");
+    EXPECT_TRUE(panefit->running(first));
+}
+
+TEST_F(PanefitTest, SomethingElseAtTheSocketPathIsReplacedOrNamed)
+{
+    finishedOnboarding();
+    const auto socket = instance().socket;
+    std::filesystem::create_directories(socket);
+    std::ofstream(socket / "kept") << "x";
+    pid_t first = startAndLaunch();
+    const auto output = panefit->output(first);
+    EXPECT_THAT(output, HasSubstr("panefit: no single-instance channel: cannot take " + socket.string()));
+    EXPECT_EQ(output.find("single-instance"), output.rfind("single-instance")) << "said once";
+    EXPECT_TRUE(waitForDiagnostic(dataFolder, "launch: no single-instance channel: cannot take", 1s));
+    panefit->signal(first, SIGTERM);
+    ASSERT_EQ(panefit->waitForExit(first, 10s), 0);
+
+    // An empty folder there is Panefit's to replace.
+    std::filesystem::remove(socket / "kept");
+    first = startPanefit();
+    ASSERT_TRUE(probe->waitUntil(
+        [&] {
+            const auto lines = diagnostics(dataFolder);
+            return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("launch: v"); }) == 2;
+        },
+        20000ms));
+    const pid_t again = startPanefit({}, false);
+    EXPECT_EQ(panefit->waitForExit(again, 10s), 0) << panefit->output(again);
+    EXPECT_TRUE(panefit->running(first));
 }
 
 class DisplayChangeTest : public PanefitTest {

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -73,14 +75,27 @@ protected:
     // Asks the window to close as the window manager's close button does.
     void closeWindow(xcb_window_t window)
     {
+        sendClientMessage(window, window, "WM_PROTOCOLS", {probe->atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME},
+                          XCB_EVENT_MASK_NO_EVENT);
+    }
+    // Asks the window manager to put a window in full screen, as its menu does.
+    void makeFullScreen(xcb_window_t window)
+    {
+        sendClientMessage(probe->root(), window, "_NET_WM_STATE", {1, probe->atom("_NET_WM_STATE_FULLSCREEN"), 0, 1},
+                          XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    }
+
+private:
+    void sendClientMessage(xcb_window_t to, xcb_window_t window, const char* type, std::array<std::uint32_t, 5> data,
+                           std::uint32_t mask)
+    {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = window;
-        event.type = probe->atom("WM_PROTOCOLS");
-        event.data.data32[0] = probe->atom("WM_DELETE_WINDOW");
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(probe->raw(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        event.type = probe->atom(type);
+        std::copy(data.begin(), data.end(), event.data.data32);
+        xcb_send_event(probe->raw(), 0, to, mask, reinterpret_cast<const char*>(&event));
         xcb_flush(probe->raw());
     }
 };

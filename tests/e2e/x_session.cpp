@@ -52,17 +52,6 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
         m_error = "the session's folders could not be made under " + m_folders.home.string();
         return;
     }
-    // The bus first: a window manager (xfwm4 through xfconfd) and clients reach for it at start.
-    {
-        std::vector<std::string> env = inheritedEnvironment();
-        m_folders.setIn(env);
-        m_bus = std::make_unique<SessionBus>(m_folders.runtimeDir, env, m_dir / "dbus.log",
-                                             Clock::now() + std::chrono::seconds(20));
-        if (!m_bus->error().empty()) {
-            m_error = m_bus->error();
-            return;
-        }
-    }
     int fds[2];
     if (pipe(fds) != 0) {
         m_error = "pipe failed";
@@ -110,6 +99,15 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
         return;
     }
     m_display = ":" + *number;
+
+    // The bus, before anything that reaches for it at start (xfwm4 for xfconfd, kwin for its
+    // shortcut service), and with the display: the services it starts on demand need it too.
+    m_bus = std::make_unique<SessionBus>(m_folders.runtimeDir, environment(), m_dir / "dbus.log",
+                                         Clock::now() + std::chrono::seconds(20));
+    if (!m_bus->error().empty()) {
+        m_error = m_bus->error();
+        return;
+    }
 
     if (server == Server::xorgDummy) {
         m_error = placeOutputs(rootWidth, rootHeight, monitors);

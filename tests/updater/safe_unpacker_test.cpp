@@ -67,6 +67,9 @@ TEST_F(SafeUnpackerTest, RefusesEveryUnsafeArchiveWhole)
         {"dot-dot folder", {"..", T::folder, {}, 0755, {}}},
         {"set-uid", {"top/bin/helper", T::file, "x", 04755, {}}},
         {"set-gid", {"top/bin/helper", T::file, "x", 02755, {}}},
+        {"second top-level folder", {"other/", T::folder, {}, 0755, {}}},
+        {"file beside the top folder", {"README", T::file, "x", 0644, {}}},
+        {"second top folder behind a dot step", {"./other/x", T::file, "x", 0644, {}}},
     };
     for (const Row& row : rows) {
         auto entries = test::versionTree("top", "2.0", "20");
@@ -78,6 +81,18 @@ TEST_F(SafeUnpackerTest, RefusesEveryUnsafeArchiveWhole)
     }
     EXPECT_FALSE(fs::exists("/tmp/panefit-escape"));
     EXPECT_FALSE(fs::exists(home.path().parent_path() / "escape"));
+}
+
+// "./top/x" and "top//x" lie in the same top folder as "top/x".
+TEST_F(SafeUnpackerTest, DotAndEmptyStepsStayInTheirTopFolder)
+{
+    auto entries = test::versionTree("top", "2.0", "20");
+    entries.push_back({"./top/a", T::file, "x", 0644, {}});
+    entries.push_back({"top//b", T::file, "x", 0644, {}});
+    const UnpackResult r = unpack(entries);
+    ASSERT_EQ(r.outcome, UnpackResult::Outcome::unpacked) << r.reason;
+    EXPECT_TRUE(fs::is_regular_file(staging / "top" / "a"));
+    EXPECT_TRUE(fs::is_regular_file(staging / "top" / "b"));
 }
 
 TEST_F(SafeUnpackerTest, RefusesArchivesBeyondTheCaps)

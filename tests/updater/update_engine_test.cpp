@@ -30,6 +30,7 @@ public:
     std::vector<ReleaseNotes::Section> notes;
     std::function<void()> cancel;
     std::function<void()> onExtractionProgress;
+    std::function<void(const std::string&)> onCall; // every call, as it is made
     std::function<void(UpdateChoice)> pendingFound;
     std::uint64_t received = 0;
 
@@ -103,6 +104,8 @@ public:
 private:
     void add(const std::string& call)
     {
+        if (onCall)
+            onCall(call);
         if ((call == "data" || call == "progress") && !calls.empty() && calls.back() == call)
             return;
         calls.push_back(call);
@@ -205,6 +208,15 @@ public:
         for (const auto& e : fs::directory_iterator(root))
             if (e.path().filename().string().rfind(".staging-", 0) == 0)
                 out.push_back(e.path());
+        return out;
+    }
+    // Downloads this or an earlier run left behind.
+    std::vector<fs::path> partials()
+    {
+        std::vector<fs::path> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(root / ".downloads", ec))
+            out.push_back(e.path());
         return out;
     }
 };
@@ -333,12 +345,20 @@ TEST_F(UpdateEngineTest, EveryFailureEndsInItsCodeAndOneCycleEnd)
          UpdateError::downloadWrongLength},
         {"archive 404", publishWith([](test::FeedEntry& e, std::string&) { e.archiveURL = "/missing.tar.xz"; }),
          UpdateError::downloadFailed},
-        {"archive cut short",
+        {"archive cut short at every try",
          [](UpdateEngineTest& t) {
              const std::string archive = t.publish("2.0", "20");
-             t.server.serve("/Panefit-2.0.tar.xz", Route::cut(QByteArray::fromStdString(archive), qsizetype(archive.size() / 2)));
+             Route cut = Route::cut(QByteArray::fromStdString(archive), qsizetype(archive.size() / 2));
+             cut.honourRange = false;
+             t.server.serve("/Panefit-2.0.tar.xz", cut);
          },
          UpdateError::downloadWrongLength},
+        {"archive redirected off this machine",
+         [](UpdateEngineTest& t) {
+             t.publish("2.0", "20");
+             t.server.serve("/Panefit-2.0.tar.xz", Route::redirect("http://example.org/Panefit-2.0.tar.xz"));
+         },
+         UpdateError::downloadFailed},
         {"symbolic link", unsafe({"Panefit-2.0/lib", T::symlink, {}, 0777, "../../.."}), UpdateError::unsafeArchive},
         {"hard link", unsafe({"Panefit-2.0/hard", T::hardlink, {}, 0644, "Panefit-2.0/bin/panefit"}),
          UpdateError::unsafeArchive},
@@ -367,6 +387,8 @@ TEST_F(UpdateEngineTest, EveryFailureEndsInItsCodeAndOneCycleEnd)
              t.publish("2.0", "20", {{"info.json", T::file, "{}", 0644, {}}});
          },
          UpdateError::wrongVersionInside},
+        {"second top-level folder", unsafe({"Other/", T::folder, {}, 0755, {}}), UpdateError::unsafeArchive},
+        {"file beside the top folder", unsafe({"README", T::file, "x", 0644, {}}), UpdateError::unsafeArchive},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -387,6 +409,7 @@ TEST_F(UpdateEngineTest, EveryFailureEndsInItsCodeAndOneCycleEnd)
         const std::string shown = row.code == UpdateError::noUpdate ? "not found 1001" : "error " + std::to_string(row.code);
         EXPECT_NE(std::find(driver.calls.begin(), driver.calls.end(), shown), driver.calls.end());
         EXPECT_TRUE(leftovers().empty());
+        EXPECT_EQ(partials(), std::vector<fs::path>{});
         EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/10"));
         EXPECT_FALSE(fs::exists(root / "versions" / "20"));
         EXPECT_TRUE(relaunched.empty());
@@ -395,6 +418,69 @@ TEST_F(UpdateEngineTest, EveryFailureEndsInItsCodeAndOneCycleEnd)
         engine.reset();
     }
     EXPECT_FALSE(fs::exists("/tmp/panefit-update-escape"));
+}
+
+// A server that sends more than a transfer may hold (no end, or more than announced) is cut off
+// when the transfer is refused: the connection closes and the server gets at most what the
+// socket buffers between the two ends take, not the rest of its endless body.
+TEST_F(UpdateEngineTest, ARefusedTransferClosesItsConnectionAtOnce)
+{
+    struct Row {
+        const char* name;
+        QString path;
+        std::function<void(UpdateEngineTest&)> arrange;
+        std::string refusal; // the driver call that reports it
+        std::optional<int> code; // the cycle's end, when the refusal ends it
+    };
+    auto archive = [](Route route) {
+        return [route](UpdateEngineTest& t) {
+            t.publish("2.0", "20");
+            t.server.serve("/Panefit-2.0.tar.xz", route);
+        };
+    };
+    const std::vector<Row> rows = {
+        {"feed without a length, past the cap", "/feed",
+         [](UpdateEngineTest& t) { t.server.serve("/feed", Route::endless("<rss>       ", -1)); }, "error 1002",
+         UpdateError::feedNotLoaded},
+        {"archive without a length, past the offered size", "/Panefit-2.0.tar.xz", archive(Route::endless("x", -1)),
+         "error 2002", UpdateError::downloadWrongLength},
+        {"archive announcing 8 GiB more than offered", "/Panefit-2.0.tar.xz",
+         archive(Route::endless("x", qint64{8} << 30)), "error 2002", UpdateError::downloadWrongLength},
+        {"release notes past their cap", "/notes.html",
+         [](UpdateEngineTest& t) {
+             t.publish("2.0", "20");
+             t.server.serve("/notes.html", Route::endless("<li>more</li>", -1));
+         },
+         "notes failed 2002", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        cycles.clear();
+        driver.calls.clear();
+        row.arrange(*this);
+        // The notes load while the offer is open.
+        driver.answerFound = row.code ? std::optional(UpdateChoice::install) : std::nullopt;
+        start();
+        const int requestsBefore = server.requests(row.path);
+        const int closedBefore = server.closed(row.path);
+        std::optional<qint64> atRefusal;
+        driver.onCall = [&](const std::string& call) {
+            if (call == row.refusal)
+                atRefusal = server.sent(row.path);
+        };
+        engine->checkForUpdates();
+        ASSERT_TRUE(pump([&] { return atRefusal.has_value(); }));
+        // Once closed, the server can send nothing more.
+        EXPECT_TRUE(pump([&] { return server.closed(row.path) > closedBefore; })) << "the connection stays open";
+        const qint64 after = server.sent(row.path) - *atRefusal;
+        EXPECT_LT(after, 4 * 1024 * 1024) << after << " bytes sent after the refusal";
+        EXPECT_EQ(server.requests(row.path), requestsBefore + 1) << "asked again";
+        driver.onCall = {};
+        if (row.code) {
+            EXPECT_EQ(cycles, (std::vector<std::optional<int>>{row.code}));
+        }
+        engine.reset();
+    }
 }
 
 TEST_F(UpdateEngineTest, StalledTransfersTimeOut)
@@ -498,46 +584,89 @@ TEST_F(UpdateEngineTest, CancellingDuringDownloadOrUnpackingLeavesNothing)
 TEST_F(UpdateEngineTest, ADownloadCutShortResumesWhereItStopped)
 {
     const std::string archive = publish("2.0", "20");
-    const qsizetype half = qsizetype(archive.size() / 2);
-    server.serve("/Panefit-2.0.tar.xz",
-                 Route::cut(QByteArray::fromStdString(archive), half));
+    // The resumed answer holds all the rest.
+    const qsizetype half = qsizetype((archive.size() + 1) / 2);
+    server.serve("/Panefit-2.0.tar.xz", Route::cut(QByteArray::fromStdString(archive), half));
     driver.answerFound = UpdateChoice::install;
     driver.answerReady = UpdateChoice::install;
     start();
     engine->checkForUpdates();
     ASSERT_TRUE(cycleEnded());
-    EXPECT_EQ(cycles.back(), UpdateError::downloadWrongLength);
-
-    cycles.clear();
-    server.serve("/Panefit-2.0.tar.xz", Route::ok(QByteArray::fromStdString(archive)));
-    engine->checkForUpdates();
-    ASSERT_TRUE(cycleEnded());
     EXPECT_EQ(cycles, (std::vector<std::optional<int>>{std::nullopt}));
+    EXPECT_EQ(server.requests("/Panefit-2.0.tar.xz"), 2);
     EXPECT_EQ(server.lastRange("/Panefit-2.0.tar.xz"), "bytes=" + QByteArray::number(half) + "-");
-    EXPECT_EQ(driver.received, std::size_t(half) + archive.size()) << "the first attempt's half, then all of it";
+    EXPECT_EQ(driver.received, archive.size()) << "each byte counted once";
     EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/20"));
+    EXPECT_EQ(partials(), std::vector<fs::path>{});
 }
 
 TEST_F(UpdateEngineTest, AServerThatIgnoresTheRangeSendsItAllAgain)
 {
     const std::string archive = publish("2.0", "20");
-    server.serve("/Panefit-2.0.tar.xz",
-                 Route::cut(QByteArray::fromStdString(archive), qsizetype(archive.size() / 3)));
+    Route whole = Route::ok(QByteArray::fromStdString(archive));
+    whole.honourRange = false;
+    server.serve("/Panefit-2.0.tar.xz", whole);
+    server.serveNext("/Panefit-2.0.tar.xz",
+                     Route::cut(QByteArray::fromStdString(archive), qsizetype(archive.size() / 3)));
     driver.answerFound = UpdateChoice::install;
     driver.answerReady = UpdateChoice::install;
     start();
     engine->checkForUpdates();
     ASSERT_TRUE(cycleEnded());
-    cycles.clear();
-    Route whole = Route::ok(QByteArray::fromStdString(archive));
-    whole.honourRange = false;
-    server.serve("/Panefit-2.0.tar.xz", whole);
-    engine->checkForUpdates();
-    ASSERT_TRUE(cycleEnded());
     EXPECT_EQ(cycles, (std::vector<std::optional<int>>{std::nullopt}));
     EXPECT_FALSE(server.lastRange("/Panefit-2.0.tar.xz").isEmpty());
-    EXPECT_EQ(driver.received, archive.size() / 3 + archive.size()) << "the first attempt's bytes, then all of it";
+    EXPECT_EQ(driver.received, archive.size()) << "the bytes sent again were counted the first time";
     EXPECT_TRUE(fs::is_regular_file(root / "versions" / "20" / "bin" / "panefit"));
+}
+
+// A download's file lives only while its run may still take it up: a failed attempt, a
+// cancelled one and one under way when Panefit quits leave nothing in the downloads folder.
+TEST_F(UpdateEngineTest, NoPartialDownloadOutlivesItsRun)
+{
+    using Cycles = std::vector<std::optional<int>>;
+    struct Row {
+        const char* name;
+        std::function<Route(const QByteArray& archive)> route;
+        // Ends the run once part of the archive has arrived; nothing when the run ends itself.
+        std::function<void(UpdateEngineTest&)> end;
+        Cycles cycles;
+    };
+    // A body shorter than announced and a refused redirect are rows of the failure table.
+    auto closedWithoutLength = [](const QByteArray& archive) {
+        Route cut = Route::cut(archive, archive.size() / 2);
+        cut.announceLength = false;
+        cut.honourRange = false;
+        return cut;
+    };
+    auto stalled = [](const QByteArray& archive) { return Route::stalled(archive, archive.size() / 2); };
+    const std::vector<Row> rows = {
+        {"closed part way without a length, at every try", closedWithoutLength, {}, {UpdateError::downloadWrongLength}},
+        {"stalled", stalled, [](UpdateEngineTest& t) { t.time.advance(std::chrono::seconds(30)); },
+         {UpdateError::downloadFailed}},
+        {"cancelled", stalled, [](UpdateEngineTest& t) { t.driver.cancel(); }, {std::nullopt}},
+        {"quit", stalled, [](UpdateEngineTest& t) { t.engine.reset(); }, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        cycles.clear();
+        driver.received = 0;
+        const std::string archive = publish("2.0", "20");
+        server.serve("/Panefit-2.0.tar.xz", row.route(QByteArray::fromStdString(archive)));
+        driver.answerFound = UpdateChoice::install;
+        start();
+        engine->checkForUpdates();
+        if (row.end) {
+            ASSERT_TRUE(pump([&] { return driver.received > 0; }));
+            EXPECT_EQ(partials().size(), 1u);
+            row.end(*this);
+        }
+        if (!row.cycles.empty()) {
+            ASSERT_TRUE(cycleEnded());
+        }
+        EXPECT_EQ(cycles, row.cycles);
+        EXPECT_EQ(partials(), std::vector<fs::path>{});
+        engine.reset();
+    }
 }
 
 TEST_F(UpdateEngineTest, LaterDismissesAndAFailedRelaunchRestoresTheOldVersion)
