@@ -10,6 +10,8 @@
 #include "engine/geometry.h"
 #include "engine/placement.h"
 
+#include <gmock/gmock.h>
+
 #include <algorithm>
 #include <cmath>
 #include <chrono>
@@ -298,10 +300,18 @@ TEST_P(PlacementMatrix, PlacementsLandOnTheirTargets)
             expectAt(at, target, what);
         }
 
+        const Rect beforeCentre = serverFrame(w);
         MoveOutcome centred = timed(Placement::center);
-        ASSERT_EQ(centred.kind, MoveOutcome::Kind::moved);
-        const Rect centredAt = landed(w, centred);
-        EXPECT_EQ(centred.record->to, centredAt);
+        // A window as large as the display whose shadow marco keeps on the monitor cannot move
+        // the few pixels centring asks: that is a refusal, and the window stays where it was.
+        if (shadowKeptOnScreen && centred.kind == MoveOutcome::Kind::refused) {
+            EXPECT_THAT(centred.message, ::testing::EndsWith(": the window manager kept the window where it was"));
+            EXPECT_EQ(serverFrame(w), beforeCentre) << on;
+        } else {
+            ASSERT_EQ(centred.kind, MoveOutcome::Kind::moved) << centred << on;
+            EXPECT_EQ(centred.record->to, landed(w, centred));
+        }
+        const Rect centredAt = centred.record ? landed(w, centred) : serverFrame(w);
         const auto shadow = shadowKeptOnScreen ? m_probe->shadowExtents(w) : std::array<double, 4>{};
         EXPECT_NEAR(centredAt.midX(), visible.midX(), 1 + cell.width + shadow[0] + shadow[1]) << on;
         EXPECT_NEAR(centredAt.midY(), visible.midY(), 1 + cell.height + shadow[2] + shadow[3]) << on;
