@@ -131,7 +131,7 @@ int layoutRows(RowMenu& menu, MenuRows& rows, int minimumWidth)
             sub->setPalette(menu.palette());
             layoutRows(*sub, rows, 0);
         }
-    return rows.layout(&menu, minimumWidth);
+    return rows.layout(&menu, std::max(minimumWidth, rows.minimumMenuWidth()));
 }
 
 bool fill(RowMenu& menu, std::shared_ptr<MenuRows> rowsPointer, const AppModel& model, const Facts& facts,

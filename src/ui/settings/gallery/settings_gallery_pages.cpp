@@ -117,6 +117,8 @@ std::vector<ui::GalleryPage> settingsGalleryPages()
         [](SettingsWindow& window) { window.showHelp(); }));
     for (ui::GalleryPage& page : paneGalleryPages())
         pages.push_back(std::move(page));
+    for (ui::GalleryPage& page : longNameGalleryPages())
+        pages.push_back(std::move(page));
     return pages;
 }
 
