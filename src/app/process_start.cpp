@@ -221,7 +221,7 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
         testFeed = feed;
 
     // Light or dark as the desktop prefers, asked of the settings portal; outlives the delegate.
-    ui::PortalColorScheme desktopScheme;
+    ui::PortalColorScheme desktopScheme([&recorder](const std::string& line) { recorder.record("appearance", line); });
     auto delegate = std::make_unique<AppDelegate>(AppEnvironment{
         desktop->services(), desktop->hotKeys(), time, time, time, recorder, preferences, loginItem, notifier, taskbar,
         dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US", desktop->keyboardMap()});
