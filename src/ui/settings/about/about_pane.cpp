@@ -255,8 +255,11 @@ void AboutPane::buildData(CardList* cards)
     auto* box = new PathBox(row);
     auto* boxLine = new QHBoxLayout(box);
     boxLine->setContentsMargins(10, 10, 10, 10);
-    const QString folder = QString::fromStdString(m_env.model.store().directory().string());
-    auto* path = wrapped(about::homeRelativePath(folder, QString::fromLocal8Bit(qgetenv("HOME"))),
+    const QString folder = QString::fromStdString(
+        m_env.panes.dataFolder.empty() ? m_env.model.store().directory().string() : m_env.panes.dataFolder);
+    const QString home = m_env.panes.homeFolder.empty() ? QString::fromLocal8Bit(qgetenv("HOME"))
+                                                        : QString::fromStdString(m_env.panes.homeFolder);
+    auto* path = wrapped(about::homeRelativePath(folder, home),
                          ui::TypeStep::monoSmall, ui::Ink::fore, box);
     path->setObjectName(ui::objectName(view, "path"));
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
