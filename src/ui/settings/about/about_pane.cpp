@@ -205,6 +205,10 @@ void AboutPane::buildUpdates(CardList* cards)
             m_env.model.onInstallUpdate();
     });
     offerLine->addWidget(m_install, 0, Qt::AlignVCenter);
+    m_offerPlace = new ui::BoardLink(about::productPage().host(), true, m_offer);
+    m_offerPlace->setObjectName(ui::objectName(view, "offer.place"));
+    connect(m_offerPlace, &QAbstractButton::clicked, this, [this] { m_env.desktop->openUrl(about::productPage()); });
+    offerLine->addWidget(m_offerPlace, 0, Qt::AlignVCenter);
     offerColumn->addLayout(offerLine);
     sheet->addWidget(m_offer);
 
@@ -307,6 +311,10 @@ void AboutPane::showUpdates()
         m_offerText->setText(QStringLiteral("v") + version + QStringLiteral(" is available."));
         m_releaseNotes->setVisible(about::releaseNotesPage(status.availability.version()).has_value());
         m_install->setVerbatimTail(QStringLiteral("v") + version);
+        // A copy that cannot update itself would only fail to install: it links to where the
+        // version is instead, and the install-kind line below says why.
+        m_install->setVisible(status.canUpdate);
+        m_offerPlace->setVisible(!status.canUpdate);
     }
     m_installKind->setVisible(!status.canUpdate);
 
