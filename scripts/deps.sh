@@ -29,6 +29,7 @@ desktop+=(fonts-inter)              # the kit's proportional text
 desktop+=(fonts-roboto-unhinted)    # Roboto Condensed Bold: page titles
 desktop+=(fonts-jetbrains-mono)     # monospaced text, kickers, key names
 desktop+=(fonts-dejavu-core)        # key glyphs Inter lacks (enter)
+desktop+=(fonts-noto-color-emoji)   # emoji in layout, window and application names, in colour
 # The end-to-end placements run under each of these window managers, with these clients
 # (tests only: a user running Panefit needs none of them).
 wms=()

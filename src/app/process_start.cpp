@@ -174,6 +174,9 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
     // Panefit's own look on every window: Fusion with the Board palette; the delegate's appearance
     // service then makes it light or dark as the model asks.
     ui::installBoardStyle(ui::Scheme::light);
+    // A missing face falls back to a sans one; say which, once, for whoever wonders at the look.
+    if (const auto note = ui::missingFontsNote())
+        recorder.record("fonts", *note);
 
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         complain(std::string("pipe: ") + std::strerror(errno));

@@ -120,6 +120,8 @@ std::vector<ui::GalleryPage> settingsGalleryPages()
         [](SettingsWindow& window) { window.showHelp(); }));
     for (ui::GalleryPage& page : paneGalleryPages())
         pages.push_back(std::move(page));
+    for (ui::GalleryPage& page : emojiGalleryPages())
+        pages.push_back(std::move(page));
     return pages;
 }
 

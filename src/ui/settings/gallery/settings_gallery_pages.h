@@ -45,4 +45,7 @@ ui::GalleryPage settingsWindowPage(const QString& name, SettingsPane pane, std::
 // The General, Redoza Red and About panes in the states people meet.
 std::vector<ui::GalleryPage> paneGalleryPages();
 
+// Layouts and windows named with emoji.
+std::vector<ui::GalleryPage> emojiGalleryPages();
+
 } // namespace panefit
