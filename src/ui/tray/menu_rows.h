@@ -109,8 +109,7 @@ public:
     // The spoken form of key-cap labels: each known label by its name, joined by spaces.
     static QString spoken(const std::vector<QString>& labels);
 
-    // The colours rows are drawn in. The system orange marks what needs attention.
-    static QColor orange() { return QColor(0xFF, 0x95, 0x00); }
+    // The colours rows are drawn in (what needs attention takes the palette's attentionType).
     static QColor accent() { return QColor(0xFD, 0x5A, 0x1E); }
 
 private:

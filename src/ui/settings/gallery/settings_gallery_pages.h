@@ -47,5 +47,7 @@ std::vector<ui::GalleryPage> paneGalleryPages();
 
 // Names of 5,000 characters in the activity, the layouts list and the steal prompt.
 std::vector<ui::GalleryPage> longNameGalleryPages();
+// Layouts and windows named with emoji.
+std::vector<ui::GalleryPage> emojiGalleryPages();
 
 } // namespace panefit
