@@ -190,6 +190,17 @@ function screensChanged() {
 function done(seq) { post({ event: "done", seq: seq }); }
 function failed(seq, error) { post({ event: "failed", seq: seq, error: error }); }
 
+// Whether a window's frame `now` is larger than `want` in a direction where the client holds
+// its minimum size (KWin's minimum is the client's, without the decoration).
+function heldAtMinimum(w, now, want) {
+    var min = size(w.minSize);
+    var client = w.clientGeometry ? rect(w.clientGeometry) : now;
+    var decorationWidth = now.width - client.width;
+    var decorationHeight = now.height - client.height;
+    return (now.width > want.width && now.width <= min.width + decorationWidth) ||
+           (now.height > want.height && now.height <= min.height + decorationHeight);
+}
+
 function setFrame(command) {
     var w = findWindow(command.id);
     if (!w)
@@ -226,9 +237,9 @@ function setFrame(command) {
     var wayland = !(typeof w.windowId === "number" && w.windowId > 0);
     var before = rect(w.frameGeometry);
     var sizeAsked = want.width !== before.width || want.height !== before.height;
-    // A client that answers with more than it was asked is held at its minimum, and may lay
-    // itself out again at the new size, raise that minimum and grow (a GTK 4 client does, a few
-    // hundred milliseconds later): it is reported once it has been still for this long.
+    // A client that answers at its minimum size, more than it was asked, may lay itself out
+    // again at the new size, raise that minimum and grow (a GTK 4 client does, a few hundred
+    // milliseconds later): it is reported once it has been still for this long.
     var grownSettle = command.grownSettleMs > 0 ? command.grownSettleMs : 300;
     var grown = false;
     // A window that never changes (it refused, or keeps its size) is reported after this.
@@ -244,7 +255,7 @@ function setFrame(command) {
         var now = rect(w.frameGeometry);
         if (wayland && !grown) {
             var answered = now.width !== before.width || now.height !== before.height;
-            if (answered && sizeAsked && (now.width > want.width || now.height > want.height)) {
+            if (answered && sizeAsked && heldAtMinimum(w, now, want)) {
                 grown = true;
                 timer.interval = grownSettle;
                 timer.start();
