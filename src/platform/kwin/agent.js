@@ -240,7 +240,7 @@ function setFrame(command) {
     // A client that answers at its minimum size, more than it was asked, may lay itself out
     // again at the new size, raise that minimum and grow (a GTK 4 client does, a few hundred
     // milliseconds later): it is reported once it has been still for this long.
-    var grownSettle = command.grownSettleMs > 0 ? command.grownSettleMs : 300;
+    var grownSettle = command.grownSettleMs > 0 ? command.grownSettleMs : 500;
     var grown = false;
     // A window that never changes (it refused, or keeps its size) is reported after this.
     timer.interval = settle * (wayland && sizeAsked ? 20 : 10);

@@ -22,10 +22,10 @@ constexpr double coordinateLimit = 100000;
 // How long a window's frame must stay unchanged after a move before the agent reports it: an
 // X11 client may round its size to its steps a few milliseconds after a first change.
 constexpr int settleMs = 15;
-// The same for a Wayland client that answered with more than it was asked (it is held at its
-// minimum): such a client may lay itself out again, raise its minimum and grow some hundred
-// milliseconds after its answer (GTK 4 does).
-constexpr int grownSettleMs = 300;
+// The same for a Wayland client that answered at its minimum size, more than it was asked: such
+// a client may lay itself out again, raise its minimum and grow a few hundred milliseconds after
+// its answer (GTK 4 does; later on a busy machine).
+constexpr int grownSettleMs = 500;
 
 std::optional<double> pixels(double v, double low, double high)
 {
