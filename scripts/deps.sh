@@ -5,6 +5,7 @@
 #   scripts/deps.sh run     the build's packages plus a virtual demo desktop for machines without X
 #   scripts/deps.sh fuzz    the build's packages plus clang and its libFuzzer runtime (scripts/fuzz.sh)
 #   scripts/deps.sh package the build's packages plus what scripts/test-package.sh needs
+#   scripts/deps.sh docs    the build's packages plus what scripts/make-screenshots.sh needs
 # Idempotent: on a machine that has everything it only checks.
 set -euo pipefail
 
@@ -29,6 +30,7 @@ desktop+=(fonts-inter)              # the kit's proportional text
 desktop+=(fonts-roboto-unhinted)    # Roboto Condensed Bold: page titles
 desktop+=(fonts-jetbrains-mono)     # monospaced text, kickers, key names
 desktop+=(fonts-dejavu-core)        # key glyphs Inter lacks (enter)
+desktop+=(fonts-noto-color-emoji)   # emoji in layout, window and application names, in colour
 # The end-to-end placements run under each of these window managers, with these clients
 # (tests only: a user running Panefit needs none of them).
 wms=()
@@ -52,6 +54,9 @@ desktop+=(
   xz-utils   # scripts/make-update.sh packs update archives
 )
 build+=(libxkbcommon-dev)           # the KWin backend: the keyboard's map
+docs=(
+  optipng      # scripts/make-screenshots.sh: the README's pictures, made small without loss
+)
 package=(
   debootstrap  # scripts/test-package.sh: a clean Debian 12 to install the package in
   dpkg-dev     # cpack: the package's library dependencies (dpkg-shlibdeps)
@@ -76,7 +81,8 @@ case "$what" in
   run) packages+=("${desktop[@]}") ;;
   fuzz) packages+=("${fuzz[@]}") ;;
   package) packages+=("${package[@]}") ;;
-  *) echo "usage: $0 [build|test|run|fuzz|package]" >&2; exit 2 ;;
+  docs) packages+=("${docs[@]}") ;;
+  *) echo "usage: $0 [build|test|run|fuzz|package|docs]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -2,8 +2,8 @@
 # Builds the Debian package and checks it the way a clean machine would use it:
 #   scripts/test-package.sh [build-folder]        default: build
 # 1. cpack makes panefit_<version>-<build>_amd64.deb; `dpkg-deb --info` and `--contents` are
-#    printed and checked for the program, the desktop entry, the icon, info.json and the Qt, X
-#    and font dependencies.
+#    printed and checked for the program, the desktop entry, the icon, info.json, the build stamp,
+#    the Qt, X and font dependencies and the recommended emoji font.
 # 2. A minimal Debian 12 made by debootstrap (kept in ${PANEFIT_PACKAGE_ROOT:-/var/tmp/panefit-bookworm}
 #    for the next run) installs the package with apt-get, dependencies and all.
 # 3. The installed /usr/bin/panefit starts there on a private Xvfb and finishes its launch; a
@@ -40,13 +40,16 @@ dpkg-deb --info "$deb"
 contents=$(dpkg-deb --contents "$deb")
 echo "$contents"
 for file in ./usr/bin/panefit ./usr/share/applications/com.marrowkit.panefit.desktop \
-            ./usr/share/icons/hicolor/scalable/apps/com.marrowkit.panefit.svg ./usr/share/panefit/info.json; do
+            ./usr/share/icons/hicolor/scalable/apps/com.marrowkit.panefit.svg ./usr/share/panefit/info.json \
+            ./usr/share/panefit/build-stamp.json; do
   [[ $contents == *" $file"* ]] || { echo "test-package: $file is missing" >&2; exit 1; }
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 for dependency in libqt6widgets6 libqt6network6 libxcb1 libxcb-randr0 qt6-qpa-plugins fonts-inter fonts-jetbrains-mono; do
   [[ $depends == *"$dependency"* ]] || { echo "test-package: no dependency on $dependency" >&2; exit 1; }
 done
+[[ $(dpkg-deb --field "$deb" Recommends) == *fonts-noto-color-emoji* ]] ||
+  { echo "test-package: fonts-noto-color-emoji is not recommended" >&2; exit 1; }
 
 echo "== Installing it in a clean Debian 12 ($root)"
 if [ ! -x "$root/usr/bin/apt-get" ]; then

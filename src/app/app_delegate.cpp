@@ -22,7 +22,7 @@ AppDelegate::AppDelegate(AppEnvironment env, QObject* parent)
       m_activityLog(m_env.dataFolder, m_env.clock),
       m_updaterSettings(m_env.preferences),
       m_updateDesktop(std::make_unique<ui::QtDesktopServices>([](const QString&) {})),
-      m_updateDriver(std::make_unique<ui::UpdateDriver>(m_env.recorder, m_env.scheduler, *m_updateDesktop, m_env.version)),
+      m_updateDriver(std::make_unique<ui::UpdateDriver>(m_env.recorder, m_env.scheduler, *m_updateDesktop)),
       m_updaterDelegate(std::make_unique<UpdaterDelegate>(m_env.clock, m_env.scheduler, m_env.recorder,
                                                           std::string(PANEFIT_BUILD_NUMBER),
                                                           UpdaterDelegate::systemVersion()))

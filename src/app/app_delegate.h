@@ -229,6 +229,8 @@ private:
     void fillStatusRows(const statusMenu::Facts& facts);
     void menuNeedsUpdate();
     statusMenu::Facts statusMenuFacts();
+    // The tray menu's update row for the model's update status; nothing when none shows.
+    std::optional<UpdateAvailability::MenuRow> updateMenuRow() const;
     void refreshStatusIcon(bool attention);
     void buildMainMenu(QMenuBar& bar, const std::vector<DisplayKey>& signature);
     // Gives the settings window the main menu while Panefit shows in the taskbar; takes it away

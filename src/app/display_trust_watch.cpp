@@ -3,6 +3,7 @@
 #include "app/app_delegate.h"
 
 #include "engine/competitor.h"
+#include "ui/kit/key_caps.h"
 
 namespace panefit {
 
@@ -115,10 +116,8 @@ std::string AppDelegate::trustGrantedBody() const
     const auto& shortcuts = m_model->settings().shortcuts;
     const auto it = shortcuts.find(Placement::leftHalf);
     if (it != shortcuts.end() && !m_model->unregistered().contains(ShortcutOwner::placement(Placement::leftHalf))) {
-        std::string keys;
-        for (const std::string& part : it->second.parts())
-            keys += part;
-        return "Try " + keys + " on any window.";
+        // People read Linux key names here, as on the key caps: "Ctrl+Alt+Super+←".
+        return "Try " + ui::displayText(it->second).toStdString() + " on any window.";
     }
     return "Every placement is in Panefit's menu.";
 }

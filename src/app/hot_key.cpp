@@ -12,11 +12,12 @@ bool HotKey::isGlobalCombination(std::uint64_t modifiers)
     return (held & ~KeyCombo::shift) != 0;
 }
 
-HotKey::HotKey(HotKeys& hotKeys, std::uint16_t keyCode, std::uint64_t flags, std::function<void()> action)
+HotKey::HotKey(HotKeys& hotKeys, std::uint16_t keyCode, std::uint64_t flags, std::function<void()> action,
+               const std::string& title)
     : m_hotKeys(&hotKeys), m_keyCode(keyCode), m_modifiers(flags & KeyCombo::modifierMask)
 {
     if (isGlobalCombination(m_modifiers)) {
-        const HotKeyRegistration registration = hotKeys.registerHotKey(keyCode, m_modifiers, std::move(action));
+        const HotKeyRegistration registration = hotKeys.registerTitledHotKey(keyCode, m_modifiers, title, std::move(action));
         m_id = registration.id;
         m_registered = registration.isRegistered();
         m_status = m_registered ? 0 : registration.code;

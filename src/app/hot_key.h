@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace panefit {
 
@@ -19,8 +20,10 @@ public:
     // Registers `keyCode` with the modifier bits of `flags` (other bits, such as caps lock or
     // function, are ignored). A combination without a modifier, or with Shift alone, would take
     // a typing key from every program: it is refused without asking the desktop. A refusal is
-    // written to the standard error, which the session's log keeps.
-    HotKey(HotKeys& hotKeys, std::uint16_t keyCode, std::uint64_t flags, std::function<void()> action);
+    // written to the standard error, which the session's log keeps. `title` names the action
+    // where the desktop lists global shortcuts.
+    HotKey(HotKeys& hotKeys, std::uint16_t keyCode, std::uint64_t flags, std::function<void()> action,
+           const std::string& title = {});
 
     // Releases the registration when one is held; afterwards no press runs the action.
     void unregister();

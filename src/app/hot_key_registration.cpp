@@ -35,10 +35,13 @@ void AppDelegate::registerHotKeys()
     });
     for (const auto& [placement, combo] : placements) {
         const Placement p = placement;
-        HotKey key(m_env.hotKeys, combo.keyCode, combo.modifiers, [this, alive, p] {
-            if (alive.lock())
-                perform(p);
-        });
+        HotKey key(
+            m_env.hotKeys, combo.keyCode, combo.modifiers,
+            [this, alive, p] {
+                if (alive.lock())
+                    perform(p);
+            },
+            std::string(placement::title(p)));
         if (!key.isRegistered()) {
             refusals.push_back(hotKeyTexts::refusal(std::string(placement::rawValue(p)), combo, key.status()));
             refused.insert(ShortcutOwner::placement(p));
@@ -51,10 +54,13 @@ void AppDelegate::registerHotKeys()
             continue;
         const Uuid id = layout.id;
         // The press only starts the apply; its waits let further presses through meanwhile.
-        HotKey key(m_env.hotKeys, layout.shortcut->keyCode, layout.shortcut->modifiers, [this, alive, id] {
-            if (alive.lock())
-                m_model->startApply(id, false);
-        });
+        HotKey key(
+            m_env.hotKeys, layout.shortcut->keyCode, layout.shortcut->modifiers,
+            [this, alive, id] {
+                if (alive.lock())
+                    m_model->startApply(id, false);
+            },
+            "Layout: " + layout.name);
         if (!key.isRegistered()) {
             refusals.push_back(hotKeyTexts::refusal("layout " + layout.name, *layout.shortcut, key.status()));
             refused.insert(ShortcutOwner::layout(id));

@@ -11,6 +11,14 @@
 
 namespace panefit {
 
+namespace {
+
+// What the update window's preview offers when no --preview-update-available names a version
+// (offering the running version would read as nonsense).
+constexpr const char* previewOfferedVersion = "2.0";
+
+} // namespace
+
 void AppDelegate::openLinks(const std::vector<std::string>& links)
 {
     if (!m_linkHandler) {
@@ -36,7 +44,10 @@ void AppDelegate::applyCommandLineOptions()
             },
         .previewUpdateWindow =
             [this](const std::string& stage, const std::optional<std::string>& notes) {
-                m_updateDriver->preview(stage, notes);
+                const UpdateAvailability& offered = m_model->updateStatus().availability;
+                m_updateDriver->preview(stage, notes,
+                                        offered.kind() == UpdateAvailability::Kind::available ? offered.version()
+                                                                                               : previewOfferedVersion);
             },
         .renderStatusIcon = [](const std::string& folder) { statusIcon::render(QString::fromStdString(folder)); },
         .setTourStartPage = [this](int page) { setTourStartPage(page); },

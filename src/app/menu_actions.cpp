@@ -120,10 +120,6 @@ void AppDelegate::menuCommand(MenuCommand command, QAction* action)
     case MenuCommand::selectAll:
         editField(command);
         return;
-    case MenuCommand::hide:
-        if (m_settingsWindow)
-            m_settingsWindow->hide();
-        return;
     case MenuCommand::closeWindow:
         if (QWidget* window = QApplication::activeWindow())
             window->close();
@@ -132,15 +128,9 @@ void AppDelegate::menuCommand(MenuCommand command, QAction* action)
         if (QWidget* window = QApplication::activeWindow())
             window->showMinimized();
         return;
-    case MenuCommand::zoom:
+    case MenuCommand::maximize:
         if (QWidget* window = QApplication::activeWindow())
             window->isMaximized() ? window->showNormal() : window->showMaximized();
-        return;
-    case MenuCommand::bringAllToFront:
-        if (m_settingsWindow && m_settingsWindow->isVisible()) {
-            m_settingsWindow->raise();
-            m_settingsWindow->activateWindow();
-        }
         return;
     }
 }

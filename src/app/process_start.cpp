@@ -206,6 +206,9 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
     // Panefit's own look on every window: Fusion with the Board palette; the delegate's appearance
     // service then makes it light or dark as the model asks.
     ui::installBoardStyle(ui::Scheme::light);
+    // A missing face falls back to a sans one; say which, once, for whoever wonders at the look.
+    if (const auto note = ui::missingFontsNote())
+        recorder.record("fonts", *note);
 
     QSocketNotifier quitNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, [] {
@@ -247,7 +250,7 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
         testFeed = feed;
 
     // Light or dark as the desktop prefers, asked of the settings portal; outlives the delegate.
-    ui::PortalColorScheme desktopScheme;
+    ui::PortalColorScheme desktopScheme([&recorder](const std::string& line) { recorder.record("appearance", line); });
     auto delegate = std::make_unique<AppDelegate>(AppEnvironment{
         desktop->services(), desktop->hotKeys(), time, time, time, recorder, preferences, loginItem, notifier, taskbar,
         dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US", desktop->keyboardMap()});

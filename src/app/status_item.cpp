@@ -81,11 +81,19 @@ statusMenu::Facts AppDelegate::statusMenuFacts()
     statusMenu::Facts facts;
     facts.trusted = m_accessibility.isTrusted();
     facts.signature = screens::signature(m_env.platform.displays);
-    const UpdateStatus& update = m_model->updateStatus();
-    if (update.canUpdate)
-        facts.updateRow = update.availability.menuRow();
+    facts.updateRow = updateMenuRow();
     facts.version = QString::fromStdString(m_env.version);
     return facts;
+}
+
+std::optional<UpdateAvailability::MenuRow> AppDelegate::updateMenuRow() const
+{
+    const UpdateStatus& update = m_model->updateStatus();
+    // A previewed offer shows on any copy: the row leads to the About pane, which says where the
+    // version is when this copy cannot install it.
+    if (!update.canUpdate && !m_updaterDelegate->previewing())
+        return std::nullopt;
+    return update.availability.menuRow();
 }
 
 QMenu* AppDelegate::statusMenu()

@@ -157,10 +157,8 @@ void AppDelegate::updatesChanged()
     m_model->setUpdateStatus(status);
 
     std::optional<std::string> wanted;
-    if (status.canUpdate) {
-        if (const auto row = status.availability.menuRow())
-            wanted = row->title;
-    }
+    if (const auto row = updateMenuRow())
+        wanted = row->title;
     if (wanted == m_menuUpdateRow)
         return;
     m_menuUpdateRow = wanted;

@@ -1,7 +1,9 @@
 #include "model/app_picker_matches.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <set>
@@ -19,14 +21,31 @@ std::string lowerInvariant(std::string_view utf8)
 
 namespace {
 
-std::string_view trimBlanks(std::string_view s)
+// Drops white space by Unicode's rules at both ends: a query pasted with a no-break space or an
+// ideographic space around it still finds what it names.
+std::string_view trimWhiteSpace(std::string_view s)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+    const auto length = static_cast<int32_t>(s.size());
+    int32_t begin = 0;
+    while (begin < length) {
+        int32_t next = begin;
+        UChar32 c = 0;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c))
+            break;
+        begin = next;
+    }
+    int32_t end = length;
+    while (end > begin) {
+        int32_t previous = end;
+        UChar32 c = 0;
+        U8_PREV(bytes, begin, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c))
+            break;
+        end = previous;
+    }
+    return s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
 } // namespace
@@ -45,7 +64,7 @@ std::vector<AppRef> pickerMatches(const std::vector<AppRef>& running, const std:
         if (listed.insert(a.bundleID).second)
             pool.push_back(a);
     }
-    const std::string key = lowerInvariant(trimBlanks(query));
+    const std::string key = lowerInvariant(trimWhiteSpace(query));
     if (key.empty())
         return pool;
 

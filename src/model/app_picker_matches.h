@@ -12,11 +12,12 @@
 namespace panefit {
 
 // The candidates for `query`: the running applications in their order (two processes of one
-// application give one entry), then the installed ones that do not run. Blank spaces and tabs
-// around the query are dropped and it is lower-cased the same in every locale; an empty query
-// keeps the whole pool. Otherwise an entry stays when its name contains the query, or else its
-// identifier does, and the kept entries are ordered: names that start with the query first, then
-// within each group running before not running, the pool order kept otherwise.
+// application give one entry), then the installed ones that do not run. White space by Unicode's
+// rules (no-break and ideographic spaces, line breaks) around the query is dropped and it is
+// lower-cased the same in every locale; an empty query keeps the whole pool. Otherwise an entry
+// stays when its name contains the query, or else its identifier does, and the kept entries are
+// ordered: names that start with the query first, then within each group running before not
+// running, the pool order kept otherwise.
 std::vector<AppRef> pickerMatches(const std::vector<AppRef>& running, const std::vector<AppRef>& installed,
                                   std::string_view query);
 

@@ -61,4 +61,11 @@ std::optional<double> readPercent(std::string_view text, bool percentSigns)
     return std::min(fraction, 1.0);
 }
 
+std::optional<std::string> heldText(std::optional<double> before, std::optional<double> after, double typed)
+{
+    if (!after || before != after || *after == typed)
+        return std::nullopt;
+    return percentText(*after);
+}
+
 } // namespace panefit

@@ -22,6 +22,12 @@ std::string sizeText(double width, double height);
 // a number (blanks, commas, empty text) and for not-a-number, which no pane may hold.
 std::optional<double> readPercent(std::string_view text, bool percentSigns);
 
+// What a box shows after a commit of `typed` that left its value as it was (`before`, `after`):
+// the value's text when the host held it away from what was typed (a width already at its least,
+// "-3" typed), so the box says what the pane keeps; nothing when the value changed, or when the
+// host took the typed value as it stands ("50.0" over 50 % stays as typed).
+std::optional<std::string> heldText(std::optional<double> before, std::optional<double> after, double typed);
+
 // The smallest width or height a typed size gives a pane: a smaller tile could not be clicked
 // again, and applying it would place a window with no size.
 inline constexpr double smallestPaneSize = 0.05;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace panefit {
 
@@ -43,6 +45,15 @@ public:
     // (a key held down does not repeat it). A refused registration keeps nothing.
     virtual HotKeyRegistration registerHotKey(std::uint16_t keyCode, std::uint64_t modifiers,
                                               std::function<void()> action) = 0;
+
+    // The same, naming the action `title` ("Left Half") where the desktop lists the shortcuts
+    // programs hold (KDE's shortcut settings). A desktop without such a list registers as above.
+    virtual HotKeyRegistration registerTitledHotKey(std::uint16_t keyCode, std::uint64_t modifiers,
+                                                    const std::string& title, std::function<void()> action)
+    {
+        static_cast<void>(title);
+        return registerHotKey(keyCode, modifiers, std::move(action));
+    }
 
     // Releases the registration; an unknown or already released id does nothing.
     virtual void unregisterHotKey(std::uint32_t id) = 0;

@@ -4,6 +4,7 @@
 #include "ui/kit/scheme.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
@@ -34,7 +35,10 @@ std::optional<unsigned> unwrap(QVariant value)
 
 } // namespace
 
-PortalColorScheme::PortalColorScheme(QObject* parent) : QObject(parent) {}
+PortalColorScheme::PortalColorScheme(std::function<void(const std::string&)> note, QDBusConnection bus, QObject* parent)
+    : QObject(parent), m_note(std::move(note)), m_bus(std::move(bus))
+{
+}
 
 Scheme PortalColorScheme::fromPortalValue(unsigned value) { return value == 1 ? Scheme::dark : Scheme::light; }
 
@@ -51,15 +55,15 @@ void PortalColorScheme::watch(std::function<void(Scheme)> answer)
     if (m_watching)
         return;
     m_watching = true;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!m_bus.isConnected()) {
+        if (m_note)
+            m_note("no session bus: the desktop's light and dark switch is not followed");
         return;
-    // No service name: naming one makes Qt look its owner up with a blocking call.
-    bus.connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+    }
+    subscribe();
     QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     read << appearanceGroup << colorSchemeKey;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, 3000), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(read, 3000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();
@@ -67,6 +71,38 @@ void PortalColorScheme::watch(std::function<void(Scheme)> answer)
             return;
         if (auto value = unwrap(reply.arguments().first()); value && m_answer)
             m_answer(fromPortalValue(*value));
+    });
+}
+
+void PortalColorScheme::subscribe()
+{
+    const auto failed = [this](const QString& why) {
+        if (m_note)
+            m_note("could not follow the desktop's light and dark switch (the settings portal's SettingChanged): " +
+                   why.toStdString());
+    };
+    // Qt finds the slot's argument types by name, and "QDBusVariant" has a name only once the type
+    // was registered: before any variant crossed the bus, the connection fails without a word.
+    qRegisterMetaType<QDBusVariant>();
+    // No service name: naming one makes Qt look its owner up with a blocking call.
+    if (!m_bus.connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                       SLOT(settingChanged(QString, QString, QDBusVariant)))) {
+        failed(m_bus.lastError().isValid() ? m_bus.lastError().message() : QStringLiteral("Qt refused the connection"));
+        return;
+    }
+    // Qt sends its match rule without waiting for the bus's answer; asking again, for the reply,
+    // tells whether the bus took it (a rule twice over still delivers each signal once).
+    QDBusMessage addMatch = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("AddMatch"));
+    addMatch << QStringLiteral("type='signal',path='%1',interface='%2',member='SettingChanged'").arg(portalPath, settingsInterface);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(addMatch, 3000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, failed] {
+        watcher->deleteLater();
+        if (watcher->isError())
+            failed(watcher->error().message());
+        else
+            m_following = true;
     });
 }
 

@@ -9,11 +9,13 @@
 #include "core/settings.h"
 #include "ui/kit/tokens.h"
 
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QObject>
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace panefit::ui {
 
@@ -32,9 +34,14 @@ public:
 class PortalColorScheme final : public QObject, public DesktopColorScheme {
     Q_OBJECT
 public:
-    explicit PortalColorScheme(QObject* parent = nullptr);
+    // `note` receives one diagnostics line when the portal's changes cannot be followed (no bus,
+    // or the bus refused the subscription).
+    explicit PortalColorScheme(std::function<void(const std::string&)> note = {},
+                               QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
     std::optional<Scheme> immediate() override;
     void watch(std::function<void(Scheme)> answer) override;
+    // The bus confirmed the subscription to the portal's SettingChanged: changes arrive from now on.
+    bool following() const { return m_following; }
 
     // The portal's "color-scheme" value: 1 prefers dark; 0 (no preference), 2 (light) and
     // anything else mean light.
@@ -44,8 +51,13 @@ private slots:
     void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
+    void subscribe();
+
+    std::function<void(const std::string&)> m_note;
+    QDBusConnection m_bus;
     std::function<void(Scheme)> m_answer;
     bool m_watching = false;
+    bool m_following = false;
 };
 
 class AppearanceService final : public QObject {

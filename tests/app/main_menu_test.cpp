@@ -3,11 +3,14 @@
 
 #include "app/menu_snapshot.h"
 #include "shell_fixture.h"
+#include "ui/layouts/undo_buttons.h"
 
 #include <gmock/gmock.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
+#include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
@@ -51,9 +54,9 @@ TEST_F(MainMenuTest, StructureWithTheLinuxChoices)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->window(), delegate->settingsWindow());
     EXPECT_THAT(titles(), ElementsAre("Panefit", "Edit", "Placements", "Layouts", "Window", "Help"));
-    // No Services, Hide Others or Show All: they mean nothing here.
+    // No Services, Hide or Show All: they mean nothing here.
     EXPECT_THAT(menuNamed("Panefit"), ElementsAre("About Panefit", "---", "Settings… {Ctrl+,}", "---",
-                                                  "Hide Panefit {Ctrl+H}", "---", "Quit Panefit {Ctrl+Q}"));
+                                                  "Quit Panefit {Ctrl+Q}"));
     EXPECT_THAT(menuNamed("Edit"), ElementsAre("Undo {Ctrl+Z}", "Redo {Ctrl+Shift+Z}", "---", "Cut {Ctrl+X}",
                                                "Copy {Ctrl+C}", "Paste {Ctrl+V}", "Delete", "Select All {Ctrl+A}"));
     EXPECT_THAT(menuNamed("Placements"),
@@ -66,8 +69,16 @@ TEST_F(MainMenuTest, StructureWithTheLinuxChoices)
                             "  Larger <icon>", "  Smaller <icon>", "Displays <icon> >", "  Next Display <icon>", "  Previous Display <icon>", "---",
                             "Snap Back <icon>", "Original Orientation <icon>"));
     EXPECT_THAT(menuNamed("Layouts"), ElementsAre("Capture Current Windows <icon>"));
-    EXPECT_THAT(menuNamed("Window"), ElementsAre("Close Window {Ctrl+W}", "Minimize {Ctrl+M}", "Zoom", "---",
-                                                 "Bring All to Front"));
+    // A window's own menu as Linux desktops word it; no Zoom or Bring All to Front.
+    EXPECT_THAT(menuNamed("Window"), ElementsAre("Minimize", "Maximize", "---", "Close Window {Ctrl+W}"));
+    QMenu* window = bar->findChild<QMenu*>(QStringLiteral("mainMenu.window"));
+    ASSERT_NE(window, nullptr);
+    delegate->settingsWindow()->showMaximized();
+    emit window->aboutToShow();
+    EXPECT_EQ(window->actions().at(1)->text(), "Restore");
+    delegate->settingsWindow()->showNormal();
+    emit window->aboutToShow();
+    EXPECT_EQ(window->actions().at(1)->text(), "Maximize");
     EXPECT_THAT(menuNamed("Help"), ElementsAre("Panefit Tour", "Panefit Help {Ctrl+?}"));
 }
 
@@ -134,6 +145,37 @@ TEST_F(MainMenuTest, UndoGoesToAFocusedFieldBeforeTheLayoutHistory)
     undo->trigger();
     EXPECT_EQ(field->text(), "Desk");
     EXPECT_EQ(appModel().layouts().size(), 1u);
+}
+
+TEST_F(MainMenuTest, CtrlZAndCtrlShiftZUndoAndRedoOnTheLayoutsPageWithTheMenuBarShown)
+{
+    // The Edit menu and the page's undo buttons would both hold the keys in one window; Qt then
+    // finds them ambiguous and fires neither. (Without the menu bar the buttons hold them.)
+    launchShown(true);
+    const WindowLayout layout = appModel().newLayout();
+    appModel().setPendingPane("layouts");
+    delegate->openSettings();
+    time.runUntilIdle();
+    QWidget* window = delegate->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    QCoreApplication::processEvents();
+    appModel().duplicate(layout.id);
+    time.runUntilIdle();
+    ASSERT_EQ(appModel().layouts().size(), 2u);
+    // The page's buttons could undo too: both would hold the keys.
+    auto* buttons = window->findChild<ui::UndoButtons*>();
+    ASSERT_NE(buttons, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(buttons->isVisible());
+    ASSERT_TRUE(buttons->undoButton()->isEnabled());
+
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    time.runUntilIdle();
+    EXPECT_EQ(appModel().layouts().size(), 1u);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    time.runUntilIdle();
+    EXPECT_EQ(appModel().layouts().size(), 2u);
 }
 
 } // namespace

@@ -108,6 +108,49 @@ TEST(MenuRows, TheTabStopFollowsTheWidestRowWithATrailingPartOrTheMinimum)
     EXPECT_EQ(caps->toolTip(), QStringLiteral("Control Left Arrow"));
 }
 
+TEST(MenuRows, AMenuSizesToItsRowsBetweenItsLeastAndMostWidthAndCutsLongNamesInTheMiddle)
+{
+    RowMenuStyle style;
+    auto rows = std::make_shared<MenuRows>();
+    const auto menuOf = [&](std::vector<std::pair<QString, MenuTrailing>> wanted) {
+        auto menu = std::make_unique<RowMenu>(style);
+        menu->setRows(rows);
+        for (auto& [title, trailing] : wanted) {
+            auto* action = new QAction(menu.get());
+            rows->add(action, rowOf(title, trailing));
+            menu->addAction(action);
+        }
+        rows->layout(menu.get(), rows->minimumMenuWidth());
+        return menu;
+    };
+    const QString capture = QStringLiteral("Capture Current Windows");
+    const MenuTrailing keys = MenuTrailing::caps(labels({"Ctrl", "Alt", "K"}));
+
+    // Without any trailing part every title shows whole.
+    auto shortNames = menuOf({{QStringLiteral("Desk"), {}}, {capture, {}}});
+    for (QAction* action : shortNames->actions()) {
+        const int row = shortNames->actionGeometry(action).width();
+        EXPECT_EQ(rows->shownTitle(action, row), rows->title(action)) << rows->title(action).toStdString();
+    }
+    EXPECT_GE(shortNames->sizeHint().width(), rows->minimumMenuWidth());
+
+    // A name of 5,000 characters: the menu stops at about 40 em, the name loses its middle and
+    // the keys keep their room.
+    const QString huge = QStringLiteral("Start") + QString(5000, QLatin1Char('W')) + QStringLiteral("End");
+    auto longName = menuOf({{huge, keys}, {capture, {}}});
+    EXPECT_LE(longName->sizeHint().width(), rows->maximumRowWidth() + 16);
+    EXPECT_GE(longName->sizeHint().width(), rows->maximumRowWidth());
+    QAction* first = longName->actions().front();
+    const QString shown = rows->shownTitle(first, longName->actionGeometry(first).width());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Start"))) << shown.left(20).toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("End"))) << shown.right(20).toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    const QFontMetricsF metrics(rows->style().titleFont);
+    EXPECT_LE(metrics.horizontalAdvance(shown) + rows->style().iconSlot + 8 + rows->trailingWidth(keys) + MenuRows::chrome,
+              longName->actionGeometry(first).width());
+    EXPECT_EQ(rows->shownTitle(longName->actions().back(), longName->actionGeometry(first).width()), capture);
+}
+
 TEST(MenuKeys, SequencesOfStoredCombinations)
 {
     struct Case {

@@ -3,6 +3,8 @@
 
 #include "app/menu_snapshot.h"
 #include "shell_fixture.h"
+#include "support/contrast.h"
+#include "ui/kit/scheme.h"
 #include "ui/settings/settings_window.h"
 
 #include <gmock/gmock.h>
@@ -175,6 +177,18 @@ TEST_F(StatusMenuTest, AttentionRowsComeFirstInOrangeAndPutTheDotOnTheIcon)
                                     "Settings… <gearshape> [Ctrl ,] {Ctrl+,}",
                                     "Capture Current Windows <camera.viewfinder>"));
     EXPECT_TRUE(delegate->statusAttention());
+    // The attention rows' orange type reads on the menu's face in both schemes (4.5:1).
+    const QString flagTitle = QStringLiteral("Control of Other Windows Is Off: Open Settings");
+    for (ui::Scheme scheme : {ui::Scheme::light, ui::Scheme::dark}) {
+        ui::applyApplicationScheme(scheme);
+        delegate->rebuildMenu();
+        time.runUntilIdle();
+        const MenuRow* flagRow = delegate->menuRows()->row(rowTitled(*delegate->statusMenu(), flagTitle));
+        ASSERT_TRUE(flagRow && flagRow->tint);
+        const QColor face = ui::qtPalette(scheme).color(QPalette::Base).lighter(108);
+        EXPECT_GE(contrastRatio(*flagRow->tint, face), 4.5) << (scheme == ui::Scheme::dark ? "dark" : "light");
+    }
+    ui::applyApplicationScheme(ui::Scheme::light);
 
     desktop.setTrusted(true);
     appModel().setUnregistered({ShortcutOwner::placement(Placement::leftHalf)});

@@ -58,6 +58,26 @@ TEST_F(UpdaterGlueTest, ACopyThatCannotUpdateItselfReadsNothingAndOffersNothing)
     EXPECT_FALSE(delegate->updater()->sessionInProgress());
 }
 
+// The preview options do on a copy that cannot update what the README says: the offer shows in the
+// menu (a row that leads to About) and the update window offers the previewed version.
+TEST_F(UpdaterGlueTest, PreviewsOfAnOfferShowOnACopyThatCannotUpdate)
+{
+    arguments = {"--preview-update-available", "2.0", "--preview-update-window", "found"};
+    makeDelegate();
+    UpdateEngineConfig config = selfManaged();
+    config.install = InstallLocation::of("/usr/bin/panefit");
+    delegate->setUpdaterConfig(config);
+    launch();
+    ASSERT_FALSE(delegate->canUpdate());
+    time.advance(std::chrono::seconds(1));
+    QStringList titles;
+    for (QAction* action : delegate->statusMenu()->actions())
+        titles << delegate->menuRows()->title(action);
+    EXPECT_TRUE(titles.contains(QStringLiteral("v2.0 Available"))) << titles.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(delegate->updateDriver().windowVisible());
+    EXPECT_EQ(delegate->updateDriver().session().version(), "2.0");
+}
+
 TEST_F(UpdaterGlueTest, TheQuietReadRunsThreeSecondsAfterLaunchAndEndsInTheStatus)
 {
     makeDelegate();
@@ -179,6 +199,7 @@ TEST_F(UpdateWindowGlueTest, TheWindowPreviewOpensOneSecondAfterLaunch)
     time.advance(std::chrono::seconds(1));
     ASSERT_TRUE(delegate->updateDriver().windowVisible());
     EXPECT_EQ(delegate->updateDriver().session().received(), 1'950'000u);
+    EXPECT_EQ(delegate->updateDriver().session().version(), "2.0") << "never the running version, 1.4.2";
 }
 
 } // namespace

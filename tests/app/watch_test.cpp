@@ -130,11 +130,8 @@ TEST_F(TrustWatchTest, GrantingAccessEndsThePollAndSaysWhatToTry)
     EXPECT_FALSE(delegate->isTrustPollRunning());
     EXPECT_THAT(events("trust"), ElementsAre("granted"));
     EXPECT_TRUE(appModel().accessibilityTrusted());
-    std::string keys;
-    for (const std::string& part : appModel().settings().shortcuts.at(Placement::leftHalf).parts())
-        keys += part;
     EXPECT_THAT(notifier.posted, ElementsAre(std::pair<std::string, std::string>(
-                                     "Panefit can move windows now", "Try " + keys + " on any window.")));
+                                     "Panefit can move windows now", "Try Ctrl+Alt+Super+\u2190 on any window.")));
     time.advance(seconds(5));
     EXPECT_THAT(notifier.posted, SizeIs(1));
 }

@@ -330,6 +330,11 @@ std::vector<std::string> XSession::environment() const
         env.push_back("DISPLAY=" + m_display);
     if (m_bus && !m_bus->address().empty())
         env.push_back("DBUS_SESSION_BUS_ADDRESS=" + m_bus->address());
+    // No accessibility bus: with a session bus, mutter and GTK clients would start one and send
+    // every window change over it, which slows a composited manager enough to miss a move's
+    // messaging timeout on a busy machine.
+    setVariable(env, "NO_AT_BRIDGE", "1");
+    setVariable(env, "GTK_A11Y", "none");
     return env;
 }
 

@@ -203,18 +203,39 @@ TEST_F(AgentModelTest, WindowsGoWhenRemovedOrLeftOutOfASnapshot)
     EXPECT_TRUE(n.activeChanged);
     EXPECT_FALSE(model.active());
 
-    n = feed(R"([{"event": "snapshot", "windows": [{"id": "{c}"}]}])");
+    n = feed(R"([{"event": "snapshot", "windows": [{"id": "{c}"}],
+                  "screens": [{"index": 0, "frame": {"x": 0, "y": 0, "width": 1280, "height": 800}}]}])");
     EXPECT_EQ(n.added, (std::vector<std::string>{"{c}"}));
     EXPECT_EQ(n.removed, (std::vector<std::string>{"{a}"}));
     EXPECT_EQ(model.windows().size(), 1u);
-    // A snapshot without screens says nothing of them.
-    EXPECT_FALSE(n.screensChanged);
-    EXPECT_EQ(model.screens().size(), 2u);
-
-    // An empty list of screens is news: every screen went.
-    n = feed(R"([{"event": "snapshot", "screens": []}])");
     EXPECT_TRUE(n.screensChanged);
-    EXPECT_TRUE(model.screens().empty());
+    EXPECT_EQ(model.screens().size(), 1u);
+}
+
+TEST_F(AgentModelTest, ASnapshotWithoutAScreenReplacesNothingOfAViewWithScreens)
+{
+    // A compositor always has a screen; a snapshot without one (another program's forgery, or a
+    // compositor caught between outputs) must not empty the view.
+    const std::vector<const char*> screenless = {
+        R"([{"event": "snapshot", "windows": [], "screens": [], "active": null, "desktop": 1}])",
+        R"([{"event": "snapshot", "windows": [{"id": "{c}"}], "active": "{c}", "desktop": 3}])",
+        R"([{"event": "snapshot", "windows": [], "screens": [{"index": "0"}], "active": null}])",
+    };
+    for (const char* text : screenless) {
+        AgentModel fresh;
+        fresh.applyAll(snapshot);
+        const auto windows = fresh.windows();
+        const auto screens = fresh.screens();
+        AgentNotices n = fresh.applyAll(text);
+        EXPECT_TRUE(n.added.empty() && n.removed.empty() && !n.screensChanged && !n.activeChanged) << text;
+        EXPECT_EQ(fresh.windows(), windows) << text;
+        EXPECT_EQ(fresh.screens(), screens) << text;
+        EXPECT_EQ(fresh.active(), "{b}") << text;
+        EXPECT_EQ(fresh.currentDesktop(), 2) << text;
+    }
+    // Before any screen is known, windows are still windows.
+    AgentNotices n = feed(R"([{"event": "snapshot", "windows": [{"id": "{c}"}], "screens": []}])");
+    EXPECT_EQ(n.added, (std::vector<std::string>{"{c}"}));
 }
 
 TEST_F(AgentModelTest, ABatchTellsOnlyWhatChangedAcrossIt)

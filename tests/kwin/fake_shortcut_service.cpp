@@ -128,7 +128,9 @@ int FakeShortcutService::onDoRegister(sd_bus_message* m, void* self, sd_bus_erro
     const auto id = readStrings(m);
     if (id.size() >= 4) {
         std::lock_guard lock(s->m_mutex);
-        s->m_actions.try_emplace({id[0], id[1]});
+        Action& action = s->m_actions[{id[0], id[1]}];
+        action.componentTitle = id[2];
+        action.title = id[3];
     }
     return sd_bus_reply_method_return(m, "");
 }

@@ -33,6 +33,8 @@ public:
     struct Action {
         std::vector<std::int32_t> keys;
         std::uint32_t flags = 0; // of the last setShortcut
+        std::string componentTitle; // the names for people of doRegister
+        std::string title;
     };
     // Every action, by component and name.
     std::map<std::pair<std::string, std::string>, Action> actions() const;

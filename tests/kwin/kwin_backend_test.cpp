@@ -6,6 +6,7 @@
 // Frames are checked with KWin itself (org.kde.KWin.getWindowInfo), not through the backend.
 
 #include "kwin/kwin_session.h"
+#include "kwin/test_bus.h"
 
 #include "engine/ax_window.h"
 #include "engine/geometry.h"
@@ -21,9 +22,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace panefit::kwintest {
 namespace {
@@ -265,6 +269,191 @@ TEST_F(KWinBackendTest, APanefitThatStopsAnsweringLeavesKWinWorkingAndResumes)
     ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved);
     EXPECT_EQ(outcome.record->to, kwinFrame(uuid));
     expectPlaced(kwinFrame(uuid), geometry::frameFor({0.5, 0, 0.5, 1}, screens()[0].visibleFrame, 0), true, "right half");
+}
+
+// --- whom the backend believes ---
+
+TEST_F(KWinBackendTest, OnlyKWinsAgentIsHeardAndAForgedEmptySnapshotChangesNothing)
+{
+    std::string uuid = start({"xterm", "-class", "PanefitXterm"}, KWinSession::ClientKind::x11, "PanefitXterm");
+    ASSERT_FALSE(uuid.empty());
+    focus(uuid);
+    const char* panefit = nullptr;
+    ASSERT_GE(sd_bus_get_unique_name(m_desktop->link().bus(), &panefit), 0);
+    const std::string target = panefit;
+    testing::Bus forger = testing::connectBus(m_session.busAddress());
+    ASSERT_TRUE(forger);
+
+    struct Call {
+        const char* method;
+        const char* argument;
+    };
+    const Call calls[] = {
+        {"Events", R"([{"event":"snapshot","windows":[],"screens":[],"active":null,"desktop":1}])"},
+        {"Poll", "0"},
+    };
+    for (const Call& call : calls) {
+        std::optional<std::string> error; // the error's name; empty for an answer
+        auto answered = [](sd_bus_message* m, void* userdata, sd_bus_error*) {
+            const sd_bus_error* e = sd_bus_message_get_error(m);
+            *static_cast<std::optional<std::string>*>(userdata) = e && e->name ? e->name : "";
+            return 0;
+        };
+        ASSERT_GE(sd_bus_call_method_async(forger.get(), nullptr, target.c_str(), "/agent", "org.panefit.Agent1",
+                                           call.method, answered, &error, "s", call.argument),
+                  0);
+        ASSERT_TRUE(runUntil([&] {
+            while (sd_bus_process(forger.get(), nullptr) > 0) {
+            }
+            return error.has_value();
+        }, 5s)) << call.method << ": no answer";
+        EXPECT_EQ(*error, SD_BUS_ERROR_ACCESS_DENIED) << call.method;
+    }
+    EXPECT_THAT(m_diagnostics, ::testing::Contains(::testing::HasSubstr("refused the agent's Events from")));
+
+    // The view is whole, and a hot key's placement still finds the focused window.
+    EXPECT_EQ(screens().size(), 2u);
+    EXPECT_TRUE(m_desktop->elementOf(uuid));
+    MoveOutcome outcome = perform(Placement::rightHalf);
+    ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved);
+    EXPECT_EQ(outcome.record->to, kwinFrame(uuid));
+}
+
+// --- frames as KWin reports them ---
+
+TEST_F(KWinBackendTest, AFrameAnotherScriptMovedIsWhereTheNextPlacementStarts)
+{
+    std::string uuid = start({"xterm", "-class", "PanefitXterm"}, KWinSession::ClientKind::x11, "PanefitXterm");
+    ASSERT_FALSE(uuid.empty());
+    focus(uuid);
+    const auto all = screens();
+    ASSERT_EQ(all.size(), 2u);
+    MoveOutcome placed = perform(Placement::leftHalf);
+    ASSERT_EQ(placed.kind, MoveOutcome::Kind::moved);
+    for (int trial = 0; trial < 4; ++trial) {
+        const std::string what = "trial " + std::to_string(trial);
+        // Another program moves the window to the other output, and the next hot key comes at
+        // once: before Panefit has had a turn to read the agent's report of the move.
+        const ScreenInfo& other = all[trial % 2 == 0 ? 1 : 0];
+        const std::string x = std::to_string(static_cast<int>(other.frame.x) + 120);
+        auto moved = m_session.runScript("var w = workspace.clientList().filter(function (c) { return c.internalId.toString() === \"" +
+                                         uuid + "\"; })[0];\nw.frameGeometry = {x: " + x +
+                                         ", y: 100, width: w.width, height: w.height};\n"
+                                         "return [w.x, w.y, w.width, w.height];");
+        ASSERT_TRUE(moved && moved->is_array() && moved->size() == 4u) << what << "\n" << m_session.logTail();
+        const Rect elsewhere((*moved)[0].get<double>(), (*moved)[1].get<double>(), (*moved)[2].get<double>(),
+                             (*moved)[3].get<double>());
+        ASSERT_EQ(kwinFrame(uuid), elsewhere) << what;
+
+        MoveOutcome next = perform(Placement::leftHalf);
+        ASSERT_EQ(next.kind, MoveOutcome::Kind::moved) << what;
+        EXPECT_EQ(next.record->from, elsewhere) << what << ": the placement starts where KWin has the window";
+        expectPlaced(kwinFrame(uuid), geometry::frameFor({0, 0, 0.5, 1}, other.visibleFrame, 0), true,
+                     what + ": the left half of the output the window was moved to");
+    }
+}
+
+TEST_F(KWinBackendTest, AClientThatGrowsAfterItsAnswerIsRecordedSettledAndKeptOnItsOutput)
+{
+    std::string uuid = start({PANEFIT_GROWING_WINDOW}, KWinSession::ClientKind::wayland, "panefit-growing");
+    ASSERT_FALSE(uuid.empty());
+    focus(uuid);
+    // Asked for the bottom half (400 high), it answers at its minimum of 450, then grows to 462.
+    MoveOutcome outcome = perform(Placement::bottomHalf);
+    ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved);
+    // Settled: it grew once and does no more.
+    ASSERT_TRUE(KWinSession::waitUntil([&] { return kwinFrame(uuid).height == 462; }, 3s)) << kwinFrame(uuid);
+    std::this_thread::sleep_for(300ms);
+    const Rect now = kwinFrame(uuid);
+    EXPECT_EQ(outcome.record->to, now) << "the record is the settled frame";
+    const Rect output = screens()[0].visibleFrame;
+    EXPECT_EQ(now, Rect(0, output.maxY() - 462, output.width, 462)) << "on the bottom edge of its output";
+}
+
+// --- agents that earlier runs left behind ---
+
+// A run of the backend in a child process, as a Panefit that gets killed: it opens a desktop on
+// the session and waits. Killed when it goes out of scope.
+class BackendRun {
+public:
+    explicit BackendRun(const KWinSession& session) : m_pid(start(session)) {}
+    ~BackendRun() { kill(); }
+    BackendRun(const BackendRun&) = delete;
+    BackendRun& operator=(const BackendRun&) = delete;
+    pid_t pid() const { return m_pid; }
+    void kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    static pid_t start(const KWinSession& session);
+    pid_t m_pid;
+};
+
+pid_t BackendRun::start(const KWinSession& session)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        os::PollLoop loop;
+        auto desktop = kwin::KWinDesktop::open(loop, loop, {session.busAddress(), (session.dir() / "agent").string()});
+        const char byte = desktop ? 1 : 0;
+        if (::write(ready[1], &byte, 1) != 1 || !desktop)
+            _exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool up = pid > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
+    ::close(ready[0]);
+    return up ? pid : -1;
+}
+
+TEST(KWinAgentLeftovers, AgentsOfKilledRunsAreUnloadedAtStartAndThoseOfLiveRunsStay)
+{
+    KWinSession session;
+    PANEFIT_START_KWIN_OR_SKIP(session);
+    const std::filesystem::path folder = session.dir() / "agent";
+    auto scriptOf = [](pid_t pid) { return "panefit-agent-" + std::to_string(pid); };
+
+    BackendRun killedRun(session);
+    BackendRun liveRun(session);
+    const pid_t killed = killedRun.pid();
+    const pid_t live = liveRun.pid();
+    ASSERT_GT(killed, 0);
+    ASSERT_GT(live, 0);
+    killedRun.kill();
+    // A pid of a killed run that another program has since.
+    const pid_t other = session.spawn({"sleep", "600"}, KWinSession::ClientKind::wayland);
+    ASSERT_GT(other, 0);
+    std::ofstream(folder / (scriptOf(other) + ".js")) << "print('an agent of old');\n";
+    testing::Bus bus = testing::connectBus(session.busAddress());
+    ASSERT_TRUE(bus);
+    ASSERT_GE(sd_bus_call_method(bus.get(), "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                                 nullptr, nullptr, "ss", (folder / (scriptOf(other) + ".js")).c_str(),
+                                 scriptOf(other).c_str()),
+              0);
+    for (pid_t pid : {killed, live, other})
+        ASSERT_TRUE(session.isScriptLoaded(scriptOf(pid))) << pid;
+
+    os::PollLoop loop;
+    std::string error;
+    auto desktop = kwin::KWinDesktop::open(loop, loop, {session.busAddress(), folder.string()}, &error);
+    ASSERT_TRUE(desktop) << error << "\n" << session.logTail(40);
+    EXPECT_FALSE(session.isScriptLoaded(scriptOf(killed)));
+    EXPECT_FALSE(session.isScriptLoaded(scriptOf(other)));
+    EXPECT_FALSE(std::filesystem::exists(folder / (scriptOf(killed) + ".js")));
+    EXPECT_TRUE(session.isScriptLoaded(scriptOf(live))) << "another Panefit that runs keeps its agent";
+    EXPECT_TRUE(session.isScriptLoaded(desktop->link().scriptName()));
 }
 
 // --- a layout across both outputs ---

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -21,7 +22,7 @@ namespace {
 using testing::FakeShortcutService;
 
 constexpr std::uint64_t control = 0x40000, option = 0x80000;
-constexpr std::uint16_t left = 123, keypadOne = 83;
+constexpr std::uint16_t left = 123, right = 124, up = 126, keypadOne = 83;
 constexpr std::int32_t controlAltLeft = 0x0C000000 | 0x01000012;
 constexpr std::int32_t controlAltEnd = 0x0C000000 | 0x01000011; // keypad 1 without Num Lock, on KWin 5
 
@@ -121,6 +122,23 @@ TEST_F(KWinHotKeysTest, RegistrationHoldsExactlyTheKeyAndAPressRunsTheActionOnce
     deliver();
     time.runUntilIdle();
     EXPECT_EQ(runs, 2);
+}
+
+TEST_F(KWinHotKeysTest, TheDesktopsShortcutSettingsListEachActionUnderItsTitle)
+{
+    KWinHotKeys keys(client.get(), time, "panefit", "Panefit", kxkbrc());
+    ASSERT_TRUE(keys.registerTitledHotKey(left, control | option, "Left Half", [] {}).isRegistered());
+    ASSERT_TRUE(keys.registerTitledHotKey(right, control | option, "Layout: Desk", [] {}).isRegistered());
+    // Without a title the action still has a name people can tell apart.
+    const auto untitled = keys.registerHotKey(up, control | option, [] {});
+    ASSERT_TRUE(untitled.isRegistered());
+    std::vector<std::string> titles;
+    for (const auto& [id, action] : service.actions()) {
+        EXPECT_EQ(action.componentTitle, "Panefit");
+        titles.push_back(action.title);
+    }
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Hot key " + std::to_string(untitled.id), "Layout: Desk", "Left Half"}));
 }
 
 TEST_F(KWinHotKeysTest, CombinationAnotherProgramHoldsIsRefusedAndKeepsNothing)

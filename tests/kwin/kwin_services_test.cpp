@@ -124,9 +124,9 @@ TEST_F(KWinServicesTest, AScreenKeepsItsNumberWhenAnotherGoesAndChangesAreTold)
     EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1280, 800}));
 
     subscription.reset();
-    snapshot(json::array(), json::array());
+    snapshot(json::array(), {screen(0, "Virtual-0", frame(0, 0, 1280, 800), frame(0, 0, 1280, 800))});
     EXPECT_EQ(changes, 2);
-    EXPECT_TRUE(desktop->displays().screens().empty());
+    EXPECT_EQ(desktop->displays().screens()[0].name, "Virtual-0");
 }
 
 TEST_F(KWinServicesTest, WithoutTheAgentNothingIsTrusted)
@@ -165,7 +165,7 @@ TEST_F(KWinServicesTest, TheWindowListIsFrontToBackInLayersWithoutHiddenOrForeig
     EXPECT_EQ(*list, expected);
 
     // Another desktop shows its own windows and those on all of them.
-    feed(json::array({{{"event", "snapshot"}, {"desktop", 2}}}));
+    feed(json::array({{{"event", "snapshot"}, {"desktop", 2}, {"screens", screens}}}));
     list = desktop->windowList().onScreenWindows();
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 3u);

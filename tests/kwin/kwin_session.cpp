@@ -167,10 +167,8 @@ std::optional<TypedKey> keyFor(char c)
     }
 }
 
-// The probe: lists KWin's windows as one JSON line after a marker of its own in KWin's log.
-std::string probeScript(const std::string& marker)
-{
-    return R"((function () {
+// The probe: lists KWin's windows.
+const char* const windowsProbe = R"(
     var out = [];
     var list = workspace.clientList();
     var active = workspace.activeClient;
@@ -182,10 +180,8 @@ std::string probeScript(const std::string& marker)
                   normal: c.normalWindow, active: c === active, minimized: c.minimized,
                   stackingOrder: c.stackingOrder, desktopFileName: String(c.desktopFileName)});
     }
-    print(")" + marker + R"( " + JSON.stringify(out));
-})();
+    return out;
 )";
-}
 
 } // namespace
 
@@ -472,14 +468,17 @@ std::vector<OutputRecord> KWinSession::outputs()
     return out;
 }
 
-std::optional<std::vector<WindowRecord>> KWinSession::windows()
+std::optional<nlohmann::json> KWinSession::runScript(const std::string& body)
 {
     if (!m_bus)
         return std::nullopt;
     const std::string name = "panefit-test-probe-" + std::to_string(++m_probes);
     const std::string marker = name + ":";
     std::filesystem::path script = m_dir / (name + ".js");
-    std::ofstream(script) << probeScript(marker);
+    // The script prints one line after a marker of its own; KWin writes it to its standard error,
+    // our log.
+    std::ofstream(script) << "print(\"" << marker << " \" + JSON.stringify((function () {\n"
+                          << body << "\n})()));\n";
     const std::uintmax_t logStart = fileSize(kwinLog());
 
     BusReply loaded;
@@ -493,8 +492,7 @@ std::optional<std::vector<WindowRecord>> KWinSession::windows()
     const bool running =
         sd_bus_call_method(m_bus, "org.kde.KWin", path.c_str(), "org.kde.kwin.Script", "run", &ran.error, &ran.message, "") >= 0;
 
-    // The script prints one line; KWin writes it to its standard error, our log.
-    std::optional<std::vector<WindowRecord>> result;
+    std::optional<nlohmann::json> result;
     const auto deadline = Clock::now() + 5s;
     while (running && !result && Clock::now() < deadline && kwinRunning()) {
         std::string text = readFile(kwinLog(), logStart);
@@ -504,33 +502,42 @@ std::optional<std::vector<WindowRecord>> KWinSession::windows()
             std::this_thread::sleep_for(5ms);
             continue;
         }
-        auto list = nlohmann::json::parse(text.substr(at + marker.size() + 1, end - at - marker.size() - 1), nullptr, false);
-        if (!list.is_array())
+        auto value = nlohmann::json::parse(text.substr(at + marker.size() + 1, end - at - marker.size() - 1), nullptr, false);
+        if (value.is_discarded())
             break;
-        result.emplace();
-        for (const auto& w : list) {
-            WindowRecord r;
-            r.uuid = w.value("uuid", "");
-            r.pid = w.value("pid", 0);
-            r.resourceClass = w.value("resourceClass", "");
-            r.caption = w.value("caption", "");
-            r.x = w.value("x", 0.0);
-            r.y = w.value("y", 0.0);
-            r.width = w.value("width", 0.0);
-            r.height = w.value("height", 0.0);
-            r.normal = w.value("normal", false);
-            r.active = w.value("active", false);
-            r.minimized = w.value("minimized", false);
-            r.stackingOrder = w.value("stackingOrder", 0);
-            r.desktopFileName = w.value("desktopFileName", "");
-            result->push_back(std::move(r));
-        }
+        result = std::move(value);
     }
     BusReply stopped; // stopping a script unloads it
     sd_bus_call_method(m_bus, "org.kde.KWin", path.c_str(), "org.kde.kwin.Script", "stop", &stopped.error,
                        &stopped.message, "");
     std::error_code ignored;
     std::filesystem::remove(script, ignored);
+    return result;
+}
+
+std::optional<std::vector<WindowRecord>> KWinSession::windows()
+{
+    auto list = runScript(windowsProbe);
+    if (!list || !list->is_array())
+        return std::nullopt;
+    std::vector<WindowRecord> result;
+    for (const auto& w : *list) {
+        WindowRecord r;
+        r.uuid = w.value("uuid", "");
+        r.pid = w.value("pid", 0);
+        r.resourceClass = w.value("resourceClass", "");
+        r.caption = w.value("caption", "");
+        r.x = w.value("x", 0.0);
+        r.y = w.value("y", 0.0);
+        r.width = w.value("width", 0.0);
+        r.height = w.value("height", 0.0);
+        r.normal = w.value("normal", false);
+        r.active = w.value("active", false);
+        r.minimized = w.value("minimized", false);
+        r.stackingOrder = w.value("stackingOrder", 0);
+        r.desktopFileName = w.value("desktopFileName", "");
+        result.push_back(std::move(r));
+    }
     return result;
 }
 

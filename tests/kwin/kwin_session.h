@@ -10,6 +10,8 @@
 
 #include "e2e/session_environment.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -142,6 +144,10 @@ public:
     std::string supportInformation();
 
     // --- Scripts (org.kde.kwin.Scripting) --------------------------------------------------------
+    // Runs `body` as the body of a function in a script of the session's own (another program's
+    // script, as far as Panefit can tell) and gives what it returns; nothing when the script did
+    // not load or answer within 5 seconds. The script is unloaded again.
+    std::optional<nlohmann::json> runScript(const std::string& body);
     bool isScriptLoaded(const std::string& name);
     bool unloadScript(const std::string& name);
 

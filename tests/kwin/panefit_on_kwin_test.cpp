@@ -1,6 +1,7 @@
 // The panefit program itself on a headless KWin Wayland session: it picks the KWin backend, its
-// hot keys come through KWin's shortcut service and move a Wayland window once per press, and a
-// combination another program holds there is reported refused. And on a Wayland session whose
+// hot keys come through KWin's shortcut service (which lists them under their titles) and move a
+// Wayland window once per press, and a combination another program holds there is reported
+// refused. And on a Wayland session whose
 // compositor is not KWin it still runs, on X11, and says that it reaches X11 windows only.
 //
 // Frames are checked with KWin itself (org.kde.KWin.getWindowInfo), keys typed through KWin's
@@ -15,6 +16,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
 
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
@@ -148,6 +150,39 @@ TEST_F(PanefitOnKWin, ACombinationAnotherProgramHoldsIsReportedRefused)
                         "\u2303\u2325\u2318\u2192 (OSStatus -9878)")
         << panefit->output(pid);
     EXPECT_EQ(other.take(ctrlAltMetaRight), std::vector<std::int32_t>{ctrlAltMetaRight}) << "still the other program's";
+}
+
+// The names people read for the component's actions, as the desktop's shortcut settings list them.
+std::vector<std::string> shortcutTitles(sd_bus* bus, const std::string& component)
+{
+    std::vector<std::string> titles;
+    sd_bus_message* reply = nullptr;
+    const std::string path = "/component/" + component;
+    if (sd_bus_call_method(bus, "org.kde.kglobalaccel", path.c_str(), "org.kde.kglobalaccel.Component",
+                           "allShortcutInfos", nullptr, &reply, "") < 0)
+        return titles;
+    if (sd_bus_message_enter_container(reply, 'a', "(ssssssaiai)") > 0) {
+        while (sd_bus_message_enter_container(reply, 'r', "ssssssaiai") > 0) {
+            const char* uniqueName = nullptr;
+            const char* friendlyName = nullptr;
+            if (sd_bus_message_read(reply, "ss", &uniqueName, &friendlyName) >= 0 && friendlyName)
+                titles.emplace_back(friendlyName);
+            sd_bus_message_skip(reply, "ssssaiai");
+            sd_bus_message_exit_container(reply);
+        }
+    }
+    sd_bus_message_unref(reply);
+    return titles;
+}
+
+TEST_F(PanefitOnKWin, TheShortcutSettingsListEachHotKeyUnderItsPlacementsTitle)
+{
+    const pid_t pid = startPanefit();
+    EXPECT_THAT(diagnostics(dataFolder), ::testing::Contains("hotkeys: registered 21 of 21")) << panefit->output(pid);
+    const auto titles = shortcutTitles(session.bus(), "panefit");
+    EXPECT_EQ(titles.size(), 21u) << ::testing::PrintToString(titles);
+    EXPECT_THAT(titles, ::testing::IsSupersetOf({"Left Half", "Right Half", "Maximize"}));
+    EXPECT_THAT(titles, ::testing::Each(::testing::Not(::testing::StartsWith("Hot key"))));
 }
 
 TEST_F(PanefitOnKWin, TheSettingsWindowOpensAsAWaylandWindowOfPanefit)

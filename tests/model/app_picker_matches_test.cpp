@@ -42,7 +42,11 @@ TEST(PickerMatches, FiltersAndOrdersTheCandidates)
         {"  SAF\t", S{"Safari", "Safe Box", "Zest", "Unsafe Tool", "Kiosk Saf"}},
         {"gnome", S{"Terminal"}},
         {"xyz", S{}},
-        {"saf\n", S{}}, // line breaks are not trimmed
+        // Every Unicode white space around the query goes, not only blanks and tabs; inside it stays.
+        {"\u00A0saf\u00A0", S{"Safari", "Safe Box", "Zest", "Unsafe Tool", "Kiosk Saf"}},
+        {"\u3000\u2028saf\n\u2009", S{"Safari", "Safe Box", "Zest", "Unsafe Tool", "Kiosk Saf"}},
+        {"\u00A0", S{"Safari", "Terminal", "Zest", "Safe Box", "Unsafe Tool", "Kiosk Saf", "Saw"}},
+        {"safe\u00A0box", S{}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(names(pickerMatches(running, installed, c.query)), c.expected) << '"' << c.query << '"';

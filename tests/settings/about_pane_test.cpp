@@ -107,6 +107,22 @@ TEST_F(AboutPaneTest, ACopyThatCannotUpdateSaysWhyAndCannotCheck)
     EXPECT_EQ(text("about.installKind"), QStringLiteral("This copy runs from a build folder, so it cannot update itself."));
     EXPECT_FALSE(find<QWidget>("about.checkNow")->isEnabled());
     EXPECT_FALSE(shown("about.automatic"));
+
+    // An offer (a preview) never offers Install here: it links to where the version is.
+    int installs = 0;
+    model->onInstallUpdate = [&] { ++installs; };
+    model->setUpdateStatus(status(UpdateAvailability::available("2.0"), false, false, false));
+    EXPECT_TRUE(shown("about.offer"));
+    EXPECT_EQ(text("about.offer.text"), QStringLiteral("v2.0 is available."));
+    EXPECT_FALSE(shown("about.offer.install"));
+    ASSERT_TRUE(shown("about.offer.place"));
+    EXPECT_TRUE(shown("about.installKind"));
+    QTest::mouseClick(find<QAbstractButton>("about.offer.place"), Qt::LeftButton);
+    EXPECT_EQ(services->asked, QStringList{"https://panefit.marrowkit.com/"});
+    EXPECT_EQ(installs, 0);
+    model->setUpdateStatus(status(UpdateAvailability::available("2.0")));
+    EXPECT_TRUE(shown("about.offer.install"));
+    EXPECT_FALSE(shown("about.offer.place"));
 }
 
 TEST_F(AboutPaneTest, TheAutomaticCheckSwitchShowsAndWritesTheModel)

@@ -10,6 +10,7 @@
 #include "ui/settings/general/general_pane.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 
 namespace panefit::testing {
 namespace {
@@ -38,6 +39,37 @@ protected:
     LoginItemState loginState = LoginItemState::enabled;
     int loginReads = 0;
 };
+
+TEST_F(GeneralPaneTest, EveryTabStopShowsItsFocusAndContainersTakeNone)
+{
+    open();
+    QCoreApplication::processEvents();
+    // Walk the window's Tab chain from the rail round to where it began.
+    QWidget* first = find<QWidget>(QStringLiteral("settings.rail.general"));
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> stops;
+    for (int i = 0; i < 60; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (!stops.empty() && focus == stops.front())
+            break;
+        stops.push_back(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    ASSERT_GE(stops.size(), 8u);
+    for (QWidget* stop : stops) {
+        const std::string name = stop->objectName().toStdString() + " (" + stop->metaObject()->className() + ")";
+        // A scroll area holds controls; it needs no focus of its own.
+        EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(stop), nullptr) << name;
+        // Focused from the keyboard it looks different from the same control without focus.
+        stop->setFocus(Qt::TabFocusReason);
+        const QImage focused = stop->grab().toImage();
+        window->setFocus(Qt::OtherFocusReason);
+        const QImage plain = stop->grab().toImage();
+        EXPECT_NE(focused, plain) << name;
+    }
+}
 
 TEST_F(GeneralPaneTest, RefreshesWhenItAppearsThenEverySecondOnlyWhileShown)
 {

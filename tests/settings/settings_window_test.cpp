@@ -12,7 +12,11 @@
 #include "ui/settings/shortcut_recorder.h"
 #include "ui/settings/steal_sheet.h"
 
+#include <QAction>
+
 #include <gmock/gmock.h>
+
+#include <set>
 
 namespace panefit::testing {
 namespace {
@@ -138,6 +142,79 @@ TEST_F(SettingsWindowTest, EscapeClosesTheSheetThenEndsTheRecordingThenClosesThe
     window->activateWindow();
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(SettingsWindowTest, ASheetKeepsTheKeyboardTabGoesRoundItsControlsAndNoShortcutBehindFires)
+{
+    open();
+    window->setPane(SettingsPane::shortcuts);
+    // A window shortcut, as the menu bar's and the page's are.
+    auto* behind = new QAction(window.get());
+    behind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    window->addAction(behind);
+    int fired = 0;
+    QObject::connect(behind, &QAction::triggered, behind, [&fired] { ++fired; });
+
+    const auto staysInside = [&](QWidget* card, const char* which) {
+        ASSERT_NE(card, nullptr) << which;
+        QWidget* sheet = card->parentWidget();
+        std::set<QWidget*> visited;
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            for (int i = 0; i < 8; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                QWidget* focus = QApplication::focusWidget();
+                ASSERT_NE(focus, nullptr) << which;
+                EXPECT_TRUE(focus == sheet || sheet->isAncestorOf(focus))
+                    << which << " tab " << i << ": " << focus->objectName().toStdString();
+                visited.insert(focus);
+            }
+        }
+        EXPECT_GE(visited.size(), 2u) << which; // it goes round, not stuck on one control
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        EXPECT_EQ(fired, 0) << which;
+    };
+    model->assign(shortcutOf(Placement::leftHalf), ShortcutOwner::placement(Placement::rightHalf));
+    staysInside(window->stealSheet(), "steal prompt");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_EQ(window->stealSheet(), nullptr);
+
+    window->showHelp();
+    staysInside(window->pageGuide(), "page guide");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isShowingHelp());
+
+    // Without a sheet the shortcut is the window's again.
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(SettingsWindowTest, RightToLeftThePageTitleStandsAtTheRightEdge)
+{
+    // The ink of the title's picture: the first and last columns that hold any.
+    const auto inked = [](QWidget* label) {
+        const QImage image = label->grab().toImage();
+        const QRgb ground = image.pixel(0, 0);
+        int first = image.width(), last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixel(x, y) != ground) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        return std::pair{first, last};
+    };
+    open();
+    ui::KitLabel* title = window->head()->title();
+    const auto [ltrFirst, ltrLast] = inked(title);
+    EXPECT_LT(ltrLast, title->width() / 2);
+
+    window->setLayoutDirection(Qt::RightToLeft);
+    QCoreApplication::processEvents();
+    const auto [rtlFirst, rtlLast] = inked(title);
+    EXPECT_GT(rtlFirst, title->width() / 2);
+    EXPECT_GE(rtlLast, title->width() - 4);
+    EXPECT_EQ(rtlLast - rtlFirst, ltrLast - ltrFirst); // the same word, only moved
+    window->setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(SettingsWindowTest, ClosingEndsTheRecordingAndCancelsAWaitingMove)

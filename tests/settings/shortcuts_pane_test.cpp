@@ -223,6 +223,54 @@ TEST_F(ShortcutsPaneTest, AHeldCombinationIsMovedOnlyAfterTheUserSaysSo)
     EXPECT_EQ(recorder(Placement::leftHalf)->combo(), std::nullopt);
 }
 
+TEST_F(ShortcutsPaneTest, PresetChipsLayOutAgainWhenRecordingChangesThemAndStayClickable)
+{
+    // Recording a combination turns the map custom, and a steal the user accepts does too: each
+    // time the chips are made anew and the row must make room for them.
+    ShortcutsPane& pane = openShortcuts();
+    const auto chipsWhole = [&](const char* when) {
+        QCoreApplication::processEvents();
+        for (ui::BoardChip* chip : pane.chips()) {
+            EXPECT_TRUE(chip->isVisible()) << when << " " << chip->text().toStdString();
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << when << " " << chip->text().toStdString();
+        }
+    };
+    QTest::mouseClick(recorder(Placement::center), Qt::LeftButton);
+    press(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, 45);
+    ASSERT_EQ(shortcutPreset::matching(model->settings().shortcuts), std::nullopt);
+    EXPECT_EQ(chipStates(pane), (std::vector<std::pair<QString, bool>>{{"SIZEUP", false}, {"RECTANGLE", false}, {"CUSTOM", true}}));
+    chipsWhole("after recording");
+
+    QTest::mouseClick(pane.chip(QStringLiteral("SizeUp")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shortcutPreset::matching(model->settings().shortcuts), ShortcutPreset::sizeUp);
+    chipsWhole("after the preset");
+
+    QTest::mouseClick(recorder(Placement::rightHalf), Qt::LeftButton);
+    press(Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, 113);
+    ASSERT_NE(window->stealSheet(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(window->stealSheet(), nullptr);
+    chipsWhole("after the steal");
+    QTest::mouseClick(pane.chip(QStringLiteral("SizeUp")), Qt::LeftButton);
+    EXPECT_EQ(shortcutPreset::matching(model->settings().shortcuts), ShortcutPreset::sizeUp);
+}
+
+TEST_F(ShortcutsPaneTest, RightToLeftTheClearButtonStandsAtTheLeadingEdgeAndTheKeysReadLeftToRight)
+{
+    openShortcuts();
+    ShortcutRecorder* leftHalf = recorder(Placement::leftHalf);
+    ASSERT_TRUE(leftHalf->clearButton()->isVisibleTo(leftHalf));
+    const auto labels = leftHalf->findChild<ui::KeyCaps*>()->labels();
+    EXPECT_GT(leftHalf->clearButton()->x(), leftHalf->width() / 2);
+
+    window->setLayoutDirection(Qt::RightToLeft);
+    QCoreApplication::processEvents();
+    leftHalf->resize(leftHalf->width() + 1, leftHalf->height()); // placed again
+    EXPECT_LT(leftHalf->clearButton()->x() + leftHalf->clearButton()->width(), leftHalf->width() / 2);
+    EXPECT_EQ(leftHalf->findChild<ui::KeyCaps*>()->labels(), labels);
+}
+
 TEST_F(ShortcutsPaneTest, TheStealPromptShowsKeysAndNamesAsTheyAre)
 {
     const KeyCombo bracket(30, ctrl);   // the "]" key

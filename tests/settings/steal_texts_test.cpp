@@ -26,6 +26,19 @@ TEST_F(StealTextsTest, PlacementsAndLayoutsAreNamedAsTheModelNamesThem)
     EXPECT_EQ(t.question, "Move it to Right Half? the “[[⌘Q]] Evil” layout will be left with no shortcut.");
 }
 
+TEST_F(StealTextsTest, ANameOfThousandsOfCharactersLosesItsMiddle)
+{
+    const WindowLayout huge = sampleLayout(std::string(5000, 'W') + " and its end 😀");
+    writeLayouts({huge});
+    makeModel();
+    const StealTexts t = stealTexts(*model, ShortcutSteal{nextID(), KeyCombo(52, KeyCombo::control),
+                                                          ShortcutOwner::placement(Placement::center),
+                                                          ShortcutOwner::layout(huge.id)});
+    EXPECT_EQ(t.assigned, " is currently assigned to the “WWWWWWWWWWWWWWWWWWW…W and its end 😀” layout.");
+    EXPECT_EQ(t.question, "Move it to Center? the “WWWWWWWWWWWWWWWWWWW…W and its end 😀” layout will be left "
+                          "with no shortcut.");
+}
+
 TEST_F(StealTextsTest, ADeletedLayoutIsUntitled)
 {
     makeModel();

@@ -8,6 +8,8 @@
 #include "ui/settings/elided_text.h"
 #include "ui/settings/tremor_log/tremor_log_pane.h"
 
+#include <QRegularExpression>
+
 namespace panefit::testing {
 namespace {
 
@@ -113,6 +115,47 @@ TEST_F(TremorLogPaneTest, TitlesAndNamesFromOtherProgramsAreShownLiterallyAndNev
     // The page keeps the window's width: nothing scrolls sideways, the row fits its card.
     EXPECT_LE(days[0]->width(), pane.width());
     EXPECT_LE(days[0]->minimumSizeHint().width(), pane.width());
+}
+
+TEST_F(TremorLogPaneTest, NamesOfThousandsOfCharactersEllipsizeAndEveryResultStaysOnTheCard)
+{
+    // Every text another program gives, 5,000 characters long, beside ordinary rows.
+    const std::string huge(5000, 'W');
+    log(20min, "leftHalf", "Terminal", "bash", {0, 0, 800, 1000});
+    model->activityLog().append(ActivityEntry{time.now() - std::chrono::minutes(10), "rightHalf", huge, huge, huge, huge,
+                                              {}, {0, 0, 800, 1000}});
+    log(5min, "refused", huge, huge);
+    TremorLogPane& pane = show();
+    const std::vector<ui::Sheet*> days = cards(pane);
+    ASSERT_EQ(days.size(), 1u);
+    ui::Sheet* card = days[0];
+    auto* list = pane.list();
+    ASSERT_NE(list, nullptr);
+    // The card stays inside the viewport, clear of the scroll bar.
+    EXPECT_LE(card->mapTo(list->viewport(), QPoint(card->width(), 0)).x(), list->viewport()->width());
+
+    // Each row's result is whole and inside the card, after every column that elides.
+    const QRect inside = card->rect().adjusted(1, 1, -1, -1);
+    const auto results = card->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^tremorLog\\.(size|refused)$")));
+    ASSERT_EQ(results.size(), 3);
+    for (QWidget* result : results) {
+        const QRect shown(result->mapTo(card, QPoint(0, 0)), result->size());
+        EXPECT_TRUE(inside.contains(shown)) << result->objectName().toStdString();
+        EXPECT_GE(result->width(), result->minimumSizeHint().width()) << result->objectName().toStdString();
+    }
+    // The size text names the display cut short, but always its size.
+    auto* size = card->findChildren<QWidget*>(QStringLiteral("tremorLog.size")).at(0);
+    auto* sizeText = qobject_cast<ElidedText*>(size);
+    ASSERT_NE(sizeText, nullptr);
+    EXPECT_TRUE(sizeText->shownText().startsWith(QStringLiteral("800×1000 on W")));
+    EXPECT_TRUE(sizeText->shownText().endsWith(QChar(0x2026)));
+    for (const char* name : {"tremorLog.title", "tremorLog.app", "tremorLog.window"}) {
+        for (auto* text : card->findChildren<ElidedText*>(QString::fromUtf8(name))) {
+            if (text->text().size() == 5000) {
+                EXPECT_TRUE(text->shownText().endsWith(QChar(0x2026))) << name;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -153,6 +153,46 @@ TEST_F(OnboardingViewTest, ThePermissionPageNoticesAGrantWithinASecond)
     EXPECT_EQ(view->page(), TourPage::shortcuts) << "it moves on without the permission too";
 }
 
+TEST_F(OnboardingViewTest, RightToLeftMirrorsTheMastheadAndKeepsWordsInTheirOwnOrder)
+{
+    // Which columns of a picture hold anything but the band's ink.
+    const auto inkedColumns = [](const QImage& image, int rows) {
+        std::vector<bool> used(static_cast<std::size_t>(image.width()), false);
+        const QRgb ink = image.pixel(image.width() / 2, 1);
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < rows; ++y)
+                if (image.pixel(x, y) != ink)
+                    used[static_cast<std::size_t>(x)] = true;
+        return used;
+    };
+    desktop.setTrusted(true);
+    std::vector<QImage> mastheads, granted;
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(direction);
+        open(1);
+        auto* masthead = find<QWidget>(view.get(), "tour.masthead");
+        ASSERT_NE(masthead, nullptr);
+        mastheads.push_back(masthead->grab().toImage());
+        auto* words = find<QWidget>(view.get(), "tour.permission.granted");
+        ASSERT_NE(words, nullptr);
+        words->resize(words->sizeHint());
+        granted.push_back(words->grab().toImage());
+        view.reset();
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+
+    // The mark and the words stand at the leading edge: the left one, then the right one.
+    const int rows = mastheads[0].height() - 3; // above the accent bar
+    const std::vector<bool> ltr = inkedColumns(mastheads[0], rows);
+    const std::vector<bool> rtl = inkedColumns(mastheads[1], rows);
+    const int w = mastheads[0].width();
+    ASSERT_EQ(mastheads[1].width(), w);
+    EXPECT_TRUE(ltr[30] && !ltr[static_cast<std::size_t>(w - 31)]);
+    EXPECT_TRUE(rtl[static_cast<std::size_t>(w - 31)] && !rtl[30]);
+    // "GRANTED. YOU ARE SET." reads the same both ways: its full stop stays at its end.
+    EXPECT_EQ(granted[0], granted[1]);
+}
+
 TEST_F(OnboardingViewTest, WithoutAPlaceTheHintAsksInGeneralWords)
 {
     env->permissionPlace.clear();

@@ -173,5 +173,65 @@ TEST(PortalColorSchemeTest, FollowsAFakePortalWithoutBlocking)
     serviceSide.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
 }
 
+// The desktop's switch reaches a running Panefit: once the bus confirms the subscription, one
+// SettingChanged from the portal (never repeated) changes the answer, each time it comes.
+TEST(PortalColorSchemeTest, FollowsTheDesktopsSwitchOnceSubscribed)
+{
+    panefit::testing::PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "dbus-daemon did not start";
+    QDBusConnection portalSide = QDBusConnection::connectToBus(QString::fromStdString(bus.address), "switch-portal");
+    QDBusConnection panefitSide = QDBusConnection::connectToBus(QString::fromStdString(bus.address), "switch-panefit");
+    ASSERT_TRUE(portalSide.isConnected() && panefitSide.isConnected());
+    std::vector<std::string> notes;
+    PortalColorScheme source([&](const std::string& line) { notes.push_back(line); }, panefitSide);
+    std::vector<Scheme> answers;
+    source.watch([&](Scheme s) { answers.push_back(s); });
+    QDeadlineTimer subscribed(5000);
+    while (!source.following() && !subscribed.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(source.following()) << (notes.empty() ? std::string("no answer from the bus") : notes.front());
+    EXPECT_TRUE(notes.empty());
+
+    for (unsigned value : {1u, 2u}) {
+        QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                          QStringLiteral("org.freedesktop.portal.Settings"),
+                                                          QStringLiteral("SettingChanged"));
+        changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+                << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
+        const std::size_t before = answers.size();
+        ASSERT_TRUE(portalSide.send(changed));
+        QDeadlineTimer deadline(5000);
+        while (answers.size() == before && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(answers.size(), before + 1) << "value " << value;
+        EXPECT_EQ(answers.back(), PortalColorScheme::fromPortalValue(value));
+    }
+}
+
+// A bus that refuses the subscription (here: no match rules allowed) leaves the window as it is
+// and says so in one diagnostics line; a missing bus says so too.
+TEST(PortalColorSchemeTest, ARefusedSubscriptionIsNoted)
+{
+    panefit::testing::PrivateBus bus(R"(<limit name="max_match_rules_per_connection">0</limit>)");
+    ASSERT_FALSE(bus.address.empty()) << "dbus-daemon did not start";
+    QDBusConnection panefitSide = QDBusConnection::connectToBus(QString::fromStdString(bus.address), "refusing-bus");
+    ASSERT_TRUE(panefitSide.isConnected());
+    std::vector<std::string> notes;
+    PortalColorScheme source([&](const std::string& line) { notes.push_back(line); }, panefitSide);
+    source.watch([](Scheme) {});
+    QDeadlineTimer deadline(5000);
+    while (notes.empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].rfind("could not follow the desktop's light and dark switch", 0), 0u) << notes[0];
+    EXPECT_FALSE(source.following());
+
+    std::vector<std::string> noBus;
+    PortalColorScheme nowhere([&](const std::string& line) { noBus.push_back(line); },
+                              QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), "no-bus"));
+    nowhere.watch([](Scheme) {});
+    EXPECT_EQ(noBus, std::vector<std::string>{"no session bus: the desktop's light and dark switch is not followed"});
+}
+
 } // namespace
 } // namespace panefit::ui

@@ -2,6 +2,7 @@
 
 #include "support/temp_home.h"
 
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 
@@ -88,6 +89,27 @@ TEST(GalleryTest, TwiceTheScaleIsTwiceThePixelsAndBadOptionsFail)
     EXPECT_EQ(gallery({QStringLiteral("--scale"), QStringLiteral("3")}).exitCode, 2);
     EXPECT_EQ(gallery({QStringLiteral("--scheme"), QStringLiteral("sepia")}).exitCode, 2);
     EXPECT_EQ(gallery({QStringLiteral("--out"), one, QStringLiteral("--only"), QStringLiteral("nothing*")}).exitCode, 1);
+}
+
+// Pages that show files (the About pane's data folder) show fixed ones: two runs give the same
+// pixels, so a changed picture always means a changed interface.
+TEST(GalleryTest, TwoRunsOfTheAboutPagesGiveTheSamePictures)
+{
+    panefit::testing::TempHome home;
+    const QString one = QString::fromStdString((home.path() / "one").string());
+    const QString two = QString::fromStdString((home.path() / "two").string());
+    for (const QString& out : {one, two})
+        ASSERT_EQ(gallery({QStringLiteral("--out"), out, QStringLiteral("--only"), QStringLiteral("settings-about*")}).exitCode,
+                  0);
+    const QStringList files = QDir(one).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 10);
+    EXPECT_EQ(QDir(two).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name), files);
+    for (const QString& file : files) {
+        const QImage first(one + QLatin1Char('/') + file);
+        const QImage second(two + QLatin1Char('/') + file);
+        ASSERT_FALSE(first.isNull()) << file.toStdString();
+        EXPECT_TRUE(first == second) << file.toStdString() << " differs between two runs";
+    }
 }
 
 } // namespace

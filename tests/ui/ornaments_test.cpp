@@ -8,8 +8,12 @@
 #include "support/temp_home.h"
 
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <limits>
@@ -146,6 +150,43 @@ TEST_F(BuildStampTest, OnlyACompleteStampGivesItsRevision)
     write(dir / "Stamp" / "build-stamp.json",
           R"({"sha":"fromStamp","subject":"s","committed":"c","branch":"m","built_at":"b"})");
     EXPECT_EQ(stampSha(candidates()), "fromStamp");
+}
+
+// The build writes the stamp from git where the program in the build tree reads it, and installs
+// it where the installed program (the Debian package, the per-user copy) reads it.
+TEST_F(BuildStampTest, TheBuildStampsItsGitRevisionAndInstallsTheStamp)
+{
+    const auto run = [](const QString& program, const QStringList& args) {
+        QProcess process;
+        process.start(program, args);
+        process.waitForFinished(60000);
+        return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString()
+                                       : std::string("(failed)");
+    };
+    const auto git = [&](QStringList args) {
+        return run(QStringLiteral("git"), QStringList{QStringLiteral("-C"), QStringLiteral(PANEFIT_SOURCE_DIR)} + args);
+    };
+    const std::string head = git({"rev-parse", "--short=12", "HEAD"});
+    ASSERT_NE(head, "(failed)") << "the source is a git checkout";
+
+    const std::filesystem::path buildBin = std::filesystem::path(PANEFIT_BUILD_DIR) / "src" / "app";
+    const std::string sha = stampSha(stampCandidates(buildBin));
+    EXPECT_TRUE(sha == head || sha == head + "+") << sha << " for " << head;
+    std::ifstream in(PANEFIT_BUILD_STAMP);
+    const nlohmann::json stamp = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(stamp.is_object());
+    EXPECT_EQ(stamp.value("subject", ""), git({"log", "-1", "--format=%s"}));
+    EXPECT_EQ(stamp.value("committed", ""), git({"log", "-1", "--format=%cI"}));
+    EXPECT_EQ(stamp.value("branch", ""), git({"rev-parse", "--abbrev-ref", "HEAD"}));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
+                    .match(QString::fromStdString(stamp.value("built_at", "")))
+                    .hasMatch());
+
+    const std::filesystem::path prefix = home.path() / "prefix";
+    ASSERT_NE(run(QStringLiteral(PANEFIT_CMAKE), {"--install", PANEFIT_BUILD_DIR, "--prefix",
+                                                  QString::fromStdString(prefix.string()), "--component", "stamp"}),
+              "(failed)");
+    EXPECT_EQ(stampSha(stampCandidates(prefix / "bin")), sha);
 }
 
 } // namespace

@@ -4,10 +4,15 @@
 #include "ui/kit/scheme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 #include <QStyle>
 #include <QRawFont>
 #include <QWidget>
+
+#include "support/contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -57,18 +62,73 @@ TEST(PaletteTest, BothPalettesSetEveryToken)
     for (const Board::Palette* p : {&Board::Palette::light(), &Board::Palette::dark()}) {
         const QColor tokens[] = {p->ground,  p->sheet,    p->raised,   p->fore,     p->muted,
                                  p->faint,   p->accent,   p->accentType, p->onAccent, p->hairline,
-                                 p->grid,    p->control,  p->edge,     p->error};
+                                 p->grid,    p->control,  p->edge,     p->error, p->attentionType};
         for (const QColor& c : tokens) {
             EXPECT_TRUE(c.isValid());
             EXPECT_GT(c.alpha(), 0);
         }
     }
     EXPECT_EQ(Board::Palette::light().ground.rgb(), qRgb(0xF4, 0xEB, 0xD7));
-    EXPECT_EQ(Board::Palette::dark().accentType.rgb(), qRgb(0xFD, 0x6A, 0x33));
+    EXPECT_EQ(Board::Palette::dark().accentType.rgb(), qRgb(0xFD, 0x73, 0x3C));
     EXPECT_NEAR(Board::Palette::light().hairline.alphaF(), 0.42, 0.005);
     EXPECT_NEAR(Board::Palette::dark().grid.alphaF(), 0.05, 0.005);
     EXPECT_EQ(&Board::Palette::of(Scheme::dark), &Board::Palette::dark());
     EXPECT_EQ(&Board::Palette::of(Scheme::light), &Board::Palette::light());
+}
+
+// Every tinted type of the kit against every ground it is set on, in both schemes: WCAG AA asks
+// 4.5:1 of text. Menus paint their rows on a face lighter than `raised` (white in light).
+TEST(PaletteTest, EveryTypeColourReadsOnItsGroundsInBothSchemes)
+{
+    using Token = QColor Board::Palette::*;
+    const struct {
+        const char* type;
+        Token ink;
+        bool inMenus;
+    } types[] = {{"fore", &Board::Palette::fore, true},           {"muted", &Board::Palette::muted, false},
+                 {"faint", &Board::Palette::faint, true},         {"accentType", &Board::Palette::accentType, false},
+                 {"error", &Board::Palette::error, false},        {"attentionType", &Board::Palette::attentionType, true}};
+    for (Scheme scheme : {Scheme::light, Scheme::dark}) {
+        const Board::Palette& p = Board::Palette::of(scheme);
+        const char* name = scheme == Scheme::dark ? " (dark)" : " (light)";
+        const QColor menu = qtPalette(scheme).color(QPalette::Base).lighter(108);
+        for (const auto& type : types) {
+            for (const auto& [ground, colour] :
+                 {std::pair{"ground", p.ground}, std::pair{"sheet", p.sheet}, std::pair{"raised", p.raised}})
+                EXPECT_GE(panefit::testing::contrastRatio(p.*type.ink, colour), 4.5) << type.type << " on " << ground << name;
+            if (type.inMenus) {
+                EXPECT_GE(panefit::testing::contrastRatio(p.*type.ink, menu), 4.5) << type.type << " in a menu" << name;
+                if (scheme == Scheme::light) {
+                    EXPECT_GE(panefit::testing::contrastRatio(p.*type.ink, Qt::white), 4.5) << type.type << " on white";
+                }
+            }
+        }
+        EXPECT_GE(panefit::testing::contrastRatio(p.onAccent, p.accent), 4.5) << "onAccent" << name;
+    }
+    for (const QColor& chalk : {Board::chalk(), Board::chalk2()})
+        EXPECT_GE(panefit::testing::contrastRatio(chalk, Board::ink()), 4.5) << "chalk on ink";
+}
+
+// Emoji in names (a layout called "🏠 Home") draw in colour, not as empty boxes: the colour emoji
+// font is one of the faces every kit font asks for.
+TEST(FontTest, EmojiInNamesDrawInColour)
+{
+    ASSERT_TRUE(QFontDatabase::hasFamily(QString::fromLatin1(familyEmoji))) << "scripts/deps.sh installs it";
+    for (TypeStep step : {TypeStep::body, TypeStep::mono, TypeStep::title})
+        EXPECT_TRUE(Board::font(step).families().contains(QString::fromLatin1(familyEmoji)));
+    QImage image(64, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(Board::body());
+        painter.setPen(Board::Palette::light().fore);
+        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("\U0001F3E0\U0001F4BC"));
+    }
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            coloured += QColor(image.pixel(x, y)).hsvSaturation() > 120 ? 1 : 0;
+    EXPECT_GT(coloured, 40) << "the house and the briefcase are drawn in colour";
 }
 
 TEST(SchemeTest, AWidgetTakesTheSchemeOfItsNearestCarrier)

@@ -157,6 +157,15 @@ TEST_F(Bands, TheStripSizesColumnsUnderThePicture)
     type(card->strip()->fields()[2]->box(), QStringLiteral("99"));
     EXPECT_THAT(state->layout()->grid(0)->columns,
                 ::testing::ElementsAre(DoubleNear(0.6, 1e-9), DoubleNear(0.05, 1e-9), DoubleNear(0.35, 1e-9)));
+    // A negative width is held to the least a column may be, as nothing is.
+    type(card->strip()->fields()[0]->box(), QStringLiteral("-3"));
+    EXPECT_THAT(state->layout()->grid(0)->columns,
+                ::testing::ElementsAre(DoubleNear(0.05, 1e-9), DoubleNear(0.6, 1e-9), DoubleNear(0.35, 1e-9)));
+    type(card->strip()->fields()[1]->box(), QStringLiteral("-3"));
+    EXPECT_THAT(state->layout()->grid(0)->columns,
+                ::testing::ElementsAre(DoubleNear(0.05, 1e-9), DoubleNear(0.05, 1e-9), DoubleNear(0.9, 1e-9)));
+    type(card->strip()->fields()[1]->box(), QStringLiteral("-3")); // no change: the box shows the least
+    EXPECT_EQ(card->strip()->fields()[1]->box()->text(), "5");
 }
 
 } // namespace

@@ -79,6 +79,9 @@ protected:
             {W, "120", {0.3, 0, 1, 1}},        // the field's clamp
             {W, "2", {0.3, 0, 0.05, 1}},       // never narrower than a tile can be clicked
             {H, "0", {0.3, 0, 0.5, 0.05}},
+            {W, "-3", {0.3, 0, 0.05, 1}},      // below nothing is below the least size too
+            {H, "-0.5", {0.3, 0, 0.5, 0.05}},
+            {X, "-3", {0, 0, 0.5, 1}},
             {W, "nan", {0.3, 0, 0.5, 1}},      // unreadable: nothing committed
             {W, "33,3", {0.3, 0, 0.5, 1}},
             {W, "33.3%", {0.3, 0, 0.333, 1}},
@@ -166,6 +169,13 @@ TEST_F(Inspector, PercentFieldsCommitTheTypedFraction)
     model->update(wider, std::nullopt);
     refresh();
     EXPECT_EQ(card->field(2)->box()->text(), QStringLiteral("25"));
+
+    // A width held to its least shows what the pane got, also when it had that width already.
+    for (const char* typed : {"0", "-3", "0"}) {
+        type(2, QString::fromUtf8(typed));
+        EXPECT_NEAR(selected().rect.w, 0.05, 1e-12) << typed;
+        EXPECT_EQ(card->field(2)->box()->text(), QStringLiteral("5")) << typed;
+    }
 }
 
 TEST_F(Inspector, PercentFieldsReadTheSameUnderAGermanLocale)

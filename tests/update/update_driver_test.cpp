@@ -19,7 +19,7 @@ protected:
     sim::VirtualTime time;
     FlightRecorder recorder{folder.path().toStdString(), time};
     FakeDesktop desktop;
-    ui::UpdateDriver driver{recorder, time, desktop, "1.4"};
+    ui::UpdateDriver driver{recorder, time, desktop};
     std::vector<std::string> engine; // replies, cancellations and acknowledgements, in order
     int retries = 0;
 
@@ -223,6 +223,8 @@ TEST_F(UpdateDriverTest, TheHarnessInstallsTwoSecondsAfterTheOfferUnlessThePerso
     session().onLater();
     time.advance(std::chrono::seconds(3));
     EXPECT_EQ(engine, std::vector<std::string>{"found dismiss"});
+    EXPECT_EQ(session().kind(), Kind::found) << "Later cancels the pending press: no download starts";
+    EXPECT_FALSE(visible());
 }
 
 TEST_F(UpdateDriverTest, PreviewShowsAStageWithoutAnEngine)
@@ -234,7 +236,7 @@ TEST_F(UpdateDriverTest, PreviewShowsAStageWithoutAnEngine)
     file.write("<h2>New</h2><ul><li>One</li><li>Two</li></ul>");
     file.close();
 
-    driver.preview("downloading", page.toStdString());
+    driver.preview("downloading", page.toStdString(), "1.4");
     EXPECT_EQ(session().kind(), Kind::downloading);
     EXPECT_EQ(session().received(), 1'950'000u);
     EXPECT_EQ(session().expected(), 3'140'000u);
@@ -243,12 +245,12 @@ TEST_F(UpdateDriverTest, PreviewShowsAStageWithoutAnEngine)
     EXPECT_EQ(session().notesURL(), "https://panefit.marrowkit.com/release-notes/Panefit-1.4.html");
     EXPECT_TRUE(visible());
 
-    driver.preview("found", "/nonexistent/notes.html"); // an unreadable file keeps the notes
+    driver.preview("found", "/nonexistent/notes.html", "1.4"); // an unreadable file keeps the notes
     EXPECT_EQ(session().notes().size(), 1u);
     session().onInstall();
     EXPECT_EQ(session().kind(), Kind::downloading);
     EXPECT_TRUE(engine.empty());
-    driver.preview("failed", std::nullopt);
+    driver.preview("failed", std::nullopt, "1.4");
     EXPECT_EQ(session().stage().message,
               "The download from panefit.marrowkit.com stopped part way. Check the computer is online and press Try Again.");
 }

@@ -190,6 +190,17 @@ function screensChanged() {
 function done(seq) { post({ event: "done", seq: seq }); }
 function failed(seq, error) { post({ event: "failed", seq: seq, error: error }); }
 
+// Whether a window's frame `now` is larger than `want` in a direction where the client holds
+// its minimum size (KWin's minimum is the client's, without the decoration).
+function heldAtMinimum(w, now, want) {
+    var min = size(w.minSize);
+    var client = w.clientGeometry ? rect(w.clientGeometry) : now;
+    var decorationWidth = now.width - client.width;
+    var decorationHeight = now.height - client.height;
+    return (now.width > want.width && now.width <= min.width + decorationWidth) ||
+           (now.height > want.height && now.height <= min.height + decorationHeight);
+}
+
 function setFrame(command) {
     var w = findWindow(command.id);
     if (!w)
@@ -226,19 +237,38 @@ function setFrame(command) {
     var wayland = !(typeof w.windowId === "number" && w.windowId > 0);
     var before = rect(w.frameGeometry);
     var sizeAsked = want.width !== before.width || want.height !== before.height;
+    // A client that answers at its minimum size, more than it was asked, may lay itself out
+    // again at the new size, raise that minimum and grow (a GTK 4 client does, a few hundred
+    // milliseconds later): it is reported once it has been still for this long.
+    var grownSettle = command.grownSettleMs > 0 ? command.grownSettleMs : 500;
+    var grown = false;
     // A window that never changes (it refused, or keeps its size) is reported after this.
     timer.interval = settle * (wayland && sizeAsked ? 20 : 10);
+    // However it goes on changing, it is reported by Panefit's limit.
+    var deadline = null;
+    if (command.limitMs > 0) {
+        deadline = new QTimer();
+        deadline.singleShot = true;
+        deadline.interval = command.limitMs;
+    }
     var onChange = function () {
         var now = rect(w.frameGeometry);
-        if (wayland) {
-            if (now.width !== before.width || now.height !== before.height || (!sizeAsked && sameRect(now, want))) {
+        if (wayland && !grown) {
+            var answered = now.width !== before.width || now.height !== before.height;
+            if (answered && sizeAsked && heldAtMinimum(w, now, want)) {
+                grown = true;
+                timer.interval = grownSettle;
+                timer.start();
+                return;
+            }
+            if (answered || (!sizeAsked && sameRect(now, want))) {
                 finish();
                 return;
             }
             if (sizeAsked)
                 return;
         }
-        timer.interval = settle;
+        timer.interval = grown ? grownSettle : settle;
         timer.start();
     };
     var finish = function () {
@@ -246,6 +276,8 @@ function setFrame(command) {
             return;
         finished = true;
         timer.stop();
+        if (deadline)
+            deadline.stop();
         try { w.frameGeometryChanged.disconnect(onChange); } catch (e) {}
         var now = findWindow(command.id);
         if (now)
@@ -254,6 +286,10 @@ function setFrame(command) {
             failed(command.seq, "the window went");
     };
     timer.timeout.connect(finish);
+    if (deadline) {
+        deadline.timeout.connect(finish);
+        deadline.start();
+    }
     w.frameGeometryChanged.connect(onChange);
     timer.start();
     w.frameGeometry = want;
@@ -300,6 +336,9 @@ function carryOut(command) {
     try {
         if (command.op === "hello") {
             post(snapshot());
+            done(command.seq);
+        } else if (command.op === "sync") {
+            // Every change so far goes out with the answer (flush sends the changed windows).
             done(command.seq);
         } else if (command.op === "setFrame") {
             setFrame(command);

@@ -11,9 +11,14 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace panefit::kwin {
 
@@ -87,6 +92,45 @@ std::string agentFolder(const std::string& chosen)
     return "/tmp/panefit-" + std::to_string(::getuid());
 }
 
+constexpr std::string_view scriptPrefix = "panefit-agent-";
+// Callers told about in the diagnostics, at most: a flood of forged calls adds no more lines.
+constexpr std::size_t refusedCallersTold = 32;
+
+// A process's name as the kernel keeps it (the first 15 bytes of the program's name).
+std::string processName(const std::string& pid)
+{
+    std::string name;
+    std::getline(std::ifstream("/proc/" + pid + "/comm"), name);
+    return name;
+}
+
+// Whether `pid` is a running process of this user with our own program's name: a pid of a
+// killed run may since have been given to another program, whose name differs.
+bool liveRunOfOurs(pid_t pid)
+{
+    const std::string text = std::to_string(pid);
+    struct stat st {};
+    if (::stat(("/proc/" + text).c_str(), &st) != 0 || st.st_uid != ::getuid())
+        return false;
+    const std::string name = processName(text);
+    return !name.empty() && name == processName("self");
+}
+
+// The pid in "panefit-agent-<pid>.js"; nothing for any other name.
+std::optional<pid_t> scriptPid(std::string_view file)
+{
+    constexpr std::string_view suffix = ".js";
+    if (file.size() <= scriptPrefix.size() + suffix.size() || file.substr(0, scriptPrefix.size()) != scriptPrefix ||
+        file.substr(file.size() - suffix.size()) != suffix)
+        return std::nullopt;
+    const std::string_view digits = file.substr(scriptPrefix.size(), file.size() - scriptPrefix.size() - suffix.size());
+    pid_t pid = 0;
+    auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
 const sd_bus_vtable agentVtable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("Poll", "s", "s", nullptr, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -140,7 +184,8 @@ std::unique_ptr<AgentLink> AgentLink::connect(Scheduler& scheduler, Clock& clock
     if (r < 0 && error)
         *error = "cannot watch the compositor: " + errorText(r);
 
-    link->m_scriptName = "panefit-agent-" + std::to_string(::getpid());
+    link->m_scriptName = std::string(scriptPrefix) + std::to_string(::getpid());
+    link->refreshCompositorOwner();
     link->m_lastHeard = clock.monotonicNow();
     return link;
 }
@@ -218,22 +263,33 @@ bool AgentLink::loadAgent(std::string* error)
     sd_bus_error_free(&e);
 
     // KWin 5 puts the script at /<id>, KWin 6 at /Scripting/Script<id>.
+    bool running = false;
     const std::string paths[] = {"/" + std::to_string(id), "/Scripting/Script" + std::to_string(id)};
     for (const std::string& path : paths) {
         sd_bus_error runError = SD_BUS_ERROR_NULL;
         r = sd_bus_call_method(m_bus, compositor, path.c_str(), "org.kde.kwin.Script", "run", &runError, nullptr, "");
-        if (r >= 0) {
-            sd_bus_error_free(&runError);
-            m_loaded = true;
-            m_lastHeard = m_clock.monotonicNow();
-            scheduleProcess();
-            return true;
-        }
-        if (error)
+        running = r >= 0;
+        if (!running && error)
             *error = "the compositor did not run the agent script: " + errorText(r, &runError);
         sd_bus_error_free(&runError);
+        if (running)
+            break;
     }
-    return false;
+    // KWin numbers a script by how many it holds: once others were unloaded, that number may be
+    // one a running script has, whose object then answers at the path. KWin's own start runs
+    // every loaded script that is not running yet, ours among them.
+    sd_bus_error startError = SD_BUS_ERROR_NULL;
+    r = sd_bus_call_method(m_bus, compositor, "/Scripting", "org.kde.kwin.Scripting", "start", &startError, nullptr, "");
+    if (r < 0 && !running && error)
+        *error = "the compositor did not run the agent script: " + errorText(r, &startError);
+    running = running || r >= 0;
+    sd_bus_error_free(&startError);
+    if (!running)
+        return false;
+    m_loaded = true;
+    m_lastHeard = m_clock.monotonicNow();
+    scheduleProcess();
+    return true;
 }
 
 void AgentLink::unloadAgent()
@@ -256,8 +312,43 @@ bool AgentLink::scriptLoaded()
     return r >= 0 && loaded;
 }
 
+void AgentLink::unloadLeftovers()
+{
+    const std::string folder = agentFolder(m_options.agentFolder);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::pair<std::string, pid_t>> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        auto pid = scriptPid(entry->d_name);
+        if (pid && *pid != ::getpid() && !liveRunOfOurs(*pid))
+            leftovers.emplace_back(entry->d_name, *pid);
+    }
+    ::closedir(dir);
+    for (const auto& [file, pid] : leftovers) {
+        const std::string name = std::string(scriptPrefix) + std::to_string(pid);
+        sd_bus_error e = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        int unloaded = 0;
+        int r = sd_bus_call_method(m_bus, compositor, "/Scripting", "org.kde.kwin.Scripting", "unloadScript", &e,
+                                   &reply, "s", name.c_str());
+        if (r >= 0)
+            r = sd_bus_message_read(reply, "b", &unloaded);
+        sd_bus_message_unref(reply);
+        sd_bus_error_free(&e);
+        // A compositor that did not answer may still hold it: the file stays for the next start.
+        if (r < 0)
+            continue;
+        ::unlink((folder + "/" + file).c_str());
+        if (unloaded && onDiagnostic)
+            onDiagnostic("unloaded the agent script " + name + " that an ended run left behind");
+    }
+    scheduleProcess();
+}
+
 bool AgentLink::start(Duration limit, std::string* error)
 {
+    unloadLeftovers();
     if (!loadAgent(error))
         return false;
     std::uint64_t hello = send({{"op", "hello"}});
@@ -411,9 +502,46 @@ void AgentLink::watchdog()
     });
 }
 
+void AgentLink::refreshCompositorOwner()
+{
+    sd_bus_message* reply = nullptr;
+    const char* owner = nullptr;
+    int r = sd_bus_call_method(m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                               "GetNameOwner", nullptr, &reply, "s", compositor);
+    if (r >= 0)
+        r = sd_bus_message_read(reply, "s", &owner);
+    m_compositorOwner = r >= 0 && owner ? owner : "";
+    sd_bus_message_unref(reply);
+    scheduleProcess();
+}
+
+bool AgentLink::fromCompositor(sd_bus_message* call)
+{
+    const char* sender = sd_bus_message_get_sender(call);
+    if (!sender)
+        return false;
+    if (!m_compositorOwner.empty() && m_compositorOwner == sender)
+        return true;
+    refreshCompositorOwner();
+    return !m_compositorOwner.empty() && m_compositorOwner == sender;
+}
+
+int AgentLink::refuse(sd_bus_message* call, const char* method)
+{
+    const char* sender = sd_bus_message_get_sender(call);
+    const std::string caller = sender ? sender : "a caller without a name";
+    if (onDiagnostic && m_refusedCallers.size() < refusedCallersTold && m_refusedCallers.insert(caller).second)
+        onDiagnostic(std::string("refused the agent's ") + method + " from " + caller +
+                     ", which is not the compositor");
+    return sd_bus_reply_method_errorf(call, SD_BUS_ERROR_ACCESS_DENIED, "only the compositor's agent may call %s",
+                                      method);
+}
+
 int AgentLink::onPoll(sd_bus_message* m, void* self, sd_bus_error*)
 {
     auto* link = static_cast<AgentLink*>(self);
+    if (!link->fromCompositor(m))
+        return link->refuse(m, "Poll");
     const char* text = nullptr;
     if (sd_bus_message_read(m, "s", &text) < 0 || !text)
         return sd_bus_reply_method_errorf(m, SD_BUS_ERROR_INVALID_ARGS, "Poll takes the acknowledged number as text");
@@ -451,6 +579,8 @@ int AgentLink::onPoll(sd_bus_message* m, void* self, sd_bus_error*)
 int AgentLink::onEventsCall(sd_bus_message* m, void* self, sd_bus_error*)
 {
     auto* link = static_cast<AgentLink*>(self);
+    if (!link->fromCompositor(m))
+        return link->refuse(m, "Events");
     const char* text = nullptr;
     if (sd_bus_message_read(m, "s", &text) < 0 || !text)
         return sd_bus_reply_method_errorf(m, SD_BUS_ERROR_INVALID_ARGS, "Events takes a JSON array as text");
@@ -470,7 +600,11 @@ int AgentLink::onOwnerChanged(sd_bus_message* m, void* self, sd_bus_error*)
     const char* newOwner = nullptr;
     if (sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0 || !name)
         return 0;
-    if (std::strcmp(name, compositor) != 0 || !newOwner || !*newOwner || !link->m_loaded)
+    if (std::strcmp(name, compositor) != 0)
+        return 0;
+    // Only the compositor's agent is heard, whoever that is now.
+    link->m_compositorOwner = newOwner ? newOwner : "";
+    if (!newOwner || !*newOwner || !link->m_loaded)
         return 0;
     // A new compositor knows nothing of the agent: load it there, on the next turn (not inside
     // the dispatch of this signal).

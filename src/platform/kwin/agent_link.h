@@ -74,6 +74,17 @@ private:
 
     bool loadAgent(std::string* error);
     void unloadAgent();
+    // Unloads the agents that earlier runs left loaded (a run that was killed unloads nothing):
+    // every script file of ours in the agent folder whose process is not a live Panefit of this
+    // user.
+    void unloadLeftovers();
+    // Whether a call comes from the compositor (the agent runs there); asks the bus again once
+    // when it seems not to, in case the compositor's name changed hands unnoticed.
+    bool fromCompositor(sd_bus_message* call);
+    void refreshCompositorOwner();
+    // Answers a call that does not come from the compositor with an error, and says so once per
+    // caller.
+    int refuse(sd_bus_message* call, const char* method);
     bool scriptLoaded();
     void answerPoll();
     // Whether the agent's poll has outlived the bus's call timeout (or none came for as long).
@@ -90,6 +101,8 @@ private:
     sd_bus_slot* m_ownerSlot = nullptr;
     std::string m_scriptName;
     std::string m_scriptPath;
+    std::string m_compositorOwner;       // the unique bus name that owns org.kde.KWin
+    std::set<std::string> m_refusedCallers; // told in the diagnostics already
 
     std::uint64_t m_nextSeq = 1;
     std::deque<nlohmann::json> m_unacknowledged; // sent or waiting, oldest first

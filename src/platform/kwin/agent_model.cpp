@@ -5,7 +5,7 @@
 
 #include "platform/kwin/agent_model.h"
 
-#include "engine/lenient_decoding.h"
+#include "platform/json_values.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,9 +18,7 @@ namespace panefit::kwin {
 namespace {
 
 using nlohmann::json;
-using decoding::find;
-
-const Decoder plain{};
+using jsonValues::find;
 
 // Coordinates beyond this are no screen's; a value past it is a fault, not a place.
 constexpr double coordinateLimit = 1'000'000;
@@ -29,7 +27,7 @@ std::optional<double> coordinate(const json* j)
 {
     if (!j)
         return std::nullopt;
-    auto v = decoding::number(*j, plain);
+    auto v = jsonValues::number(*j);
     if (!v || std::fabs(*v) > coordinateLimit)
         return std::nullopt;
     return v;
@@ -39,7 +37,7 @@ std::optional<double> extent(const json* j)
 {
     if (!j)
         return std::nullopt;
-    auto v = decoding::number(*j, plain);
+    auto v = jsonValues::number(*j);
     if (!v || *v < 0)
         return std::nullopt;
     return v;
@@ -74,12 +72,12 @@ std::optional<Size> sizeOf(const json* j)
 
 std::optional<std::string> textOf(const json* j)
 {
-    return j ? decoding::text(*j, plain) : std::nullopt;
+    return j ? jsonValues::text(*j) : std::nullopt;
 }
 
 std::optional<int> intOf(const json* j)
 {
-    return j ? decoding::int32(*j, plain) : std::nullopt;
+    return j ? jsonValues::int32(*j) : std::nullopt;
 }
 
 // A window or screen id: a non-empty string.
@@ -94,7 +92,7 @@ std::optional<std::string> windowIdOf(const json* j)
 std::optional<std::uint64_t> seqOf(const json& event)
 {
     const json* j = find(event, "seq");
-    auto seq = j ? decoding::unsignedInteger(*j, plain) : std::nullopt;
+    auto seq = j ? jsonValues::count(*j) : std::nullopt;
     if (!seq || *seq == 0)
         return std::nullopt;
     return seq;
@@ -129,14 +127,14 @@ void assign(T& field, std::optional<T> value)
 void assignBool(bool& field, const json& object, const char* key)
 {
     if (const json* j = find(object, key))
-        assign(field, decoding::boolean(*j, plain));
+        assign(field, jsonValues::boolean(*j));
 }
 
 // Replaces the fields of `w` that `object` holds with the right type; the rest keep their values.
 void updateWindow(AgentWindow& w, const json& object)
 {
     if (const json* pid = find(object, "pid"))
-        if (auto v = decoding::int32(*pid, plain); v && *v >= 0)
+        if (auto v = jsonValues::int32(*pid); v && *v >= 0)
             w.pid = *v;
     assign(w.resourceClass, textOf(find(object, "resourceClass")));
     assign(w.resourceName, textOf(find(object, "resourceName")));
@@ -231,6 +229,16 @@ AgentNotices AgentModel::apply(const json& event)
     } else if (*kind == "active") {
         setActive(find(event, "id"));
     } else if (*kind == "snapshot") {
+        std::vector<AgentScreen> screens;
+        const json* screenList = find(event, "screens");
+        if (screenList && screenList->is_array())
+            for (const json& object : *screenList)
+                if (auto s = screenOf(object))
+                    screens.push_back(*s);
+        // A compositor always has a screen (it makes a stand-in when the last one goes): a
+        // snapshot without one is no picture of it, and replaces nothing of a view that has them.
+        if (screens.empty() && !m_screens.empty())
+            return notices;
         // A snapshot is the whole truth only when its list is whole: windows it leaves out are
         // gone, but a list that is missing or not a list says nothing about any window.
         if (const json* list = find(event, "windows"); list && list->is_array()) {
@@ -246,19 +254,11 @@ AgentNotices AgentModel::apply(const json& event)
             for (const auto& id : gone)
                 forget(id);
         }
-        if (const json* list = find(event, "screens"); list && list->is_array()) {
-            std::vector<AgentScreen> screens;
-            for (const json& object : *list)
-                if (auto s = screenOf(object))
-                    screens.push_back(*s);
-            std::stable_sort(screens.begin(), screens.end(),
-                             [](const AgentScreen& a, const AgentScreen& b) { return a.index < b.index; });
-            // Screens that are all unreadable are no news of the screens; an empty list is.
-            bool unreadable = screens.empty() && !list->empty();
-            if (!unreadable && screens != m_screens) {
-                m_screens = std::move(screens);
-                notices.screensChanged = true;
-            }
+        std::stable_sort(screens.begin(), screens.end(),
+                         [](const AgentScreen& a, const AgentScreen& b) { return a.index < b.index; });
+        if (!screens.empty() && screens != m_screens) {
+            m_screens = std::move(screens);
+            notices.screensChanged = true;
         }
         setActive(find(event, "active"));
         if (auto desktop = intOf(find(event, "desktop")); desktop && *desktop >= -1)

@@ -63,6 +63,13 @@ public:
         m_link.scheduleProcess();
         return r;
     }
+    HotKeyRegistration registerTitledHotKey(std::uint16_t keyCode, std::uint64_t modifiers, const std::string& title,
+                                            std::function<void()> action) override
+    {
+        HotKeyRegistration r = m_keys.registerTitledHotKey(keyCode, modifiers, title, std::move(action));
+        m_link.scheduleProcess();
+        return r;
+    }
     void unregisterHotKey(std::uint32_t id) override
     {
         m_keys.unregisterHotKey(id);

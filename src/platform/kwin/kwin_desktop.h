@@ -217,6 +217,16 @@ private:
     AXError queueMove(const Element& window, PendingMove change);
     // Sends waiting moves and waits (bounded) until the compositor reports where the windows went.
     void flushWrites();
+    // Brings what the model knows up to the compositor's latest report before a frame is read:
+    // sends waiting moves, or else asks the agent for every change it has not reported yet (the
+    // compositor's signal of a hot key may overtake the agent's report of a window another
+    // program moved). Once per turn of the main loop; nothing without an agent.
+    void catchUp();
+    void caughtUp();
+    // Where a window whose frame (compositor coordinates) grew past `asked` goes to lie within
+    // the work area `asked` was within; nothing when it lies there already, did not grow, or
+    // `asked` was within no screen's work area.
+    std::optional<Rect> keptInside(const Rect& frame, const Rect& asked) const;
 
     Scheduler& m_scheduler;
     Clock& m_clock;
@@ -235,6 +245,8 @@ private:
     Duration m_timeout = seconds(1.0);
     std::map<std::string, PendingMove> m_pending; // by compositor id
     bool m_dispatchScheduled = false;
+    bool m_caughtUp = false; // this turn
+
     std::vector<AgentNotices> m_undispatched;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 

@@ -138,7 +138,7 @@ KWinHotKeys::~KWinHotKeys()
 {
     if (m_bus)
         for (const auto& [id, entry] : m_entries)
-            unregisterAction(entry.name);
+            unregisterAction(entry.name, entry.title);
     sd_bus_slot_unref(m_match);
     sd_bus_slot_unref(m_layoutMatch);
     sd_bus_unref(m_bus);
@@ -158,13 +158,19 @@ std::string KWinHotKeys::componentPath(std::string_view component)
     return path;
 }
 
-std::vector<std::string> KWinHotKeys::actionId(const std::string& name) const
+std::vector<std::string> KWinHotKeys::actionId(const std::string& name, const std::string& title) const
 {
-    return {m_component, name, m_friendlyName, name.empty() ? std::string() : "Hot key " + name.substr(name.find('-') + 1)};
+    return {m_component, name, m_friendlyName, title};
 }
 
 HotKeyRegistration KWinHotKeys::registerHotKey(std::uint16_t keyCode, std::uint64_t modifiers,
                                                std::function<void()> action)
+{
+    return registerTitledHotKey(keyCode, modifiers, {}, std::move(action));
+}
+
+HotKeyRegistration KWinHotKeys::registerTitledHotKey(std::uint16_t keyCode, std::uint64_t modifiers,
+                                                     const std::string& requestedTitle, std::function<void()> action)
 {
     const std::uint32_t id = m_nextId++;
     if (!m_bus || m_matchFailed)
@@ -174,21 +180,22 @@ HotKeyRegistration KWinHotKeys::registerHotKey(std::uint16_t keyCode, std::uint6
         return {id, HotKeyStatus::noSuchKey, hotKeyCode::invalid};
 
     const std::string name = "hotkey-" + std::to_string(id);
-    const auto ident = actionId(name);
+    const std::string title = requestedTitle.empty() ? "Hot key " + std::to_string(id) : requestedTitle;
+    const auto ident = actionId(name, title);
     std::optional<std::vector<std::int32_t>> keys;
     if (call(m_bus, "doRegister", [&](sd_bus_message* m) { return appendStrings(m, ident); }))
-        keys = setKeys(name, wanted);
+        keys = setKeys(name, title, wanted);
     if (!keys) {
         // A call that timed out may still be carried out later; the service takes calls in order,
         // so removing the action after it leaves nothing behind.
-        forget(name);
+        forget(name, title);
         return {id, HotKeyStatus::failed, hotKeyCode::failed};
     }
     if (!sameKeys(*keys, wanted)) {
-        unregisterAction(name);
+        unregisterAction(name, title);
         return {id, HotKeyStatus::refused, hotKeyCode::exists};
     }
-    m_entries.emplace(id, Entry{name, keyCode, modifiers, wanted, std::move(action)});
+    m_entries.emplace(id, Entry{name, title, keyCode, modifiers, wanted, std::move(action)});
     return {id, HotKeyStatus::registered, 0};
 }
 
@@ -198,10 +205,10 @@ std::vector<std::uint32_t> KWinHotKeys::keysFor(std::uint16_t keyCode, std::uint
     return qtKeys::alternatives(keyCode, modifiers, keysym ? m_keyboard.levels(*keysym) : std::nullopt);
 }
 
-std::optional<std::vector<std::int32_t>> KWinHotKeys::setKeys(const std::string& name,
+std::optional<std::vector<std::int32_t>> KWinHotKeys::setKeys(const std::string& name, const std::string& title,
                                                               const std::vector<std::uint32_t>& keys)
 {
-    const auto ident = actionId(name);
+    const auto ident = actionId(name, title);
     Message reply = call(m_bus, "setShortcut", [&](sd_bus_message* m) {
         int r = appendStrings(m, ident);
         const std::vector<std::int32_t> numbers(keys.begin(), keys.end());
@@ -224,13 +231,13 @@ void KWinHotKeys::followLayout()
             ++it;
             continue;
         }
-        const auto keys = setKeys(entry.name, wanted);
+        const auto keys = setKeys(entry.name, entry.title, wanted);
         if (keys && sameKeys(*keys, wanted)) {
             entry.keys = wanted;
             ++it;
             continue;
         }
-        unregisterAction(entry.name);
+        unregisterAction(entry.name, entry.title);
         if (onDiagnostic)
             onDiagnostic("hot key " + std::to_string(entry.keyCode) + " lost after a keyboard layout change (" +
                          (keys ? "held by another program" : "no answer") + ")");
@@ -243,20 +250,20 @@ void KWinHotKeys::unregisterHotKey(std::uint32_t id)
     auto it = m_entries.find(id);
     if (it == m_entries.end())
         return;
-    unregisterAction(it->second.name);
+    unregisterAction(it->second.name, it->second.title);
     m_entries.erase(it);
 }
 
-bool KWinHotKeys::unregisterAction(const std::string& name)
+bool KWinHotKeys::unregisterAction(const std::string& name, const std::string& title)
 {
     // unRegister deletes the action; setInactive would keep its keys from every other program.
-    const auto ident = actionId(name);
+    const auto ident = actionId(name, title);
     return call(m_bus, "unRegister", [&](sd_bus_message* m) { return appendStrings(m, ident); }) != nullptr;
 }
 
-void KWinHotKeys::forget(const std::string& name)
+void KWinHotKeys::forget(const std::string& name, const std::string& title)
 {
-    const auto ident = actionId(name);
+    const auto ident = actionId(name, title);
     sd_bus_message* raw = nullptr;
     if (sd_bus_message_new_method_call(m_bus, &raw, serviceName, servicePath, serviceInterface, "unRegister") < 0)
         return;
@@ -268,12 +275,12 @@ void KWinHotKeys::forget(const std::string& name)
 void KWinHotKeys::removeLeftovers()
 {
     Message reply = call(m_bus, "allActionsForComponent",
-                         [&](sd_bus_message* m) { return appendStrings(m, actionId({})); });
+                         [&](sd_bus_message* m) { return appendStrings(m, actionId({}, {})); });
     if (!reply)
         return;
     for (const auto& ident : readStringLists(reply.get()))
         if (ident.size() >= 2 && ident[0] == m_component)
-            unregisterAction(ident[1]);
+            unregisterAction(ident[1], ident.size() >= 4 ? ident[3] : std::string());
 }
 
 int KWinHotKeys::onMatchInstalled(sd_bus_message* m, void* userdata)

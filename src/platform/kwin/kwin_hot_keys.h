@@ -48,6 +48,10 @@ public:
 
     HotKeyRegistration registerHotKey(std::uint16_t keyCode, std::uint64_t modifiers,
                                       std::function<void()> action) override;
+    // The desktop's shortcut settings list the action under `title` ("Left Half"); an empty
+    // title lists it as "Hot key <id>".
+    HotKeyRegistration registerTitledHotKey(std::uint16_t keyCode, std::uint64_t modifiers, const std::string& title,
+                                            std::function<void()> action) override;
     void unregisterHotKey(std::uint32_t id) override;
 
     // The object path on which the service signals a component's presses: its name with every
@@ -59,7 +63,8 @@ public:
 
 private:
     struct Entry {
-        std::string name; // the action's name in the component
+        std::string name;  // the action's name in the component
+        std::string title; // its name for people
         std::uint16_t keyCode = 0;
         std::uint64_t modifiers = 0;
         std::vector<std::uint32_t> keys; // the Qt keys it holds
@@ -74,16 +79,17 @@ private:
     // The Qt keys of a combination on the keyboard's layout now.
     std::vector<std::uint32_t> keysFor(std::uint16_t keyCode, std::uint64_t modifiers);
     // Gives the action exactly `keys`; the keys the service gave it, nothing when it did not answer.
-    std::optional<std::vector<std::int32_t>> setKeys(const std::string& name, const std::vector<std::uint32_t>& keys);
+    std::optional<std::vector<std::int32_t>> setKeys(const std::string& name, const std::string& title,
+                                                     const std::vector<std::uint32_t>& keys);
     void followLayout();
     void pressed(const std::string& name);
     void released(const std::string& name);
     void removeLeftovers();
     // The service's action id: component, action name, and their names for people.
-    std::vector<std::string> actionId(const std::string& name) const;
-    bool unregisterAction(const std::string& name);
+    std::vector<std::string> actionId(const std::string& name, const std::string& title) const;
+    bool unregisterAction(const std::string& name, const std::string& title);
     // Asks for the action's removal without waiting for the answer.
-    void forget(const std::string& name);
+    void forget(const std::string& name, const std::string& title);
 
     sd_bus* m_bus;
     Scheduler& m_scheduler;

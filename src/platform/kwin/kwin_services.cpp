@@ -78,8 +78,9 @@ std::optional<std::vector<OnScreenWindow>> KWinWindowList::onScreenWindows()
     if (d.m_link) {
         if (!d.agentAlive())
             return std::nullopt;
-        // Moves still waiting would make the list show where windows were.
-        d.flushWrites();
+        // Moves still waiting, or moves the agent has yet to report, would make the list show
+        // where windows were.
+        d.catchUp();
     }
     const int desktop = d.m_model.currentDesktop();
     const auto stacking = d.m_model.stackingOrder();

@@ -22,6 +22,10 @@ constexpr double coordinateLimit = 100000;
 // How long a window's frame must stay unchanged after a move before the agent reports it: an
 // X11 client may round its size to its steps a few milliseconds after a first change.
 constexpr int settleMs = 15;
+// The same for a Wayland client that answered at its minimum size, more than it was asked: such
+// a client may lay itself out again, raise its minimum and grow a few hundred milliseconds after
+// its answer (GTK 4 does; later on a busy machine).
+constexpr int grownSettleMs = 500;
 
 std::optional<double> pixels(double v, double low, double high)
 {
@@ -65,11 +69,29 @@ void KWinDesktop::flushWrites()
         return;
     auto pending = std::move(m_pending);
     m_pending.clear();
-    std::vector<std::uint64_t> sent;
+    // The agent reports by the messaging timeout whatever the window still does; the wait here
+    // allows for the way there and back on top.
+    const auto limitMs = std::chrono::duration_cast<std::chrono::milliseconds>(m_timeout).count();
+    const Duration limit = m_timeout + std::chrono::milliseconds(settleMs * 10);
+    auto send = [&](const std::string& id, const Rect& compositorFrame) {
+        return m_link->send({{"op", "setFrame"},
+                             {"id", id},
+                             {"frame", frameJson(compositorFrame)},
+                             {"settleMs", settleMs},
+                             {"grownSettleMs", grownSettleMs},
+                             {"limitMs", limitMs}});
+    };
+    auto confirm = [&](std::uint64_t seq) {
+        if (!m_link->waitFor(seq, limit) && onDiagnostic)
+            onDiagnostic("a move was not confirmed by the compositor in time");
+    };
+    std::vector<std::pair<std::string, Rect>> sent; // compositor id, frame asked for
+    std::vector<std::uint64_t> sequence;
     for (const auto& [id, move] : pending) {
         const AgentWindow* w = m_model.window(id);
         if (!w)
             continue;
+        // What is not moved stays where the compositor last reported it.
         Rect now = toEngine(w->frame);
         Rect target(move.x.value_or(now.x), move.y.value_or(now.y), move.width.value_or(now.width),
                     move.height.value_or(now.height));
@@ -77,16 +99,70 @@ void KWinDesktop::flushWrites()
         // minimum.
         target.width = std::max(target.width, 1.0);
         target.height = std::max(target.height, 1.0);
-        sent.push_back(m_link->send({{"op", "setFrame"},
-                                     {"id", id},
-                                     {"frame", frameJson(toCompositor(target))},
-                                     {"settleMs", settleMs}}));
+        sent.emplace_back(id, toCompositor(target));
+        sequence.push_back(send(id, sent.back().second));
     }
-    // Each move is given the messaging timeout, and its settling on top.
-    const Duration limit = m_timeout + std::chrono::milliseconds(settleMs * 10);
-    for (std::uint64_t seq : sent)
-        if (!m_link->waitFor(seq, limit) && onDiagnostic)
-            onDiagnostic("a move was not confirmed by the compositor in time");
+    for (std::uint64_t seq : sequence)
+        confirm(seq);
+    // A window that grew past what it was asked, out of the screen its frame was meant for, is
+    // placed again once within that screen, at the size it took.
+    std::vector<std::uint64_t> again;
+    for (const auto& [id, asked] : sent)
+        if (const AgentWindow* w = m_model.window(id))
+            if (auto inside = keptInside(w->frame, asked))
+                again.push_back(send(id, *inside));
+    for (std::uint64_t seq : again)
+        confirm(seq);
+    caughtUp();
+}
+
+void KWinDesktop::catchUp()
+{
+    if (!m_pending.empty()) {
+        flushWrites();
+        return;
+    }
+    if (m_caughtUp || !agentAlive())
+        return;
+    if (!m_link->waitFor(m_link->send({{"op", "sync"}}), m_timeout)) {
+        if (onDiagnostic)
+            onDiagnostic("the agent did not report the windows' latest state in time");
+        return;
+    }
+    caughtUp();
+}
+
+void KWinDesktop::caughtUp()
+{
+    if (m_caughtUp)
+        return;
+    m_caughtUp = true;
+    std::weak_ptr<bool> alive = m_alive;
+    m_scheduler.schedule(Duration::zero(), [this, alive] {
+        if (alive.lock())
+            m_caughtUp = false;
+    });
+}
+
+std::optional<Rect> KWinDesktop::keptInside(const Rect& frame, const Rect& asked) const
+{
+    if (frame.width <= asked.width && frame.height <= asked.height)
+        return std::nullopt;
+    for (const AgentScreen& screen : m_model.screens()) {
+        const Rect& area = screen.workArea;
+        const bool askedWithin = asked.x >= area.x && asked.y >= area.y && asked.maxX() <= area.maxX() &&
+                                 asked.maxY() <= area.maxY();
+        if (!askedWithin)
+            continue;
+        // Too large for the screen, it keeps its top-left corner there.
+        Rect inside = frame;
+        inside.x = std::max(area.x, std::min(frame.x, area.maxX() - frame.width));
+        inside.y = std::max(area.y, std::min(frame.y, area.maxY() - frame.height));
+        if (inside.x == frame.x && inside.y == frame.y)
+            return std::nullopt;
+        return inside;
+    }
+    return std::nullopt;
 }
 
 // --- the services' front ends ---------------------------------------------------------------
@@ -168,14 +244,14 @@ Read<std::string> KWinWindowAccess::title(const Element& window)
 
 Read<Point> KWinWindowAccess::position(const Element& window)
 {
-    m_desktop.flushWrites();
+    m_desktop.catchUp();
     return readWindow<Point>(*m_desktop.m_link, m_desktop.m_model, window,
                              [this](const AgentWindow& w) { return m_desktop.toEngine(w.frame).origin(); });
 }
 
 Read<Size> KWinWindowAccess::size(const Element& window)
 {
-    m_desktop.flushWrites();
+    m_desktop.catchUp();
     return readWindow<Size>(*m_desktop.m_link, m_desktop.m_model, window,
                             [](const AgentWindow& w) { return Size{w.frame.width, w.frame.height}; });
 }

@@ -125,6 +125,7 @@ QWidget* tokensPage(DesktopServices&)
         {"onAccent", &Board::Palette::onAccent}, {"hairline", &Board::Palette::hairline},
         {"grid", &Board::Palette::grid},         {"control", &Board::Palette::control},
         {"edge", &Board::Palette::edge},         {"error", &Board::Palette::error},
+        {"attentionType", &Board::Palette::attentionType},
     };
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(14);

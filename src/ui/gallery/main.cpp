@@ -11,6 +11,7 @@
 #include "ui/layouts/gallery/layouts_gallery_pages.h"
 #include "ui/settings/gallery/settings_gallery_pages.h"
 #include "ui/tour/gallery/tour_gallery_pages.h"
+#include "ui/tray/gallery/status_menu_gallery_pages.h"
 #include "ui/update/gallery/update_gallery_pages.h"
 
 #include <QAbstractButton>
@@ -161,6 +162,8 @@ int main(int argc, char** argv)
     for (GalleryPage& page : panefit::tourGalleryPages())
         pages.push_back(std::move(page));
     for (GalleryPage& page : updateGalleryPages())
+        pages.push_back(std::move(page));
+    for (GalleryPage& page : panefit::statusMenuGalleryPages())
         pages.push_back(std::move(page));
     for (const GalleryPage& page : pages) {
         if (!only.match(page.name).hasMatch())

@@ -100,9 +100,7 @@ QFont keyCapFont(const QString& label, double size)
 {
     QFont f;
     if (isKeyGlyph(label)) {
-        f.setFamily(QString::fromLatin1(familyProportional));
-        f.setWeight(QFont::Medium);
-        f.setPixelSize(rounded(size + 3));
+        f = kitFont(familyProportional, rounded(size + 3), QFont::Medium);
         // Inter lacks a few key glyphs; fontconfig's fallback would be chosen per machine, so the
         // face that has the glyph is named here.
         static std::map<QString, bool> covered;
@@ -110,12 +108,9 @@ QFont keyCapFont(const QString& label, double size)
         if (it == covered.end())
             it = covered.emplace(label, QRawFont::fromFont(f).supportsCharacter(label.toUcs4().value(0))).first;
         if (!it->second)
-            f.setFamily(QString::fromLatin1(familySymbols));
+            f = kitFont(familySymbols, rounded(size + 3), QFont::Medium);
     } else {
-        f.setFamily(QString::fromLatin1(familyMonospaced));
-        f.setWeight(QFont::DemiBold);
-        f.setPixelSize(rounded(size + 1));
-        f.setStyleHint(QFont::Monospace);
+        f = kitFont(familyMonospaced, rounded(size + 1), QFont::DemiBold);
     }
     return f;
 }
@@ -177,9 +172,7 @@ std::vector<QRectF> capRectsOf(const QStringList& labels, double size, QPointF o
 
 QFont placeholderFont(double size)
 {
-    QFont f(QString::fromLatin1(familyMonospaced));
-    f.setPixelSize(rounded(size));
-    return f;
+    return kitFont(familyMonospaced, rounded(size));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace panefit::ui {
@@ -17,6 +18,23 @@ KitLabel::KitLabel(const QString& text, TypeStep step, Ink ink, QWidget* parent)
     setText(text);
     setFont(Board::font(step));
     refreshColour();
+    followDirection();
+}
+
+void KitLabel::followDirection()
+{
+    // QLabel aligns plain text by the text's own direction, so Latin words would keep to the left
+    // of a right-to-left window. A label left at its leading edge (the default) follows the
+    // window instead; one its caller centred or placed keeps that.
+    const Qt::Alignment h = alignment() & Qt::AlignHorizontal_Mask;
+    const bool leading = m_mirroredLeading ? h == (Qt::AlignRight | Qt::AlignAbsolute) : h == Qt::AlignLeft;
+    if (!leading) {
+        m_mirroredLeading = false;
+        return;
+    }
+    m_mirroredLeading = isRightToLeft();
+    const Qt::Alignment v = alignment() & Qt::AlignVertical_Mask;
+    setAlignment(v | (m_mirroredLeading ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft));
 }
 
 void KitLabel::setInk(Ink ink)
@@ -30,6 +48,8 @@ void KitLabel::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
         refreshColour();
+    if (event->type() == QEvent::LayoutDirectionChange)
+        followDirection();
 }
 
 void KitLabel::showEvent(QShowEvent* event)
@@ -93,7 +113,11 @@ void KickerText::paintEvent(QPaintEvent*)
     const QFont f = trackedFont(Board::font(m_step), m_tracking);
     painter.setFont(f);
     painter.setPen(inkColor(paletteOf(this), m_ink));
-    painter.drawText(QPointF(0, QFontMetricsF(f).ascent()), m_text);
+    // The words keep their own order whatever way the interface runs ("SET." ends with its full
+    // stop); the line stands at the leading edge.
+    painter.setLayoutDirection(Qt::LayoutDirectionAuto);
+    const int x = isRightToLeft() ? std::max(0, width() - sizeHint().width()) : 0;
+    painter.drawText(QPointF(x, QFontMetricsF(f).ascent()), m_text);
 }
 
 } // namespace panefit::ui

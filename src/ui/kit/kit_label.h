@@ -27,8 +27,11 @@ protected:
 
 private:
     void refreshColour();
+    void followDirection();
 
     Ink m_ink;
+    // The label stands at the leading edge, set to the right one for a right-to-left interface.
+    bool m_mirroredLeading = false;
 };
 
 // One line of tracked capitals (kickers, "SETTINGS"), never wrapped or cut: its minimum width is

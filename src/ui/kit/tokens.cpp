@@ -1,5 +1,7 @@
 #include "ui/kit/tokens.h"
 
+#include <QFontDatabase>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -66,6 +68,7 @@ const Board::Palette& Board::Palette::light()
         hex("#F4EBD7"), hex("#FBF7EE"), hex("#FFFDF8"), hex("#27251F"), hex("#57524A"),
         hex("#6E675B"), hex("#FD5A1E"), hex("#B93F0F"), hex("#27251F"), hex("#8C6A43", 0.42),
         hex("#8C6A43", 0.11), hex("#8C6A43", 0.85), hex("#8C6A43", 0.7), hex("#B3261E"),
+        hex("#A65400"), // the system orange darkened until it reads on white
     };
     return palette;
 }
@@ -74,8 +77,9 @@ const Board::Palette& Board::Palette::dark()
 {
     static const Palette palette{
         hex("#221F1B"), hex("#2B2823"), hex("#36322B"), hex("#F4ECDD"), hex("#CFC3AC"),
-        hex("#A99C84"), hex("#FD5A1E"), hex("#FD6A33"), hex("#1B1915"), hex("#F4ECDD", 0.14),
+        hex("#ADA088"), hex("#FD5A1E"), hex("#FD733C"), hex("#1B1915"), hex("#F4ECDD", 0.14),
         hex("#F4ECDD", 0.05), hex("#F4ECDD", 0.45), hex("#F4ECDD", 0.3), hex("#FFB3A6"),
+        hex("#FF9500"),
     };
     return palette;
 }
@@ -107,9 +111,38 @@ int pixelSize(TypeStep step)
     return 13;
 }
 
-QFont Board::font(TypeStep step)
+QFont kitFont(const char* family, int pixelSize, QFont::Weight weight)
 {
     QFont f;
+    f.setFamilies({QString::fromLatin1(family), QString::fromLatin1(familySymbols), QString::fromLatin1(familyEmoji)});
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    f.setStyleHint(std::string_view(family) == familyMonospaced ? QFont::Monospace : QFont::SansSerif);
+    return f;
+}
+
+QStringList missingKitFamilies()
+{
+    QStringList missing;
+    for (const char* family : {familyProportional, familyCondensed, familyMonospaced, familySymbols})
+        if (!QFontDatabase::hasFamily(QString::fromLatin1(family)))
+            missing << QString::fromLatin1(family);
+    return missing;
+}
+
+std::optional<std::string> missingFontsNote()
+{
+    const QStringList missing = missingKitFamilies();
+    if (missing.isEmpty())
+        return std::nullopt;
+    const QString standIn = missing.contains(QString::fromLatin1(familySymbols))
+                                ? QStringLiteral("the desktop's sans face")
+                                : QString::fromLatin1(familySymbols);
+    return (missing.join(QStringLiteral(", ")) + QStringLiteral(" not installed: drawn in ") + standIn).toStdString();
+}
+
+QFont Board::font(TypeStep step)
+{
     QFont::Weight weight = QFont::Normal;
     const char* family = familyProportional;
     switch (step) {
@@ -124,10 +157,7 @@ QFont Board::font(TypeStep step)
     case TypeStep::title: family = familyCondensed; weight = QFont::Bold; break;
     case TypeStep::banner: family = familyCondensed; weight = QFont::Bold; break;
     }
-    f.setFamilies({QString::fromLatin1(family), QString::fromLatin1(familySymbols)});
-    f.setPixelSize(pixelSize(step));
-    f.setWeight(weight);
-    f.setStyleHint(family == familyMonospaced ? QFont::Monospace : QFont::SansSerif);
+    QFont f = kitFont(family, pixelSize(step), weight);
     f.setKerning(true);
     return f;
 }

@@ -8,7 +8,11 @@
 #include <QColor>
 #include <QFont>
 
+#include <QStringList>
+
 #include <chrono>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace panefit::ui {
@@ -40,7 +44,8 @@ enum class TypeStep {
 };
 
 struct Board {
-    // The colours that follow the window's scheme; every field is set in both palettes.
+    // The colours that follow the window's scheme; every field is set in both palettes. Every type
+    // colour reaches a contrast of 4.5:1 (WCAG AA) on every ground it is set on.
     struct Palette {
         QColor ground;     // the ground of a window's page
         QColor sheet;      // the face of a card and of a notice strip
@@ -56,6 +61,7 @@ struct Board {
         QColor control;    // outlines and tracks of controls
         QColor edge;       // the outline of cards
         QColor error;      // error text
+        QColor attentionType; // attention-coloured type: the tray menu's rows that need the user
 
         static const Palette& light();
         static const Palette& dark();
@@ -69,7 +75,7 @@ struct Board {
     static QColor accent();   // equals the palettes' accent
     static QColor accentHi(); // a primary button while held down
     static QColor markTile(); // the tile of the logo mark
-    static QColor orange();   // attention (the tray dot)
+    static QColor orange();   // attention (the tray dot, warning symbols; type uses attentionType)
     static QColor green();    // all clear
 
     // The font of a type step, at its whole pixel size.
@@ -87,8 +93,22 @@ struct Board {
 inline constexpr const char* familyProportional = "Inter";
 inline constexpr const char* familyCondensed = "Roboto Condensed";
 inline constexpr const char* familyMonospaced = "JetBrains Mono";
-// Carries the key glyphs Inter lacks (⌤).
+// Carries the key glyphs Inter lacks (⌤), and stands in for a missing kit face: a sans face, never
+// whatever serif face the system would pick.
 inline constexpr const char* familySymbols = "DejaVu Sans";
+// Emoji in names (layouts, windows, applications), in colour.
+inline constexpr const char* familyEmoji = "Noto Color Emoji";
+
+// A kit face at a whole pixel size with its fallbacks: `family`, then DejaVu Sans, then the colour
+// emoji font, styled as sans (monospace for the monospaced family). Every kit font comes from here.
+QFont kitFont(const char* family, int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// The kit's text faces that are not installed, in the order above (the emoji font is a
+// recommendation, not one of them); none on a complete installation.
+QStringList missingKitFamilies();
+// The diagnostics line for the missing faces ("Inter, Roboto Condensed not installed: drawn in
+// DejaVu Sans"); nothing when none is missing.
+std::optional<std::string> missingFontsNote();
 
 // The pixel size a type step is set at.
 int pixelSize(TypeStep step);

@@ -28,8 +28,12 @@ DimensionField::DimensionField(QWidget* parent) : QWidget(parent), m_box(new QLi
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_box, &QLineEdit::returnPressed, this, [this] {
         const std::optional<double> fraction = readPercent(m_box->text().toStdString(), false);
-        if (fraction && commit)
-            commit(*fraction);
+        if (!fraction || !commit)
+            return;
+        const std::optional<double> before = m_value;
+        commit(*fraction);
+        if (const std::optional<std::string> held = heldText(before, m_value, *fraction))
+            m_box->setText(QString::fromStdString(*held));
     });
     refreshBoxColours();
 }

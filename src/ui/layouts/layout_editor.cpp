@@ -191,6 +191,7 @@ QWidget* LayoutEditor::buildHeader()
 QWidget* LayoutEditor::buildColumn()
 {
     m_scroll = named(new QScrollArea(this), "scroll");
+    m_scroll->setFocusPolicy(Qt::NoFocus); // a holder of cards: Tab goes to their controls
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -91,6 +91,8 @@ QWidget* LayoutsPane::buildList()
 
     m_list = new QScrollArea(column);
     m_list->setObjectName(ui::objectName(view, "rows"));
+    // A holder of rows: Tab goes to the rows themselves.
+    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setWidgetResizable(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -23,8 +23,12 @@ PercentField::PercentField(const QString& label, int width, QWidget* parent) : Q
     setFieldEnabled(true);
     connect(m_box, &BoardField::submitted, this, [this] {
         const std::optional<double> fraction = readPercent(m_box->text().toStdString(), true);
-        if (fraction && commit)
-            commit(*fraction);
+        if (!fraction || !commit)
+            return;
+        const std::optional<double> before = m_value;
+        commit(*fraction);
+        if (const std::optional<std::string> held = heldText(before, m_value, *fraction))
+            m_box->setText(QString::fromStdString(*held));
     });
 }
 

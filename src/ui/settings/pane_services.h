@@ -36,6 +36,11 @@ struct PaneServices {
     std::string build = "0";
     // Why this copy cannot update itself, shown while updates are unavailable; empty: a general line.
     std::string installKind;
+    // The data folder the About pane shows and reveals, and the home folder it is written from
+    // ("~/..."); empty: the model's own folder and $HOME. Pictures set both, so they never show a
+    // temporary folder.
+    std::string dataFolder;
+    std::string homeFolder;
 };
 
 } // namespace panefit

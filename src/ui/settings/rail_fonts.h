@@ -10,21 +10,12 @@
 
 namespace panefit::railFonts {
 
-inline QFont condensedHeavy(int pixelSize)
-{
-    QFont f(QString::fromLatin1(ui::familyCondensed));
-    f.setPixelSize(pixelSize);
-    f.setWeight(QFont::Bold);
-    return f;
-}
+inline QFont condensedHeavy(int pixelSize) { return ui::kitFont(ui::familyCondensed, pixelSize, QFont::Bold); }
 
 // The proportional face of the rail's rows, at a whole pixel size.
 inline QFont proportional(int pixelSize, QFont::Weight weight = QFont::Normal)
 {
-    QFont f(QString::fromLatin1(ui::familyProportional));
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    return f;
+    return ui::kitFont(ui::familyProportional, pixelSize, weight);
 }
 
 } // namespace panefit::railFonts

@@ -69,28 +69,34 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics fm(font());
-        return {symbolSize + gap + fm.horizontalAdvance(text()) + 1, std::max(fm.height(), symbolSize)};
+        return {ring + symbolSize + gap + fm.horizontalAdvance(text()) + 1 + ring,
+                ring + std::max(fm.height(), symbolSize) + ring};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        //   | 3 | symbol 12 | 4 | underlined text | 3 |   3 above and below: room for the focus ring
         QPainter p(this);
-        const QColor color = ui::paletteOf(this).accentType;
+        const ui::Board::Palette& palette = ui::paletteOf(this);
+        const QColor color = palette.accentType;
+        const QRect content = rect().adjusted(ring, ring, -ring, -ring);
         const QPixmap symbol = ui::tintedSymbol("questionmark.circle", symbolSize, color, devicePixelRatioF());
-        p.drawPixmap(QPointF(0, (height() - symbolSize) / 2.0), symbol);
+        p.drawPixmap(QPointF(content.left(), content.top() + (content.height() - symbolSize) / 2.0), symbol);
         QFont f = font();
         f.setUnderline(true);
         p.setFont(f);
         p.setPen(color);
-        p.drawText(QRect(symbolSize + gap, 0, width() - symbolSize - gap, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   text());
+        p.drawText(content.adjusted(symbolSize + gap, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (hasFocus())
+            ui::drawFocusRing(p, rect(), 2, palette);
     }
 
 private:
     static constexpr int symbolSize = 12;
     static constexpr int gap = 4;
+    static constexpr int ring = 3;
 };
 
 } // namespace

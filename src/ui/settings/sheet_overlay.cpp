@@ -4,6 +4,7 @@
 #include "ui/kit/scheme.h"
 #include "ui/kit/tokens.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -60,6 +61,43 @@ bool SheetOverlay::eventFilter(QObject* watched, QEvent* event)
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
     return false;
+}
+
+bool SheetOverlay::event(QEvent* event)
+{
+    // A key that a window shortcut (the menu bar's, the page's undo) would take is offered to
+    // the sheet first: accepted here, it reaches the focused control as a key press, and what
+    // the card's controls leave ends in keyPressEvent below.
+    if (event->type() == QEvent::ShortcutOverride && isVisible()) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool SheetOverlay::focusNextPrevChild(bool next)
+{
+    // Tab walks the window's focus chain; while shown, the chain is cut to the sheet's own
+    // controls and closed into a ring.
+    if (!isVisible())
+        return QWidget::focusNextPrevChild(next);
+    QList<QWidget*> ring;
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            ring.append(w);
+    if (ring.isEmpty()) {
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    QWidget* current = QApplication::focusWidget();
+    // A control's own part (a field's editor) stands for the control that holds it.
+    while (current && !ring.contains(current) && current != this)
+        current = current->parentWidget();
+    const qsizetype at = current ? ring.indexOf(current) : -1;
+    const qsizetype n = ring.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    ring[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void SheetOverlay::paintEvent(QPaintEvent*)

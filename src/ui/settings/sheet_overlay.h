@@ -2,7 +2,9 @@
 
 // A sheet inside the settings window: a scrim over the whole window with a card centred on it.
 // While shown it owns Escape (the card's cancel) and Return (its default action, when it has
-// one), and clicks on the scrim do nothing, so the page beneath cannot be used.
+// one), and clicks on the scrim do nothing, so the page beneath cannot be used. It is modal for
+// the keyboard too: Tab and Shift+Tab go round the card's controls, and no shortcut of the
+// window fires while the focus is in the sheet.
 
 #include <QWidget>
 
@@ -31,6 +33,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void place();

@@ -176,7 +176,9 @@ void ShortcutRecorder::placeContent()
             size.setHeight(w->heightForWidth(size.width()));
         w->setGeometry(QRect(QPoint(content.center().x() - size.width() / 2 + 1, content.center().y() - size.height() / 2 + 1), size));
     }
-    m_clear->move(width() - clearInset - clearSize, (height() - clearSize) / 2);
+    // At the trailing edge: the left one when the interface runs right to left.
+    const int clearX = isRightToLeft() ? clearInset : width() - clearInset - clearSize;
+    m_clear->move(clearX, (height() - clearSize) / 2);
 }
 
 void ShortcutRecorder::paintEvent(QPaintEvent*)

@@ -113,23 +113,32 @@ protected:
         painter.fillRect(rect(), ui::Board::ink());
         painter.fillRect(QRectF(0, height() - barHeight, width(), barHeight), ui::Board::accent());
 
+        // Right to left the band is mirrored: the mark at the right, the words right-aligned to
+        // its left, each still read in its own direction.
+        const bool mirrored = isRightToLeft();
         const double band = height() - top - bottom - barHeight;
-        ui::paintPanefitMark(painter, QRectF(side, top + (band - markSize) / 2, markSize, markSize), true,
+        const double markX = mirrored ? width() - side - markSize : side;
+        ui::paintPanefitMark(painter, QRectF(markX, top + (band - markSize) / 2, markSize, markSize), true,
                              ui::schemeOf(this));
 
         const QFont product = productFont();
         const QFont kickerFont = ui::trackedFont(ui::Board::kicker(), 1.4);
         const QFontMetricsF pm(product);
         const QFontMetricsF km(kickerFont);
-        const double x = side + markSize + 11;
+        const double edge = side + markSize + 11;
+        const auto xOf = [&](const QFontMetricsF& m, const QString& text) {
+            return mirrored ? width() - edge - m.horizontalAdvance(text) : edge;
+        };
         double y = top + (band - textHeight()) / 2;
+        painter.setLayoutDirection(Qt::LayoutDirectionAuto);
         painter.setFont(product);
         painter.setPen(ui::Board::chalk());
-        painter.drawText(QPointF(x, y + pm.ascent()), QStringLiteral("PANEFIT"));
+        const QString word = QStringLiteral("PANEFIT");
+        painter.drawText(QPointF(xOf(pm, word), y + pm.ascent()), word);
         y += pm.ascent() + pm.descent() + 2;
         painter.setFont(kickerFont);
         painter.setPen(ui::withOpacity(ui::Board::chalk(), 0.55));
-        painter.drawText(QPointF(x, y + km.ascent()), m_kicker);
+        painter.drawText(QPointF(xOf(km, m_kicker), y + km.ascent()), m_kicker);
     }
 
 private:

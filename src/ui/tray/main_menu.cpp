@@ -54,8 +54,6 @@ void build(QMenuBar& bar, const AppModel& model, const std::vector<DisplayKey>& 
     app->addSeparator();
     item(*app, QStringLiteral("Settings…"), MenuCommand::openSettings, parts, ctrl(Qt::Key_Comma));
     app->addSeparator();
-    item(*app, QStringLiteral("Hide Panefit"), MenuCommand::hide, parts, ctrl(Qt::Key_H));
-    app->addSeparator();
     item(*app, QStringLiteral("Quit Panefit"), MenuCommand::quit, parts, ctrl(Qt::Key_Q));
 
     QMenu* edit = bar.addMenu(QStringLiteral("Edit"));
@@ -106,11 +104,16 @@ void build(QMenuBar& bar, const AppModel& model, const std::vector<DisplayKey>& 
 
     QMenu* window = bar.addMenu(QStringLiteral("Window"));
     window->setObjectName(QStringLiteral("mainMenu.window"));
-    item(*window, QStringLiteral("Close Window"), MenuCommand::closeWindow, parts, ctrl(Qt::Key_W));
-    item(*window, QStringLiteral("Minimize"), MenuCommand::minimize, parts, ctrl(Qt::Key_M));
-    item(*window, QStringLiteral("Zoom"), MenuCommand::zoom, parts);
+    // The words of a window's own menu on Linux desktops; the second item says what it will do to
+    // the window the bar belongs to.
+    item(*window, QStringLiteral("Minimize"), MenuCommand::minimize, parts);
+    QAction* maximize = item(*window, QStringLiteral("Maximize"), MenuCommand::maximize, parts);
+    QObject::connect(window, &QMenu::aboutToShow, maximize, [maximize, &bar] {
+        const QWidget* owner = bar.window();
+        maximize->setText(owner && owner->isMaximized() ? QStringLiteral("Restore") : QStringLiteral("Maximize"));
+    });
     window->addSeparator();
-    item(*window, QStringLiteral("Bring All to Front"), MenuCommand::bringAllToFront, parts);
+    item(*window, QStringLiteral("Close Window"), MenuCommand::closeWindow, parts, ctrl(Qt::Key_W));
 
     QMenu* help = bar.addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mainMenu.help"));

@@ -29,11 +29,9 @@ enum class MenuCommand {
     paste,
     deleteSelection,
     selectAll,
-    hide,
     closeWindow,
     minimize,
-    zoom,
-    bringAllToFront,
+    maximize, // or restore, when the window is maximized
 };
 
 } // namespace panefit

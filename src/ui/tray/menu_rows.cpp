@@ -89,6 +89,8 @@ void MenuRows::add(QAction* action, MenuRow row)
         accessible += QStringLiteral(". ") + *row.subtitle;
     action->setText(plainActionText(accessible));
     action->setIcon({});
+    // The row draws its own keys: Qt would otherwise widen the whole menu by the shortcut's text.
+    action->setShortcutVisibleInContextMenu(false);
     // What a screen reader says for the trailing part (menus show no tool tips).
     if (row.spokenTrailing)
         action->setToolTip(*row.spokenTrailing);
@@ -155,6 +157,10 @@ int MenuRows::trailingWidth(const MenuTrailing& trailing) const
     return 0;
 }
 
+int MenuRows::minimumMenuWidth() const { return 15 * pixelSize(m_style.titleFont); }
+
+int MenuRows::maximumRowWidth() const { return 40 * pixelSize(m_style.titleFont); }
+
 int MenuRows::layout(QMenu* menu, int minimumWidth)
 {
     qreal widest = 0;
@@ -168,7 +174,7 @@ int MenuRows::layout(QMenu* menu, int minimumWidth)
         widest = std::max(widest, text + m_style.iconSlot + m_style.gap + trailingWidth(r->trailing));
     }
     const int tab = static_cast<int>(std::ceil(std::max(widest, static_cast<qreal>(minimumWidth - chrome))));
-    m_tabs.insert(menu, std::max(tab, 0));
+    m_tabs.insert(menu, std::clamp(tab, 0, maximumRowWidth() - chrome));
     return std::max(menu->sizeHint().width(), minimumWidth);
 }
 
@@ -194,7 +200,27 @@ QSize MenuRows::sizeOf(const QAction* action, const QMenu* menu) const
     if (r->trailing.kind != MenuTrailing::Kind::none)
         own += m_style.gap + trailingWidth(r->trailing);
     const int width = std::max(static_cast<int>(std::ceil(own)), tabLocation(menu)) + chrome;
-    return {width, height};
+    return {std::min(width, maximumRowWidth()), height};
+}
+
+QRectF MenuRows::titleArea(const QRect& line, const MenuRow& row) const
+{
+    // Up to the line's right edge (the pixel after its last), or 8 px before the trailing part:
+    // a row measured to its title's width shows the title whole.
+    const qreal left = line.left() + m_style.iconSlot;
+    qreal right = line.left() + line.width();
+    if (row.trailing.kind != MenuTrailing::Kind::none)
+        right -= trailingWidth(row.trailing) + 8;
+    return QRectF(left, line.top(), std::max(right - left, 0.0), line.height());
+}
+
+QString MenuRows::shownTitle(const QAction* action, int rowWidth) const
+{
+    const MenuRow* r = row(action);
+    if (!r)
+        return {};
+    const QRectF title = titleArea(QRect(lead, 0, rowWidth - chrome, firstLineHeight(*r)), *r);
+    return QFontMetricsF(rowFont(*r)).elidedText(r->title, Qt::ElideMiddle, title.width());
 }
 
 QImage MenuRows::symbolMask(const QString& name, const QSize& pixels) const
@@ -310,15 +336,12 @@ void MenuRows::paint(QPainter& painter, const QRect& rect, const QAction* action
 
     const int trailing = trailingWidth(r->trailing);
     const QRect trailingArea(line.right() + 1 - trailing, line.top(), trailing, line.height());
-    const int titleRight = r->trailing.kind == MenuTrailing::Kind::none ? line.right() : trailingArea.left() - 8;
-    const QRect titleArea(line.left() + m_style.iconSlot, line.top(), std::max(titleRight - line.left() - m_style.iconSlot, 0),
-                          line.height());
+    const QRectF title = titleArea(line, *r);
     painter.save();
     painter.setFont(rowFont(*r));
     painter.setPen(text);
-    const QFontMetrics titleMetrics(rowFont(*r));
-    painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(r->title, Qt::ElideRight, titleArea.width()));
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(rowFont(*r)).elidedText(r->title, Qt::ElideMiddle, title.width()));
     painter.restore();
 
     if (r->trailing.kind == MenuTrailing::Kind::keys) {

@@ -13,7 +13,9 @@
 //
 // The tab stop is where the trailing parts end: the widest row's needs, or what the minimum width
 // leaves once lead and tail are taken. A menu that other content makes wider moves every trailing
-// part to its right edge, as the parts are drawn against the row's right edge.
+// part to its right edge, as the parts are drawn against the row's right edge. No row is wider
+// than the maximum width (40 em): a longer title is cut in its middle, so its start and its end
+// still tell similar names apart, and the trailing part stays whole.
 //
 // Main thread only.
 
@@ -81,12 +83,20 @@ public:
     // The row's title, else the action's own text.
     QString title(const QAction* action) const;
 
+    // The least width a menu of rows takes (15 em), and the most a row takes (40 em), in the
+    // title font's em.
+    int minimumMenuWidth() const;
+    int maximumRowWidth() const;
+
     // Measures the rows of `menu` (only its own actions), fixes its tab stop and returns the width
-    // the menu takes: the larger of what its content needs and `minimumWidth`.
+    // the menu takes: the larger of what its content needs and `minimumWidth`, its rows no wider
+    // than maximumRowWidth().
     int layout(QMenu* menu, int minimumWidth);
     // The tab stop fixed by the last layout() of this menu (0 before).
     int tabLocation(const QMenu* menu) const { return m_tabs.value(menu, 0); }
 
+    // The title as a row of that width shows it: whole, or cut in the middle with "…".
+    QString shownTitle(const QAction* action, int rowWidth) const;
     // The size of a row's item and its painting; `enabled` and `highlighted` are the item's state.
     QSize sizeOf(const QAction* action, const QMenu* menu) const;
     void paint(QPainter& painter, const QRect& rect, const QAction* action, const QPalette& palette, bool enabled,
@@ -99,14 +109,15 @@ public:
     // The spoken form of key-cap labels: each known label by its name, joined by spaces.
     static QString spoken(const std::vector<QString>& labels);
 
-    // The colours rows are drawn in. The system orange marks what needs attention.
-    static QColor orange() { return QColor(0xFF, 0x95, 0x00); }
+    // The colours rows are drawn in (what needs attention takes the palette's attentionType).
     static QColor accent() { return QColor(0xFD, 0x5A, 0x1E); }
 
 private:
     QFont rowFont(const MenuRow& row) const;
     QFont secondLineFont() const;
     int firstLineHeight(const MenuRow& row) const;
+    // Where the title stands in a row's first line.
+    QRectF titleArea(const QRect& line, const MenuRow& row) const;
     QImage symbolMask(const QString& name, const QSize& pixels) const;
     void paintIcon(QPainter& painter, const QRect& slot, const MenuRow& row, const QColor& ink, bool highlighted) const;
     void paintCaps(QPainter& painter, const QRect& area, const std::vector<QString>& labels, const QPalette& palette,

@@ -2,6 +2,7 @@
 
 #include "ui/kit/key_caps.h"
 #include "ui/kit/placement_icon.h"
+#include "ui/kit/scheme.h"
 #include "ui/tray/menu_keys.h"
 
 #include <QAction>
@@ -53,7 +54,8 @@ QAction* flag(RowMenu& menu, MenuRows& rows, const QString& title, const QString
               const Parts& parts)
 {
     MenuRow r = symbolRow(title, symbol);
-    r.tint = MenuRows::orange();
+    // Orange type that reads on the menu's ground in either scheme.
+    r.tint = ui::paletteOf(&menu).attentionType;
     auto* action = command(menu, cmd, parts);
     rows.add(action, std::move(r));
     return action;
@@ -131,7 +133,7 @@ int layoutRows(RowMenu& menu, MenuRows& rows, int minimumWidth)
             sub->setPalette(menu.palette());
             layoutRows(*sub, rows, 0);
         }
-    return rows.layout(&menu, minimumWidth);
+    return rows.layout(&menu, std::max(minimumWidth, rows.minimumMenuWidth()));
 }
 
 bool fill(RowMenu& menu, std::shared_ptr<MenuRows> rowsPointer, const AppModel& model, const Facts& facts,

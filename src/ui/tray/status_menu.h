@@ -62,7 +62,8 @@ bool fill(RowMenu& menu, std::shared_ptr<MenuRows> rows, const AppModel& model, 
 // The placements' row: title, icon, its shortcut's caps and the shortcut itself.
 QAction* placementItem(RowMenu& menu, MenuRows& rows, Placement placement, const AppModel& model, const Parts& parts);
 
-// Lays out every submenu (minimum width 0) and then `menu` itself; returns the width it takes.
+// Lays out every submenu and then `menu` itself, each at least MenuRows::minimumMenuWidth() wide;
+// returns the width `menu` takes.
 int layoutRows(RowMenu& menu, MenuRows& rows, int minimumWidth);
 
 } // namespace panefit::statusMenu

@@ -12,9 +12,8 @@ namespace panefit::ui {
 
 using Kind = UpdateSession::StageKind;
 
-UpdateDriver::UpdateDriver(FlightRecorder& recorder, Scheduler& scheduler, DesktopServices& desktop,
-                           std::string runningVersion)
-    : m_recorder(recorder), m_scheduler(scheduler), m_desktop(desktop), m_runningVersion(std::move(runningVersion))
+UpdateDriver::UpdateDriver(FlightRecorder& recorder, Scheduler& scheduler, DesktopServices& desktop)
+    : m_recorder(recorder), m_scheduler(scheduler), m_desktop(desktop)
 {
     std::weak_ptr<int> alive = m_lifetime;
     auto bound = [this, alive](void (UpdateDriver::*action)()) {
@@ -164,8 +163,10 @@ void UpdateDriver::showUpdateFound(const AppcastItem& item, UserUpdateState stat
     if (UpdaterDelegate::testInstallsItself()) {
         m_recorder.record("update-test", "pressing Install and Relaunch for the harness");
         std::weak_ptr<int> alive = m_lifetime;
+        // Only while the offer still waits for its answer: after Later (or Install) nothing is
+        // left to press, and a press then would start a download no engine runs.
         m_scheduler.schedule(std::chrono::seconds(2), [this, alive] {
-            if (alive.lock() && m_session.kind() == Kind::found)
+            if (alive.lock() && m_foundReply && m_session.kind() == Kind::found)
                 chooseInstall();
         });
     }
@@ -268,9 +269,9 @@ void UpdateDriver::dismissUpdateInstallation()
     hide();
 }
 
-void UpdateDriver::preview(const std::string& stage, const std::optional<std::string>& notesFile)
+void UpdateDriver::preview(const std::string& stage, const std::optional<std::string>& notesFile,
+                           const std::string& version)
 {
-    const std::string version = m_runningVersion.empty() ? std::string("0") : m_runningVersion;
     m_session.setVersion(version);
     m_session.setReleased(std::chrono::system_clock::now());
     if (notesFile) {

@@ -26,8 +26,8 @@ class UpdateWindow;
 
 class UpdateDriver final : public UserDriver {
 public:
-    // `runningVersion` is what the preview offers; `desktop` opens the notes page.
-    UpdateDriver(FlightRecorder& recorder, Scheduler& scheduler, DesktopServices& desktop, std::string runningVersion);
+    // `desktop` opens the notes page.
+    UpdateDriver(FlightRecorder& recorder, Scheduler& scheduler, DesktopServices& desktop);
     ~UpdateDriver() override;
 
     // Starts a new check the person sees; set by the application delegate.
@@ -42,8 +42,9 @@ public:
     void closeRequested();
 
     // The developer preview of one stage ("checking", "downloading", "installing", "uptodate",
-    // "failed"; any other word: an offer), with the release notes of a local page when given.
-    void preview(const std::string& stage, const std::optional<std::string>& notesFile);
+    // "failed"; any other word: an offer) of `version`, with the release notes of a local page when
+    // given.
+    void preview(const std::string& stage, const std::optional<std::string>& notesFile, const std::string& version);
 
     void showUpdatePermissionRequest(std::function<void(bool)> reply) override;
     void showUserInitiatedUpdateCheck(std::function<void()> cancellation) override;
@@ -76,7 +77,6 @@ private:
     FlightRecorder& m_recorder;
     Scheduler& m_scheduler;
     DesktopServices& m_desktop;
-    std::string m_runningVersion;
     UpdateSession m_session;
     std::unique_ptr<UpdateWindow> m_window;
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);

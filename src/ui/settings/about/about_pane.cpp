@@ -205,6 +205,10 @@ void AboutPane::buildUpdates(CardList* cards)
             m_env.model.onInstallUpdate();
     });
     offerLine->addWidget(m_install, 0, Qt::AlignVCenter);
+    m_offerPlace = new ui::BoardLink(about::productPage().host(), true, m_offer);
+    m_offerPlace->setObjectName(ui::objectName(view, "offer.place"));
+    connect(m_offerPlace, &QAbstractButton::clicked, this, [this] { m_env.desktop->openUrl(about::productPage()); });
+    offerLine->addWidget(m_offerPlace, 0, Qt::AlignVCenter);
     offerColumn->addLayout(offerLine);
     sheet->addWidget(m_offer);
 
@@ -255,8 +259,11 @@ void AboutPane::buildData(CardList* cards)
     auto* box = new PathBox(row);
     auto* boxLine = new QHBoxLayout(box);
     boxLine->setContentsMargins(10, 10, 10, 10);
-    const QString folder = QString::fromStdString(m_env.model.store().directory().string());
-    auto* path = wrapped(about::homeRelativePath(folder, QString::fromLocal8Bit(qgetenv("HOME"))),
+    const QString folder = QString::fromStdString(
+        m_env.panes.dataFolder.empty() ? m_env.model.store().directory().string() : m_env.panes.dataFolder);
+    const QString home = m_env.panes.homeFolder.empty() ? QString::fromLocal8Bit(qgetenv("HOME"))
+                                                        : QString::fromStdString(m_env.panes.homeFolder);
+    auto* path = wrapped(about::homeRelativePath(folder, home),
                          ui::TypeStep::monoSmall, ui::Ink::fore, box);
     path->setObjectName(ui::objectName(view, "path"));
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -304,6 +311,10 @@ void AboutPane::showUpdates()
         m_offerText->setText(QStringLiteral("v") + version + QStringLiteral(" is available."));
         m_releaseNotes->setVisible(about::releaseNotesPage(status.availability.version()).has_value());
         m_install->setVerbatimTail(QStringLiteral("v") + version);
+        // A copy that cannot update itself would only fail to install: it links to where the
+        // version is instead, and the install-kind line below says why.
+        m_install->setVisible(status.canUpdate);
+        m_offerPlace->setVisible(!status.canUpdate);
     }
     m_installKind->setVisible(!status.canUpdate);
 

@@ -55,6 +55,8 @@ private:
     ui::KitLabel* m_offerText;
     ui::BoardLink* m_releaseNotes;
     ui::BoardButton* m_install;
+    // Where an offered version is, in place of Install on a copy that cannot update itself.
+    ui::BoardLink* m_offerPlace;
     ui::KitLabel* m_installKind;
     QWidget* m_automatic;
     ui::BoardSwitch* m_automaticSwitch;

@@ -47,6 +47,9 @@ GalleryDesk::GalleryDesk(QObject* parent) : QObject(parent)
                                        ModelEnvironment{desktop.services(), time, time, time, *recorder, "en_US"});
     panes.calendar = LocalCalendar{"en_US", "Europe/Berlin"};
     panes.clock = &time;
+    // The same pictures at every run: a fixed folder instead of the temporary one.
+    panes.dataFolder = "/home/ada/.local/share/Panefit";
+    panes.homeFolder = "/home/ada";
 }
 
 GalleryDesk::~GalleryDesk()
@@ -116,6 +119,10 @@ std::vector<ui::GalleryPage> settingsGalleryPages()
         QStringLiteral("settings-guide-layouts"), SettingsPane::layouts, [](AppModel&) {},
         [](SettingsWindow& window) { window.showHelp(); }));
     for (ui::GalleryPage& page : paneGalleryPages())
+        pages.push_back(std::move(page));
+    for (ui::GalleryPage& page : longNameGalleryPages())
+        pages.push_back(std::move(page));
+    for (ui::GalleryPage& page : emojiGalleryPages())
         pages.push_back(std::move(page));
     return pages;
 }

@@ -45,4 +45,9 @@ ui::GalleryPage settingsWindowPage(const QString& name, SettingsPane pane, std::
 // The General, Redoza Red and About panes in the states people meet.
 std::vector<ui::GalleryPage> paneGalleryPages();
 
+// Names of 5,000 characters in the activity, the layouts list and the steal prompt.
+std::vector<ui::GalleryPage> longNameGalleryPages();
+// Layouts and windows named with emoji.
+std::vector<ui::GalleryPage> emojiGalleryPages();
+
 } // namespace panefit

@@ -10,6 +10,7 @@
 #include "ui/settings/shortcuts/shortcut_row.h"
 #include "ui/settings/view_text.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -45,6 +46,7 @@ ShortcutsPane::ShortcutsPane(SettingsEnvironment& env, QWidget* parent) : QWidge
     m_recordingHint->setObjectName(ui::objectName(view, "hint.recording"));
     m_recordingHint->setFont(ui::Board::caption());
     column->addWidget(m_header);
+    m_chipRow->installEventFilter(this);
 
     m_list = new QScrollArea(this);
     m_list->setObjectName(ui::objectName(view, "list"));
@@ -52,6 +54,7 @@ ShortcutsPane::ShortcutsPane(SettingsEnvironment& env, QWidget* parent) : QWidge
     m_list->setWidgetResizable(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->viewport()->setAutoFillBackground(false);
     auto* cards = new QWidget;
     cards->setAutoFillBackground(false);
@@ -123,6 +126,9 @@ void ShortcutsPane::refreshChips()
         auto* chip = new ui::BoardChip(w.title, w.selected, w.action, m_chipRow);
         chip->setObjectName(ui::objectName(view, "preset." + w.title.toStdString()));
         row->addWidget(chip);
+        // A child added to a row on show would appear only on the next turn, after the header
+        // was placed without it.
+        chip->show();
         m_chips.push_back(chip);
     }
     placeHeader();
@@ -158,6 +164,15 @@ void ShortcutsPane::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeHeader();
+}
+
+bool ShortcutsPane::eventFilter(QObject* watched, QEvent* event)
+{
+    // The header is placed by hand: whenever the chips' row or a hint asks for another size, it
+    // is placed again, or the row would squeeze its chips into the room they had before.
+    if (event->type() == QEvent::LayoutRequest && watched == m_chipRow)
+        placeHeader();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ShortcutsPane::placeHeader()

@@ -13,10 +13,13 @@
 #include "ui/settings/tremor_log/activity_days.h"
 #include "ui/settings/view_text.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace panefit {
 
@@ -26,6 +29,10 @@ constexpr std::string_view view = "tremorLog";
 constexpr double captionSize = 12;
 // Application names come from other programs: a long one is cut rather than widening the page.
 constexpr int widestApp = 200;
+// The same for the display a move went to, after its size.
+constexpr int widestResult = 220;
+// The least room the window's title keeps beside them.
+constexpr int widestWindowFloor = 96;
 
 // A placement's miniature, tinted `muted` at paint time.
 class PlacementMark final : public QWidget {
@@ -153,11 +160,13 @@ QWidget* TremorLogPane::row(const ActivityEntry& entry, QWidget* parent) const
     line->addWidget(title);
     auto* app = new ElidedText(viewText(entry.app), ui::TypeStep::bodyMedium, ui::Ink::fore, widestApp, row);
     app->setObjectName(ui::objectName(view, "app"));
-    app->setFixedWidth(app->sizeHint().width());
+    // Its natural width while the row has room; a narrow card cuts it rather than the result.
     line->addWidget(app);
     auto* window = new ElidedText(viewText(entry.window), ui::TypeStep::caption, ui::Ink::muted, 0, row);
     window->setObjectName(ui::objectName(view, "window"));
     window->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // Long application and display names shrink before the window's title disappears.
+    window->setMinimumWidth(std::min(window->sizeHint().width(), widestWindowFloor));
     line->addWidget(window, 1);
 
     if (entry.isRefusal()) {
@@ -165,8 +174,15 @@ QWidget* TremorLogPane::row(const ActivityEntry& entry, QWidget* parent) const
         refused->setObjectName(ui::objectName(view, "refused"));
         line->addWidget(refused);
     } else {
-        auto* size = new ui::KitLabel(sizeText(entry), ui::TypeStep::monoSmall, ui::Ink::faint, row);
+        // The display's name comes from the desktop and may be of any length: it is cut, never
+        // the size before it, and never so much that the row outgrows its card.
+        const QString text = sizeText(entry);
+        auto* size = new ElidedText(text, ui::TypeStep::monoSmall, ui::Ink::faint, widestResult, row);
         size->setObjectName(ui::objectName(view, "size"));
+        const qsizetype display = text.indexOf(QStringLiteral(" on "));
+        const QFontMetrics metrics(size->font());
+        size->setMinimumWidth(std::min(size->sizeHint().width(),
+                                       metrics.horizontalAdvance(text.left(display + 5) + QChar(0x2026)) + 1));
         line->addWidget(size);
     }
     return row;
