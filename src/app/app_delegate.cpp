@@ -6,7 +6,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
-#include <QSystemTrayIcon>
+#include "app/tray_icon.h"
 #include <QWidget>
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 namespace panefit {
@@ -37,11 +38,22 @@ void QtTaskbarPresence::setShown(bool shown)
 
 bool QtTaskbarPresence::eventFilter(QObject* watched, QEvent* event)
 {
-    // Sent before the window is mapped, so its states go with the mapping.
+    // Twice for each showing: when it is shown (before Qt maps the window), so the states go with
+    // the mapping; and at its first exposure, when the window manager has taken the window and
+    // answers requests for it. A window shown again right after a hide may reach a window manager
+    // still busy forgetting it, which drops what came with the mapping.
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* window = static_cast<QWidget*>(watched);
-        if (isTopLevel(window))
+        if (isTopLevel(window)) {
             applyStates(window);
+            m_awaitingExposure.insert(window->winId());
+        }
+    } else if (event->type() == QEvent::Expose && watched->isWindowType()) {
+        auto* surface = static_cast<QWindow*>(watched);
+        if (surface->isExposed() && m_awaitingExposure.remove(surface->winId())) {
+            if (QWidget* window = QWidget::find(surface->winId()); window && isTopLevel(window))
+                applyStates(window);
+        }
     }
     return false;
 }

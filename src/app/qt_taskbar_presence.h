@@ -9,6 +9,8 @@
 #include "app/taskbar_presence.h"
 
 #include <QObject>
+#include <QSet>
+#include <QWindow>
 
 class QWidget;
 
@@ -29,6 +31,8 @@ private:
     void applyStates(QWidget* window) const;
 
     bool m_shown;
+    // Windows shown and not yet exposed since.
+    QSet<WId> m_awaitingExposure;
 };
 
 } // namespace panefit

@@ -4,11 +4,10 @@
 
 #include "app/qt_taskbar_presence.h"
 #include "e2e/x_session.h"
+#include "qt_loop_wait.h"
 #include "support/temp_home.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 
 #include <gmock/gmock.h>
@@ -61,18 +60,7 @@ protected:
             &std::free);
         return a && a->map_state != XCB_MAP_STATE_UNMAPPED;
     }
-    bool waitFor(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            QEventLoop loop;
-            QTimer::singleShot(20, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return true;
-    }
+    bool waitFor(const std::function<bool()>& done) { return runQtLoopUntil(done); }
 
     testing::TempHome home;
     std::unique_ptr<XSession> session;
