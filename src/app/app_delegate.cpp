@@ -6,7 +6,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
-#include <QSystemTrayIcon>
+#include "app/tray_icon.h"
 #include <QWidget>
 
 #include <algorithm>
@@ -162,6 +162,10 @@ void AppDelegate::installModelCallbacks()
 
 void AppDelegate::carryLoginItemOver()
 {
+    // An entry written by a copy installed elsewhere (or by an older build, which named no path)
+    // would start nothing at the next login.
+    if (const std::optional<std::string> error = m_env.loginItem.followProgram())
+        record("login-item", "could not bring the startup entry up to date: " + *error);
     static const std::string flag = "loginItemCarriedOver";
     if (m_env.preferences.flag(flag))
         return;

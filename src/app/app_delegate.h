@@ -59,11 +59,11 @@
 
 class QMenu;
 class QMenuBar;
-class QSystemTrayIcon;
 
 namespace panefit {
 
 class OnboardingController;
+class TrayIcon;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -167,7 +167,7 @@ public:
     // The raw value of the pane the settings window showed last ("general" until one shows), to
     // reopen it after an update relaunch; closing the window leaves it.
     const std::string& settingsPaneOnShow() const { return m_settingsPaneOnShow; }
-    QSystemTrayIcon* statusItem() const { return m_statusItem; }
+    TrayIcon* statusItem() const { return m_statusItem; }
     // The tray menu with its rows up to date (they are made only when the menu opens or is looked
     // at).
     QMenu* statusMenu();
@@ -255,7 +255,7 @@ private:
     // Field order follows what the launch sequence fills.
     ui::DesktopColorScheme* m_desktopScheme = nullptr;
     std::unique_ptr<ui::AppearanceService> m_appearance;
-    QSystemTrayIcon* m_statusItem = nullptr;
+    TrayIcon* m_statusItem = nullptr;
     // Outlives the menus it draws.
     std::unique_ptr<RowMenuStyle> m_rowMenuStyle;
     std::unique_ptr<RowMenu> m_statusMenu;

@@ -1,5 +1,7 @@
 #include "app/autostart_login_item.h"
 
+#include "updater/install_location.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,26 @@ std::string quotedForExec(const std::string& path)
 AutostartLoginItem::AutostartLoginItem(std::string identifier, std::string executable)
     : m_identifier(std::move(identifier)), m_executable(std::move(executable))
 {
+}
+
+std::filesystem::path AutostartLoginItem::programFor(const std::filesystem::path& running)
+{
+    const InstallLocation copy = InstallLocation::of(running);
+    if (copy.kind != InstallLocation::Kind::perUser)
+        return running;
+    // <prefix>/opt/Panefit is reached through <prefix>/bin/panefit when the install made it.
+    const std::filesystem::path launcher = copy.root.parent_path().parent_path() / "bin" / "panefit";
+    std::error_code ec;
+    if (std::filesystem::equivalent(launcher, copy.currentLink() / "bin" / "panefit", ec))
+        return launcher;
+    return copy.currentLink() / "bin" / "panefit";
+}
+
+std::filesystem::path AutostartLoginItem::installedProgram()
+{
+    std::error_code ec;
+    const std::filesystem::path running = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path("panefit") : programFor(running);
 }
 
 std::filesystem::path AutostartLoginItem::entryPath(const std::string& identifier)
@@ -113,6 +135,20 @@ std::optional<std::string> AutostartLoginItem::registerItem()
         return ec.message();
     }
     return std::nullopt;
+}
+
+std::optional<std::string> AutostartLoginItem::followProgram()
+{
+    if (status() != LoginItemStatus::enabled)
+        return std::nullopt;
+    std::ifstream in(entryPath(m_identifier));
+    const std::string wanted = "Exec=" + quotedForExec(m_executable);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (trimmed(line) == wanted)
+            return std::nullopt;
+    }
+    return registerItem();
 }
 
 std::optional<std::string> AutostartLoginItem::unregisterItem()

@@ -1,5 +1,7 @@
 #include "app/dbus_notifier.h"
 
+#include "app/app_identity.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -29,10 +31,13 @@ void DBusNotifier::post(const std::string& title, const std::string& body)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    const QString appID = QString::fromUtf8(identity::applicationID.data(), qsizetype(identity::applicationID.size()));
+    // The desktop entry lets the desktop group the notification under Panefit and show its name
+    // and icon from there.
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), appID}};
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
-    call << QStringLiteral("Panefit") << 0u << QStringLiteral("com.marrowkit.panefit")
-         << QString::fromStdString(title) << QString::fromStdString(body) << QStringList() << QVariantMap()
-         << -1;
+    call << QStringLiteral("Panefit") << 0u << appID << QString::fromStdString(title) << QString::fromStdString(body)
+         << QStringList() << hints << -1;
     bus.asyncCall(call);
 }
 

@@ -1,5 +1,6 @@
 #include "app/hot_key.h"
 
+#include "app/hot_key_texts.h"
 #include "engine/key_combo.h"
 
 #include <cstdio>
@@ -26,8 +27,8 @@ HotKey::HotKey(HotKeys& hotKeys, std::uint16_t keyCode, std::uint64_t flags, std
         m_status = hotKeyCode::invalid;
     }
     if (!m_registered)
-        std::fprintf(stderr, "Panefit: could not register hotkey (code %u): OSStatus %d\n", unsigned(keyCode),
-                     int(m_status));
+        std::fprintf(stderr, "panefit: could not register hot key (code %u): %s\n", unsigned(keyCode),
+                     hotKeyTexts::statusText(m_status).c_str());
 }
 
 void HotKey::unregister()

@@ -1,5 +1,7 @@
 #include "app/hot_key_texts.h"
 
+#include "platform/hot_keys.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -10,7 +12,22 @@ std::string refusal(const std::string& owner, const KeyCombo& combo, std::int32_
     std::string keys;
     for (const std::string& part : combo.parts())
         keys += part;
-    return owner + " " + keys + " (OSStatus " + std::to_string(status) + ")";
+    return owner + " " + keys + " (status " + std::to_string(status) + ")";
+}
+
+std::string statusText(std::int32_t status)
+{
+    const std::string number = " (status " + std::to_string(status) + ")";
+    switch (status) {
+    case hotKeyCode::exists:
+        return "refused by another program" + number;
+    case hotKeyCode::invalid:
+        return "no such key, or a combination that would take a typing key" + number;
+    case hotKeyCode::failed:
+        return "the desktop could not be asked" + number;
+    default:
+        return "refused" + number;
+    }
 }
 
 std::string registeredDetail(std::size_t count, const std::vector<std::string>& refusals)

@@ -13,8 +13,11 @@
 
 namespace panefit::hotKeyTexts {
 
-// `owner` + " " + the combination's parts joined + " (OSStatus " + status + ")".
+// `owner` + " " + the combination's parts joined + " (status " + status + ")".
 std::string refusal(const std::string& owner, const KeyCombo& combo, std::int32_t status);
+// What a registration's status number means, for a person: "refused by another program (status
+// -9878)", and so on for the other numbers.
+std::string statusText(std::int32_t status);
 // "registered <accepted> of <count>", then "; refused by another program: " and the refusals
 // joined with ", " when there are any.
 std::string registeredDetail(std::size_t count, const std::vector<std::string>& refusals);

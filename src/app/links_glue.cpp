@@ -5,7 +5,7 @@
 
 #include "ui/tray/status_icon.h"
 
-#include <QSystemTrayIcon>
+#include "app/tray_icon.h"
 
 #include <cstdio>
 
@@ -55,7 +55,7 @@ void AppDelegate::applyCommandLineOptions()
         .popMenu =
             [this] {
                 if (m_statusItem)
-                    emit m_statusItem->activated(QSystemTrayIcon::Trigger);
+                    emit m_statusItem->activated();
             },
         .checkForUpdates =
             [this] {

@@ -236,7 +236,7 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
 
     const Settings stored = SettingsStore(dataFolder, time).load();
     QtTaskbarPresence taskbar(stored.showInDock);
-    AutostartLoginItem loginItem(identifier, "panefit");
+    AutostartLoginItem loginItem(identifier, AutostartLoginItem::installedProgram().string());
     DBusNotifier notifier;
     // On a Wayland session without the KWin backend only X11 programs' windows can be reached:
     // say so once, where people look, rather than leave placements silently doing nothing.

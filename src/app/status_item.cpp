@@ -4,6 +4,7 @@
 // Panefit runs on, and starting it again opens the settings window.
 
 #include "app/app_delegate.h"
+#include "app/tray_icon.h"
 
 #include "ui/kit/menu_header.h"
 #include "ui/kit/placement_icon.h"
@@ -17,7 +18,6 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QSystemTrayIcon>
 
 namespace panefit {
 
@@ -37,17 +37,12 @@ void AppDelegate::buildStatusItem()
     m_statusMenu->setKeyboardMap(m_env.keyboardMap);
     connect(m_statusMenu.get(), &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(); });
 
-    m_statusItem = new QSystemTrayIcon(statusIcon::trayIcon(glyphColour(), false), this);
-    m_statusItem->setToolTip(QStringLiteral("Panefit"));
+    m_statusItem = new TrayIcon(statusIcon::trayIcon(glyphColour(), false), QStringLiteral("Panefit"),
+                                [this](const std::string& line) { record("tray", line); }, this);
     // What the icon shows now, so the first refresh does not draw the same glyph again.
     m_statusAttention = false;
     m_statusGlyphColour = glyphColour();
-    connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
-            m_statusMenu->popup(QCursor::pos());
-    });
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        record("tray", "no system tray; starting Panefit again opens the settings window");
+    connect(m_statusItem, &TrayIcon::activated, this, [this] { m_statusMenu->popup(QCursor::pos()); });
     fillStatusMenu();
 }
 

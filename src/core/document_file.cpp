@@ -26,9 +26,14 @@ DocumentFile::DocumentFile(std::filesystem::path url, Clock& clock, std::string 
 DocumentFile::Contents DocumentFile::read() const
 {
     Contents contents;
-    FileRead file = fileIO::readAll(m_url);
+    FileRead file = fileIO::readAll(m_url, sizeLimit);
     if (file.status == FileRead::Status::missing)
         return contents;
+    if (file.status == FileRead::Status::tooLarge) {
+        contents.damaged = true;
+        contents.tooLarge = true;
+        return contents;
+    }
     if (file.status == FileRead::Status::failed) {
         contents.damaged = true;
         contents.error = file.error;
@@ -50,8 +55,12 @@ std::optional<StoreProblem> DocumentFile::finishLoad(const Contents& contents, b
     // runs (this one's recorder thread among them) stay.
     fileIO::removeAbandonedTemporaries(m_url.parent_path());
     std::optional<StoreProblem> problem;
-    if (contents.damaged && keepCopy)
-        problem = StoreProblem::keep(m_url, m_clock->now(), m_timeZone);
+    if (contents.damaged && keepCopy) {
+        problem = contents.tooLarge ? StoreProblem::setAside(m_url, m_clock->now(), m_timeZone)
+                                    : StoreProblem::keep(m_url, m_clock->now(), m_timeZone);
+        if (!problem->kept && !contents.error.empty())
+            problem->notKeptBecause = "it could not be read (" + contents.error + ")";
+    }
 
     m_protectedBecause.clear();
     if (!contents.damaged || (problem && problem->kept))

@@ -28,7 +28,14 @@ public:
         bool damaged = false;
         // Why the file could not be read, when it could not.
         std::string error;
+        // The file is larger than a document may be, and none of it was read.
+        bool tooLarge = false;
     };
+
+    // The largest document read. Panefit's own documents stay far below it (hundreds of layouts
+    // take a few hundred KiB); a larger file is damaged, and reading it whole would cost its size
+    // several times over in memory before the program could start.
+    static constexpr std::uintmax_t sizeLimit = 16 * 1024 * 1024;
 
     // `clock` and `timeZone` (an IANA id, empty for the system's) stamp copies set aside. Keeps a
     // reference to the clock.
@@ -40,7 +47,8 @@ public:
     // A missing file (or a path through a file) gives no JSON and no damage.
     Contents read() const;
     // Ends a load; the store marks `contents` damaged when its own decoding needed repairs. With
-    // `keepCopy`, a damaged file is copied aside and the problem returned for the user. From here
+    // `keepCopy`, a damaged file is copied aside (one too large is moved aside, not copied) and
+    // the problem returned for the user. From here
     // on the file may be replaced only when it was sound or a copy of it exists. Also clears the
     // folder of temporary files that interrupted writes left behind.
     std::optional<StoreProblem> finishLoad(const Contents& contents, bool keepCopy);

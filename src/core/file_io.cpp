@@ -171,7 +171,7 @@ FileRead readLastLines(const std::filesystem::path& path, std::size_t lines)
     return result;
 }
 
-FileRead readAll(const std::filesystem::path& path)
+FileRead readAll(const std::filesystem::path& path, std::uintmax_t limit)
 {
     FileRead result;
     struct stat st {};
@@ -179,10 +179,19 @@ FileRead readAll(const std::filesystem::path& path)
     if (!opened)
         return result;
     Descriptor fd(*opened);
+    auto tooLarge = [&result] {
+        result.status = FileRead::Status::tooLarge;
+        result.bytes = std::string();
+        return result;
+    };
+    if (static_cast<std::uintmax_t>(st.st_size) > limit)
+        return tooLarge();
     if (st.st_size > 0)
         result.bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
+        if (result.bytes.size() > limit)
+            return tooLarge();
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
@@ -389,13 +398,37 @@ std::optional<FileError> copyFile(const std::filesystem::path& from, const std::
 
 bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b)
 {
-    std::error_code ec;
-    if (std::filesystem::file_size(a, ec) != std::filesystem::file_size(b, ec) || ec)
+    FileRead ignored;
+    struct stat first {}, second {};
+    auto openedA = openForReading(a, ignored, first);
+    if (!openedA)
         return false;
-    FileRead first = readAll(a);
-    FileRead second = readAll(b);
-    return first.status == FileRead::Status::ok && second.status == FileRead::Status::ok
-        && first.bytes == second.bytes;
+    Descriptor fdA(*openedA);
+    auto openedB = openForReading(b, ignored, second);
+    if (!openedB)
+        return false;
+    Descriptor fdB(*openedB);
+    if (first.st_size != second.st_size)
+        return false;
+    std::string blockA(65536, '\0'), blockB(65536, '\0');
+    for (off_t at = 0; at < first.st_size;) {
+        const auto length = static_cast<std::size_t>(std::min<off_t>(off_t{65536}, first.st_size - at));
+        // A file cut short under us reads as line breaks: a shorter file then compares unequal.
+        if (!readAt(fdA.get(), blockA.data(), length, at) || !readAt(fdB.get(), blockB.data(), length, at))
+            return false;
+        if (std::string_view(blockA).substr(0, length) != std::string_view(blockB).substr(0, length))
+            return false;
+        at += static_cast<off_t>(length);
+    }
+    return true;
+}
+
+std::optional<FileError> moveAside(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (int error = placeWithoutReplacing(from, to))
+        return failure("Could not move " + from.filename().string() + " aside", error);
+    syncFolder(to.parent_path());
+    return std::nullopt;
 }
 
 namespace {

@@ -5,7 +5,9 @@
 // line to a log. Failures come back as values with a sentence the user can read.
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,8 @@ struct FileRead {
         // Something is there but could not be read: permissions, an I/O error, a folder or
         // anything else that is not a regular file.
         failed,
+        // A regular file larger than the reader's limit; nothing of it was read.
+        tooLarge,
     };
     Status status = Status::missing;
     std::string bytes;
@@ -37,7 +41,10 @@ struct FileRead {
 
 namespace fileIO {
 
-FileRead readAll(const std::filesystem::path& path);
+// Reads a whole regular file of at most `limit` bytes; a larger one (also one that grows past the
+// limit while it is read) comes back as tooLarge with no bytes, so a huge file costs no memory.
+FileRead readAll(const std::filesystem::path& path,
+                 std::uintmax_t limit = std::numeric_limits<std::uintmax_t>::max());
 
 // The last `lines` lines of a log (lines between "\n" bytes; empty ones do not count), read
 // backwards from the end in blocks, so the cost follows what is asked for, not the file's length.
@@ -72,8 +79,13 @@ std::optional<FileError> appendLine(const std::filesystem::path& path, std::stri
 std::optional<FileError> copyFile(const std::filesystem::path& from, const std::filesystem::path& to,
                                   const BeforeReplace& beforePlaced = {});
 
-// Whether the two paths hold regular files with the same bytes.
+// Whether the two paths hold regular files with the same bytes; compared block by block, so
+// memory does not follow the files' size.
 bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Gives `from` the name `to` in the same folder unless something already has that name; `from`
+// itself is moved, never copied.
+std::optional<FileError> moveAside(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Removes the temporary files that writes into `folder` left behind when their process ended
 // before the rename (".<name>.tmp-<pid>-<n>"): those whose process no longer runs, or runs but

@@ -32,7 +32,7 @@ std::string_view title(Appearance a)
 {
     switch (a) {
     case Appearance::matchMac:
-        return "Match Mac";
+        return "Match System";
     case Appearance::light:
         return "Light";
     case Appearance::dark:

@@ -26,7 +26,7 @@ namespace appearance {
 std::span<const Appearance> allCases();
 // "matchMac", "light", "dark": the stored form.
 std::string_view rawValue(Appearance a);
-// "Match Mac", "Light", "Dark".
+// "Match System", "Light", "Dark".
 std::string_view title(Appearance a);
 std::optional<Appearance> fromRawValue(std::string_view raw);
 } // namespace appearance

@@ -4,8 +4,11 @@
 
 namespace panefit {
 
-StoreProblem StoreProblem::keep(const std::filesystem::path& document, WallTime now, const std::string& timeZone,
-                                const fileIO::BeforeReplace& beforeCopyPlaced)
+namespace {
+
+// Puts the document under the first free copy name, through `place` (a copy or a move).
+StoreProblem keepAs(const std::filesystem::path& document, WallTime now, const std::string& timeZone,
+                    const std::function<std::optional<FileError>(const std::filesystem::path&)>& place)
 {
     StoreProblem problem;
     problem.file = document.filename().string();
@@ -24,14 +27,35 @@ StoreProblem StoreProblem::keep(const std::filesystem::path& document, WallTime 
             }
             continue;
         }
-        if (!fileIO::copyFile(document, copy, beforeCopyPlaced))
+        const std::optional<FileError> failed = place(copy);
+        if (!failed) {
             problem.kept = copy;
+            return problem;
+        }
         // Another copy may have taken the name between the look and the copy.
-        else if (std::filesystem::exists(std::filesystem::symlink_status(copy, ec)))
+        if (std::filesystem::exists(std::filesystem::symlink_status(copy, ec)))
             continue;
+        problem.notKeptBecause = failed->description;
         return problem;
     }
+    problem.notKeptBecause = "every name for a copy is taken";
     return problem;
+}
+
+} // namespace
+
+StoreProblem StoreProblem::keep(const std::filesystem::path& document, WallTime now, const std::string& timeZone,
+                                const fileIO::BeforeReplace& beforeCopyPlaced)
+{
+    return keepAs(document, now, timeZone, [&](const std::filesystem::path& copy) {
+        return fileIO::copyFile(document, copy, beforeCopyPlaced);
+    });
+}
+
+StoreProblem StoreProblem::setAside(const std::filesystem::path& document, WallTime now, const std::string& timeZone)
+{
+    return keepAs(document, now, timeZone,
+                  [&](const std::filesystem::path& copy) { return fileIO::moveAside(document, copy); });
 }
 
 } // namespace panefit

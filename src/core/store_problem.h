@@ -17,6 +17,8 @@ struct StoreProblem {
     std::string file;
     // Where the copy lies; nothing when no copy could be made.
     std::optional<std::filesystem::path> kept;
+    // Why nothing was kept, in words for the diagnostics log; empty when `kept` is set.
+    std::string notKeptBecause;
 
     // Copies `document` beside itself as its name + ".unreadable-" + the local time stamp of
     // `now` in `timeZone` (empty: the system's zone). A copy of that name already there is
@@ -27,6 +29,9 @@ struct StoreProblem {
     // as a crash would.
     static StoreProblem keep(const std::filesystem::path& document, WallTime now, const std::string& timeZone,
                              const fileIO::BeforeReplace& beforeCopyPlaced = {});
+    // As keep(), but moves the document itself to the first free name instead of copying it: for
+    // a document too large to read, whose copy would cost as much disk again.
+    static StoreProblem setAside(const std::filesystem::path& document, WallTime now, const std::string& timeZone);
 
     friend bool operator==(const StoreProblem&, const StoreProblem&) = default;
 };

@@ -101,8 +101,10 @@ AppModel::AppModel(SettingsStore store, LayoutStore layoutStore, ActivityLog act
     for (const auto& problem : {settings.problem, layouts.problem}) {
         if (!problem)
             continue;
-        const std::string kept = problem->kept ? fileName(*problem->kept) : "nothing";
-        record("settings-unreadable", problem->file + " kept as " + kept);
+        const std::string kept = problem->kept ? fileName(*problem->kept) : std::string();
+        record("settings-unreadable", problem->kept
+                   ? problem->file + " kept as " + kept
+                   : problem->file + " left where it is, without a copy: " + problem->notKeptBecause);
         const std::string subject = problem->file == "layouts.json" ? "some of your layouts" : "some of your settings";
         std::string text = "Panefit could not read " + subject + " in " + problem->file
             + ", so it used defaults for them.";
@@ -113,7 +115,13 @@ AppModel::AppModel(SettingsStore store, LayoutStore layoutStore, ActivityLog act
     }
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel()
+{
+    // The applies still waiting go first, while everything they hold exists; the expired lifetime
+    // keeps them from announcing their end to observers that may be gone already.
+    m_lifetime.reset();
+    m_applies.cancelAll();
+}
 
 void AppModel::record(const std::string& kind, const std::string& detail) { m_env.recorder.record(kind, detail); }
 
@@ -572,7 +580,7 @@ Task<void> AppModel::apply(Uuid layoutID, bool unattended)
 
 void AppModel::startApply(const Uuid& layoutID, bool unattended, std::function<void()> done)
 {
-    spawn(m_env.scheduler, apply(layoutID, unattended), [done = std::move(done)] { call(done); });
+    m_applies.spawn(apply(layoutID, unattended), [done = std::move(done)] { call(done); });
 }
 
 void AppModel::finishApply(const WindowLayout& layout, std::vector<PaneResult> results)

@@ -370,6 +370,9 @@ private:
     std::set<Document> m_unsaved;
     // Expires with the model, so a refresh still waiting after a quit does nothing then.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+    // The applies under way. They use the model, its layout engine and the callbacks installed on
+    // it, so they end with the model: one waiting for a window when the model goes never resumes.
+    SpawnGroup m_applies{m_env.scheduler};
 };
 
 } // namespace panefit

@@ -160,7 +160,7 @@ void UpdaterDelegate::didFinishUpdateCycle(const std::optional<UpdateError>& err
     });
     if (error && error->code != UpdateError::noUpdate)
         m_recorder.record(failure ? "update-check-failed" : "update-cycle-ended",
-                          "Sparkle error " + std::to_string(error->code));
+                          "update error " + std::to_string(error->code));
     if (onCycleFinished)
         onCycleFinished(error);
 }

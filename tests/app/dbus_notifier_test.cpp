@@ -1,6 +1,9 @@
 #include "app/dbus_notifier.h"
 
+#include "app/app_identity.h"
+
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -22,10 +25,12 @@ namespace {
 class SilentService final : public QDBusVirtualObject {
 public:
     QStringList calls;
+    QList<QDBusMessage> messages;
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
     {
         calls << message.member();
+        messages << message;
         return true; // handled; no reply is ever sent
     }
 };
@@ -56,6 +61,14 @@ TEST(DBusNotifierTest, AServiceThatNeverAnswersDelaysNothing)
     while (service.calls.size() < 2 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(service.calls, (QStringList{"GetCapabilities", "Notify"}));
+    // The notification names Panefit's desktop entry (its application id), as icon and as hint.
+    ASSERT_EQ(service.messages.size(), 2);
+    const QList<QVariant> notify = service.messages[1].arguments();
+    ASSERT_EQ(notify.size(), 8);
+    const QString appID = QString::fromUtf8(identity::applicationID.data(), qsizetype(identity::applicationID.size()));
+    EXPECT_EQ(notify[2].toString(), appID);
+    const QVariantMap hints = qdbus_cast<QVariantMap>(notify[6]);
+    EXPECT_EQ(hints.value("desktop-entry").toString(), appID);
     serviceSide.unregisterObject("/org/freedesktop/Notifications");
     QDBusConnection::disconnectFromBus("silent");
 }

@@ -81,6 +81,55 @@ TEST_F(AutostartTest, AnEntrySwitchedOffIsNotEnabled)
     }
 }
 
+TEST_F(AutostartTest, TheEntryStartsTheInstalledProgramByItsStablePath)
+{
+    // A per-user copy runs from a version folder an update removes; a login starts its launcher.
+    const std::filesystem::path root = home.path() / ".local/opt/Panefit";
+    std::filesystem::create_directories(root / "versions/7/bin");
+    std::ofstream(root / "install.json") << R"({"kind": "per-user"})";
+    std::ofstream(root / "versions/7/bin/panefit") << "";
+    std::filesystem::create_directory_symlink("versions/7", root / "current");
+    const std::filesystem::path running = root / "versions/7/bin/panefit";
+    EXPECT_EQ(AutostartLoginItem::programFor(running), root / "current/bin/panefit") << "no launcher yet";
+    std::filesystem::create_directories(home.path() / ".local/bin");
+    std::filesystem::create_symlink("../opt/Panefit/current/bin/panefit", home.path() / ".local/bin/panefit");
+    EXPECT_EQ(AutostartLoginItem::programFor(running), home.path() / ".local/bin/panefit");
+    // The package's program and a build folder's are started where they are.
+    EXPECT_EQ(AutostartLoginItem::programFor("/usr/bin/panefit"), "/usr/bin/panefit");
+    EXPECT_EQ(AutostartLoginItem::programFor("/home/ada/src/build/src/app/panefit"),
+              "/home/ada/src/build/src/app/panefit");
+    EXPECT_TRUE(AutostartLoginItem::installedProgram().is_absolute());
+}
+
+TEST_F(AutostartTest, AnEnabledEntryThatStartsAnotherPathIsRewritten)
+{
+    auto text = [&] {
+        std::ifstream in(entry);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // Written by an older build (no path) or by a copy installed elsewhere.
+    for (const std::string exec : {"panefit", "\"/usr/bin/panefit\""}) {
+        SCOPED_TRACE(exec);
+        std::filesystem::create_directories(entry.parent_path());
+        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nExec=" << exec << "\n";
+        EXPECT_EQ(item.followProgram(), std::nullopt);
+        EXPECT_NE(text().find("Exec=\"/opt/Pane fit/bin/panefit\"\n"), std::string::npos) << text();
+        EXPECT_EQ(item.status(), LoginItemStatus::enabled);
+    }
+    // One already right is not written again; one the user switched off is left to them.
+    const auto written = std::filesystem::last_write_time(entry);
+    std::filesystem::last_write_time(entry, written - std::chrono::hours(1));
+    EXPECT_EQ(item.followProgram(), std::nullopt);
+    EXPECT_EQ(std::filesystem::last_write_time(entry), written - std::chrono::hours(1));
+    writeEntry("Hidden=true\n");
+    EXPECT_EQ(item.followProgram(), std::nullopt);
+    EXPECT_NE(text().find("Exec=panefit\n"), std::string::npos);
+    // No entry: nothing is made.
+    std::filesystem::remove(entry);
+    EXPECT_EQ(item.followProgram(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
 TEST_F(AutostartTest, AFolderThatCannotBeMadeIsReported)
 {
     // A file where the config folder should be: no write can succeed, even as root.

@@ -13,6 +13,8 @@ namespace panefit::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
@@ -63,16 +65,22 @@ TEST_F(HotKeysTest, RefusalsAreReportedThreeWays)
     const WindowLayout desk = sampleLayout("Desk", KeyCombo(2, ctrl | cmd));
     hotKeys.refuse(2, ctrl | cmd);
     hotKeys.refuse(124, ctrl | opt | cmd);
+    ::testing::internal::CaptureStderr();
     launchWith({{Placement::leftHalf, KeyCombo(123, ctrl | opt | cmd)},
                 {Placement::rightHalf, KeyCombo(124, ctrl | opt | cmd)},
                 // Hand-edited: no modifier, and Shift alone, would take typing keys everywhere.
                 {Placement::center, KeyCombo::raw(8, 0)},
                 {Placement::maximize, KeyCombo::raw(46, shift)}},
                {desk});
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+    // Said to a person in the terminal, in the desktop's words.
+    EXPECT_THAT(stderrText, HasSubstr("panefit: could not register hot key (code 124): refused by another program "
+                                      "(status -9878)\n"));
+    EXPECT_THAT(stderrText, Not(HasSubstr("OSStatus")));
     EXPECT_THAT(events("hotkeys"),
-                ElementsAre("registered 1 of 5; refused by another program: center C (OSStatus -9879), "
-                            "maximize \u21E7M (OSStatus -9879), rightHalf \u2303\u2325\u2318\u2192 (OSStatus -9878), "
-                            "layout Desk \u2303\u2318D (OSStatus -9878)"));
+                ElementsAre("registered 1 of 5; refused by another program: center C (status -9879), "
+                            "maximize \u21E7M (status -9879), rightHalf \u2303\u2325\u2318\u2192 (status -9878), "
+                            "layout Desk \u2303\u2318D (status -9878)"));
     EXPECT_THAT(appModel().unregistered(),
                 UnorderedElementsAre(ShortcutOwner::placement(Placement::center),
                                      ShortcutOwner::placement(Placement::maximize),

@@ -204,6 +204,40 @@ TEST_F(LaunchTest, LinksAndReopenBeforeLaunchWaitForIt)
     EXPECT_THAT(events("link"), Contains("panefit://settings/about"));
 }
 
+TEST_F(LaunchTest, AnApplyStillWaitingWhenTheDelegateGoesGoesWithIt)
+{
+    // One application never shows a window, so the apply waits on; the other's window comes
+    // only after the delegate is gone, where placing it would call the delegate's placed-window
+    // sink. Run under the address sanitizer, the wrong lifetime shows as a use after free.
+    standardDesk();
+    desktop.installApplication({.bundleID = "org.example.Never", .name = "Never", .windowDelay = std::nullopt});
+    desktop.installApplication({.bundleID = "org.example.Late",
+                                .name = "Late",
+                                .windowDelay = std::chrono::seconds(7),
+                                .windows = {sim::WindowSpec{.title = "Late", .frame = {0, 40, 300, 400}}}});
+    WindowLayout waiting = sampleLayout("Waits");
+    waiting.panes = {Pane::fresh(0, UnitRect{0, 0, 0.5, 1}, ids()), Pane::fresh(0, UnitRect{0.5, 0, 0.5, 1}, ids())};
+    waiting.panes[0].app = AppRef{"org.example.Never", "Never"};
+    waiting.panes[1].app = AppRef{"org.example.Late", "Late"};
+    writeSettings(finishedOnboarding());
+    writeLayouts({waiting});
+    launch();
+    appModel().startApply(waiting.id, false);
+    time.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(appModel().isApplying(waiting.id));
+    forget();
+
+    delegate.reset();
+    time.advance(std::chrono::seconds(60));
+    // Nothing of the apply ran on: no window moved, no line about it.
+    EXPECT_THAT(events("layout"), IsEmpty());
+    const std::vector<RunningApp> late = desktop.runningApplications("org.example.Late");
+    ASSERT_EQ(late.size(), 1u);
+    const auto windows = desktop.windowsOf(late[0].pid);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(desktop.frameOf(windows[0]), (Rect{0, 40, 300, 400}));
+}
+
 TEST_F(LaunchTest, HousekeepingEvery600Seconds)
 {
     standardDesk();

@@ -12,7 +12,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QSignalSpy>
-#include <QSystemTrayIcon>
+#include "app/tray_icon.h"
 #include <QTest>
 
 namespace panefit::testing {
@@ -98,7 +98,7 @@ protected:
     QMenu& open()
     {
         QMenu& m = *delegate->statusMenu();
-        emit delegate->statusItem()->activated(QSystemTrayIcon::Trigger);
+        emit delegate->statusItem()->activated();
         EXPECT_TRUE(m.isVisible());
         return m;
     }

@@ -109,7 +109,7 @@ TEST_F(UpdaterGlueTest, ACheckRefusedAsBusyStillClearsChecking)
     recorder.waitUntilWritten();
     bool refused = false;
     for (const auto& e : recorder.ledger())
-        refused = refused || (e.kind == "update-cycle-ended" && e.detail == "Sparkle error 4003");
+        refused = refused || (e.kind == "update-cycle-ended" && e.detail == "update error 4003");
     EXPECT_TRUE(refused);
 }
 

@@ -1,7 +1,8 @@
 // A StatusNotifier host for tests, on the session bus named by DBUS_SESSION_BUS_ADDRESS: it owns
 // org.kde.StatusNotifierWatcher, says a host is registered, and when an item registers it reports
 // what the item exports and then clicks it as a panel would: ContextMenu(x, y) or Activate(x, y),
-// as the first argument says. Everything it learns goes to stdout, one line each:
+// as the first argument says. With "silent" it owns the name and takes every call without ever
+// answering, as a hung panel does. Everything it learns goes to stdout, one line each:
 //   registered <service>
 //   menu-property <the item's Menu property, or "-">
 //   nodes <the object paths under the item's root, space separated>
@@ -14,6 +15,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QTimer>
 
 #include <cstdio>
@@ -98,6 +100,17 @@ private:
     QStringList m_items;
 };
 
+// Takes every call and never answers: a caller that waits for the reply waits for its time limit.
+class SilentWatcher final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        say(QStringLiteral("unanswered ") + message.member());
+        return true;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,6 +122,16 @@ int main(int argc, char** argv)
     if (!bus.isConnected()) {
         say(QStringLiteral("error no session bus"));
         return 1;
+    }
+    if (g_click == QStringLiteral("silent")) {
+        SilentWatcher silent;
+        if (!bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &silent) ||
+            !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+            say(QStringLiteral("error cannot own the watcher name"));
+            return 1;
+        }
+        say(QStringLiteral("ready"));
+        return app.exec();
     }
     Watcher watcher;
     if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,

@@ -10,6 +10,8 @@
 
 #include <poll.h>
 
+#include <csignal>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -332,6 +334,42 @@ TEST_F(TrayTest, AStatusNotifierHostsActivatePopsTheMenuToo)
     ASSERT_TRUE(probe->waitUntil([&] { return text("watcher").find("called Activate") != std::string::npos; }, 20s))
         << text("watcher");
     EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s)) << "no menu on Activate";
+}
+
+TEST_F(TrayTest, AStatusNotifierWatcherThatNeverAnswersHoldsNothingUp)
+{
+    // A hung panel: it owns the watcher's name and answers no call.
+    startBus();
+    session->spawn({FAKE_SNI_WATCHER, "silent"}, "watcher");
+    ASSERT_TRUE(probe->waitUntil([&] { return text("watcher").find("ready") != std::string::npos; }, 10s));
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = startPanefit();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "the launch waited for the watcher";
+
+    // The running copy's loop is free: a second start is answered at once.
+    std::map<std::string, std::string> env = environment();
+    env["DBUS_SESSION_BUS_ADDRESS"] = busAddress;
+    const pid_t second = panefit->start({}, env);
+    EXPECT_EQ(panefit->waitForExit(second, 5s), 0) << panefit->output(second);
+    // The registration's time limit passes, and Panefit says so and runs on.
+    EXPECT_TRUE(waitForDiagnostic(dataFolder, "tray: the StatusNotifier watcher did not take the icon", 10s))
+        << text("watcher");
+    EXPECT_TRUE(panefit->running(pid));
+    panefit->signal(pid, SIGTERM);
+    EXPECT_EQ(panefit->waitForExit(pid, 5s), 0);
+}
+
+TEST_F(TrayTest, AStatusNotifierWatcherThatStartsAfterPanefitGetsTheIcon)
+{
+    startBus();
+    const pid_t pid = startPanefit();
+    EXPECT_TRUE(waitForDiagnostic(dataFolder, "tray: no system tray", 10s));
+    session->spawn({FAKE_SNI_WATCHER, "ContextMenu"}, "watcher");
+    ASSERT_TRUE(probe->waitUntil([&] { return text("watcher").find("called ContextMenu") != std::string::npos; }, 20s))
+        << text("watcher") << panefit->output(pid);
+    EXPECT_THAT(text("watcher"), HasSubstr("menu-property /NO_DBUSMENU\n"));
+    EXPECT_TRUE(probe->waitUntil([&] { return shown().popups == 1; }, 10s)) << "no menu on ContextMenu";
+    EXPECT_TRUE(waitForDiagnostic(dataFolder, "tray: icon registered with the StatusNotifier watcher", 5s));
 }
 
 TEST_F(TrayTest, WithoutAnyTrayPanefitSaysSoAndRunsOn)

@@ -204,7 +204,7 @@ TEST(Settings, NumbersThatAreNotFiniteCannotBeWritten)
 
 TEST(Appearance, RawValuesAndTitles)
 {
-    EXPECT_EQ(appearance::title(Appearance::matchMac), "Match Mac");
+    EXPECT_EQ(appearance::title(Appearance::matchMac), "Match System");
     for (Appearance a : appearance::allCases())
         EXPECT_EQ(appearance::fromRawValue(appearance::rawValue(a)), a);
     EXPECT_EQ(appearance::fromRawValue("Dark"), std::nullopt);

@@ -167,6 +167,33 @@ TEST_F(StoresTest, DamagedDocumentsAreCopiedAsideAndKept)
     }
 }
 
+TEST_F(StoresTest, ADocumentOverTheSizeLimitIsMovedAsideUnreadAndDefaultsUsed)
+{
+    // Sparse files: their size costs no disk, and reading them whole would cost it in memory.
+    for (const char* file : {"settings.json", "layouts.json"}) {
+        SCOPED_TRACE(file);
+        std::filesystem::remove_all(folder);
+        writeText(folder / file, "[");
+        std::filesystem::resize_file(folder / file, DocumentFile::sizeLimit + 1);
+        SettingsStore settings = settingsStore();
+        LayoutStore layouts = layoutStore();
+        SettingsLoad s = settings.loadKeepingUnreadable();
+        LayoutsLoad l = layouts.loadKeepingUnreadable();
+        EXPECT_EQ(s.settings, Settings{});
+        EXPECT_TRUE(l.layouts.empty());
+
+        const std::optional<StoreProblem>& problem = std::string(file) == "settings.json" ? s.problem : l.problem;
+        const std::filesystem::path aside = folder / (std::string(file) + ".unreadable-" + kStamp);
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->kept, aside);
+        // Moved, not copied: the document's name is free and the file aside is the whole of it.
+        EXPECT_EQ(filesIn(folder), std::vector<std::string>{aside.filename().string()});
+        EXPECT_EQ(std::filesystem::file_size(aside), DocumentFile::sizeLimit + 1);
+        EXPECT_EQ(settings.save(s.settings), std::nullopt);
+        EXPECT_EQ(layouts.save(l.layouts), std::nullopt);
+    }
+}
+
 TEST_F(StoresTest, TwoLoadsWithinASecondShareOneCopy)
 {
     writeText(folder / "settings.json", "[]");

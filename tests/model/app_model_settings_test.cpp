@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 namespace panefit::testing {
 namespace {
 
@@ -48,16 +50,28 @@ TEST_F(ModelSettings, UnreadableFilesAreKeptAsideAndReportedSettingsFirst)
 
 TEST_F(ModelSettings, AProblemWithoutACopyGetsTheShortTextAndRevealsTheFolder)
 {
-    // A folder where the document should be: it exists, cannot be read, and cannot be copied.
-    std::filesystem::create_directories(dataFolder / "settings.json");
-    makeModel();
+    // Something where the document should be that exists, cannot be read, and cannot be copied;
+    // the diagnostics say what became of it.
+    const std::pair<std::function<void(const std::filesystem::path&)>, std::string> cases[] = {
+        {[](const std::filesystem::path& p) { std::filesystem::create_directories(p); }, "Is a directory"},
+        {[](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+    };
+    for (const auto& [make, reason] : cases) {
+        SCOPED_TRACE(reason);
+        std::filesystem::create_directories(dataFolder);
+        std::filesystem::remove_all(dataFolder / "settings.json");
+        make(dataFolder / "settings.json");
+        forget();
+        makeModel();
 
-    ASSERT_EQ(model->notices().size(), 1u);
-    EXPECT_EQ(model->notices()[0],
-              (Notice{"unreadable-settings.json",
-                      "Panefit could not read some of your settings in settings.json, so it used defaults for them.",
-                      dataFolder}));
-    EXPECT_EQ(events(), Strings{"settings-unreadable: settings.json kept as nothing"});
+        ASSERT_EQ(model->notices().size(), 1u);
+        EXPECT_EQ(model->notices()[0],
+                  (Notice{"unreadable-settings.json",
+                          "Panefit could not read some of your settings in settings.json, so it used defaults for them.",
+                          dataFolder}));
+        EXPECT_EQ(events(), Strings{"settings-unreadable: settings.json left where it is, without a copy: it could not "
+                                    "be read (" + reason + ")"});
+    }
 }
 
 TEST_F(ModelSettings, ReadableFilesLoadQuietly)

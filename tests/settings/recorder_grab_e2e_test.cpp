@@ -2,6 +2,7 @@
 // grabbed reach it; after a record, a cancel or the window's close the grab is gone.
 
 #include "e2e/x_session.h"
+#include "qt_loop_wait.h"
 #include "platform/sim/virtual_time.h"
 #include "platform/x11/desktop.h"
 #include "support/temp_home.h"
@@ -105,17 +106,7 @@ protected:
     // Runs Qt's loop until `done` holds or `limit` passes.
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            // A loop that blocks, as the program's does: Qt sends its buffered requests (the
-            // grab's release among them) only before it waits.
-            QEventLoop loop;
-            QTimer::singleShot(20, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return true;
+        return runQtLoopUntil(done, limit);
     }
 
     // A window manager has announced itself on the root window.

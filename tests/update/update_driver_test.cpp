@@ -2,10 +2,16 @@
 
 #include "update_fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace panefit::testing {
 namespace {
@@ -245,8 +251,20 @@ TEST_F(UpdateDriverTest, PreviewShowsAStageWithoutAnEngine)
     EXPECT_EQ(session().notesURL(), "https://panefit.marrowkit.com/release-notes/Panefit-1.4.html");
     EXPECT_TRUE(visible());
 
-    driver.preview("found", "/nonexistent/notes.html", "1.4"); // an unreadable file keeps the notes
-    EXPECT_EQ(session().notes().size(), 1u);
+    // Files that cannot be notes keep the notes, and none of them holds the preview up: a pipe
+    // with no writer (which a blocking open waits on for good), a folder, a page over the cap.
+    const QString pipe = notes.filePath("pipe"), folder = notes.filePath("folder"), large = notes.filePath("large");
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(QFile::copy(page, large));
+    ASSERT_TRUE(QFile::resize(large, qint64(ReleaseNotes::maximumPageBytes) + 1));
+    for (const QString& path : {QStringLiteral("/nonexistent/notes.html"), pipe, folder, large}) {
+        SCOPED_TRACE(path.toStdString());
+        ::alarm(10); // a preview that hangs ends the test with SIGALRM
+        driver.preview("found", path.toStdString(), "1.4");
+        ::alarm(0);
+        EXPECT_EQ(session().notes().size(), 1u);
+    }
     session().onInstall();
     EXPECT_EQ(session().kind(), Kind::downloading);
     EXPECT_TRUE(engine.empty());

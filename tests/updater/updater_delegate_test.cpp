@@ -100,10 +100,10 @@ TEST_F(UpdaterDelegateTest, CycleEndsByCode)
     const std::vector<Row> rows = {
         {std::nullopt, false, std::nullopt},
         {UpdateError::noUpdate, false, std::nullopt},
-        {UpdateError::feedUnreadable, true, std::pair<std::string, std::string>{"update-check-failed", "Sparkle error 1000"}},
-        {UpdateError::feedNotLoaded, true, std::pair<std::string, std::string>{"update-check-failed", "Sparkle error 1002"}},
-        {UpdateError::busy, false, std::pair<std::string, std::string>{"update-cycle-ended", "Sparkle error 4003"}},
-        {UpdateError::badSignature, false, std::pair<std::string, std::string>{"update-cycle-ended", "Sparkle error 3001"}},
+        {UpdateError::feedUnreadable, true, std::pair<std::string, std::string>{"update-check-failed", "update error 1000"}},
+        {UpdateError::feedNotLoaded, true, std::pair<std::string, std::string>{"update-check-failed", "update error 1002"}},
+        {UpdateError::busy, false, std::pair<std::string, std::string>{"update-cycle-ended", "update error 4003"}},
+        {UpdateError::badSignature, false, std::pair<std::string, std::string>{"update-cycle-ended", "update error 3001"}},
     };
     for (const Row& row : rows) {
         delegate.setFailed(false);

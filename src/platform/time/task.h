@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace panefit {
@@ -124,16 +125,29 @@ inline Task<void> TaskPromise<void>::get_return_object() noexcept
     return Task<void>{std::coroutine_handle<TaskPromise<void>>::from_promise(*this)};
 }
 
-// The outermost frame of a spawned task. It frees itself when done, and the scheduler frees it
-// when the scheduler goes away first.
+// The frames a SpawnGroup still owns, by address.
+using SpawnedRoots = std::set<void*>;
+
+// The outermost frame of a spawned task. It frees itself when done, and the scheduler (or the
+// group it was spawned in) frees it when that goes away first.
 struct Detached {
     struct promise_type {
         Scheduler& scheduler;
+        // The group's list of frames, when spawned in a group; the frame leaves it however it
+        // ends. The list is shared, so a frame that outlives its group finds it gone.
+        std::weak_ptr<SpawnedRoots> group;
 
         template <typename... Args>
         explicit promise_type(Scheduler& s, Args&&...) : scheduler(s)
         {
         }
+        ~promise_type()
+        {
+            if (auto roots = group.lock())
+                roots->erase(std::coroutine_handle<promise_type>::from_promise(*this).address());
+        }
+        promise_type(const promise_type&) = delete;
+        promise_type& operator=(const promise_type&) = delete;
 
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
@@ -179,6 +193,46 @@ void spawn(Scheduler& scheduler, Task<T> task, Done done)
     scheduler.adoptCoroutine(root);
     root.resume();
 }
+
+// Coroutines spawned on behalf of one owner. The group's destruction destroys those still
+// waiting, so none of them resumes into an owner that is gone, nor calls anything the owner held
+// (a frame destroyed while asleep is never resumed). Make it the owner's last member, so it goes
+// while everything its coroutines use still exists.
+class SpawnGroup {
+public:
+    explicit SpawnGroup(Scheduler& scheduler) : m_scheduler(&scheduler) {}
+    ~SpawnGroup() { cancelAll(); }
+    SpawnGroup(const SpawnGroup&) = delete;
+    SpawnGroup& operator=(const SpawnGroup&) = delete;
+
+    // As panefit::spawn, owned by this group until it finishes.
+    template <typename T, typename Done>
+    void spawn(Task<T> task, Done done)
+    {
+        auto root = detail::runDetached(*m_scheduler, std::move(task), std::move(done)).handle;
+        root.promise().group = m_roots;
+        m_roots->insert(root.address());
+        m_scheduler->adoptCoroutine(root);
+        root.resume();
+    }
+
+    // Destroys every coroutine of the group that has not finished; their `done` is not called.
+    void cancelAll()
+    {
+        const detail::SpawnedRoots roots = std::exchange(*m_roots, {});
+        for (void* address : roots) {
+            auto root = std::coroutine_handle<>::from_address(address);
+            m_scheduler->releaseCoroutine(root);
+            root.destroy();
+        }
+    }
+
+    std::size_t size() const { return m_roots->size(); }
+
+private:
+    Scheduler* m_scheduler;
+    std::shared_ptr<detail::SpawnedRoots> m_roots = std::make_shared<detail::SpawnedRoots>();
+};
 
 template <typename T>
 void spawn(Scheduler& scheduler, Task<T> task)

@@ -1,5 +1,7 @@
 #include "ui/update/update_driver.h"
 
+#include "core/file_io.h"
+
 #include "ui/update/update_sheet_texts.h"
 #include "ui/update/update_window.h"
 #include "updater/updater_delegate.h"
@@ -275,14 +277,11 @@ void UpdateDriver::preview(const std::string& stage, const std::optional<std::st
     m_session.setVersion(version);
     m_session.setReleased(std::chrono::system_clock::now());
     if (notesFile) {
-        std::ifstream file(*notesFile, std::ios::binary);
-        if (file) {
-            std::string bytes;
-            bytes.resize(ReleaseNotes::maximumPageBytes + 1);
-            file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            bytes.resize(static_cast<std::size_t>(file.gcount()));
-            m_session.setNotes(ReleaseNotes::read(bytes));
-        }
+        // Named on the command line, so anything may stand there: only a regular file of a notes
+        // page's size is read, and opening never waits (a pipe would wait for a writer forever).
+        const FileRead file = fileIO::readAll(*notesFile, ReleaseNotes::maximumPageBytes);
+        if (file.status == FileRead::Status::ok)
+            m_session.setNotes(ReleaseNotes::read(file.bytes));
     }
     const std::string host = updateSheet::siteHost;
     m_session.setNotesURL("https://" + host + "/release-notes/Panefit-" + version + ".html");
