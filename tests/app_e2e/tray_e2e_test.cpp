@@ -338,8 +338,7 @@ TEST_F(TrayTest, AStatusNotifierHostsActivatePopsTheMenuToo)
 
 TEST_F(TrayTest, AStatusNotifierWatcherThatNeverAnswersHoldsNothingUp)
 {
-    // A hung panel: it owns the watcher's name and answers no call.
-    startBus();
+    // A hung panel: it owns the watcher's name on the session's bus and answers no call.
     session->spawn({FAKE_SNI_WATCHER, "silent"}, "watcher");
     ASSERT_TRUE(probe->waitUntil([&] { return text("watcher").find("ready") != std::string::npos; }, 10s));
     const auto started = std::chrono::steady_clock::now();
@@ -347,9 +346,7 @@ TEST_F(TrayTest, AStatusNotifierWatcherThatNeverAnswersHoldsNothingUp)
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "the launch waited for the watcher";
 
     // The running copy's loop is free: a second start is answered at once.
-    std::map<std::string, std::string> env = environment();
-    env["DBUS_SESSION_BUS_ADDRESS"] = busAddress;
-    const pid_t second = panefit->start({}, env);
+    const pid_t second = panefit->start({}, environment());
     EXPECT_EQ(panefit->waitForExit(second, 5s), 0) << panefit->output(second);
     // The registration's time limit passes, and Panefit says so and runs on.
     EXPECT_TRUE(waitForDiagnostic(dataFolder, "tray: the StatusNotifier watcher did not take the icon", 10s))
@@ -361,7 +358,6 @@ TEST_F(TrayTest, AStatusNotifierWatcherThatNeverAnswersHoldsNothingUp)
 
 TEST_F(TrayTest, AStatusNotifierWatcherThatStartsAfterPanefitGetsTheIcon)
 {
-    startBus();
     const pid_t pid = startPanefit();
     EXPECT_TRUE(waitForDiagnostic(dataFolder, "tray: no system tray", 10s));
     session->spawn({FAKE_SNI_WATCHER, "ContextMenu"}, "watcher");

@@ -42,7 +42,7 @@ TEST(WholeNumberTest, DropsTheFractionAndHoldsWhatNoIntCanHold)
 
 ActivityEntry entry(WallTime date, std::string action, std::string app = "Terminal")
 {
-    return ActivityEntry{date, std::move(action), "Left Half", std::move(app), "bash", "Built-in Display", {}, {0, 0, 756, 949}};
+    return ActivityEntry{date, std::move(action), "Left Half", std::move(app), "bash", "Built-in Display", {}, {0, 0, 756, 949}, {}};
 }
 
 TEST(ActivityDaysTest, GroupsByTheLocalDayAcrossABerlinMidnight)

@@ -24,7 +24,7 @@ protected:
         const std::optional<Placement> p = placement::fromRawValue(action);
         std::string title = action == "layout" ? "Layout: Desk" : p ? std::string(placement::title(*p)) : "Left Half";
         model->activityLog().append(ActivityEntry{date, std::move(action), std::move(title), std::move(app),
-                                                  std::move(window), "Built-in Display", {}, to});
+                                                  std::move(window), "Built-in Display", {}, to, {}});
     }
     TremorLogPane& show()
     {
@@ -123,7 +123,7 @@ TEST_F(TremorLogPaneTest, NamesOfThousandsOfCharactersEllipsizeAndEveryResultSta
     const std::string huge(5000, 'W');
     log(20min, "leftHalf", "Terminal", "bash", {0, 0, 800, 1000});
     model->activityLog().append(ActivityEntry{time.now() - std::chrono::minutes(10), "rightHalf", huge, huge, huge, huge,
-                                              {}, {0, 0, 800, 1000}});
+                                              {}, {0, 0, 800, 1000}, {}});
     log(5min, "refused", huge, huge);
     TremorLogPane& pane = show();
     const std::vector<ui::Sheet*> days = cards(pane);

@@ -26,7 +26,7 @@ void writeEmojiActivity(GalleryDesk& desk)
     const auto moved = [&](std::chrono::minutes ago, Placement p, std::string app, std::string window) {
         desk.model->activityLog().append(ActivityEntry{now - ago, std::string(placement::rawValue(p)),
                                                        std::string(placement::title(p)), std::move(app), std::move(window),
-                                                       "Built-in Display", {0, 33, 800, 600}, {0, 33, 756, 949}});
+                                                       "Built-in Display", {0, 33, 800, 600}, {0, 33, 756, 949}, {}});
     };
     moved(40min, Placement::leftHalf, "Chat 💬", "🎉 Launch party — #general");
     moved(25min, Placement::rightHalf, "Music", "🎧 Focus mix ✨");

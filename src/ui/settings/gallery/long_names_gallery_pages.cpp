@@ -25,14 +25,14 @@ void writeLongActivity(GalleryDesk& desk)
     const WallTime now = desk.time.now();
     ActivityLog& log = desk.model->activityLog();
     log.append(ActivityEntry{now - 40min, std::string(placement::rawValue(Placement::leftHalf)), "Left Half", "Terminal",
-                             "bash", "Built-in Display", {0, 33, 800, 600}, {0, 33, 756, 949}});
+                             "bash", "Built-in Display", {0, 33, 800, 600}, {0, 33, 756, 949}, {}});
     log.append(ActivityEntry{now - 30min, std::string(placement::rawValue(Placement::rightHalf)), longName("Title"),
                              longName("Application"), longName("Window"), longName("Display"), {0, 33, 800, 600},
-                             {0, 0, 800, 1000}});
+                             {0, 0, 800, 1000}, {}});
     log.append(ActivityEntry{now - 20min, "refused", longName("Title"), longName("Application"), longName("Reason"),
-                             "Built-in Display", {}, {}});
+                             "Built-in Display", {}, {}, {}});
     log.append(ActivityEntry{now - 10min, "layout", "Layout: " + longName("Layout"), "Text Editor", "notes.md",
-                             "Built-in Display", {10, 40, 600, 400}, {756, 33, 756, 474.5}});
+                             "Built-in Display", {10, 40, 600, 400}, {756, 33, 756, 474.5}, {}});
 }
 
 // Three layouts, the middle one with the long name and a shortcut.

@@ -22,13 +22,13 @@ void addCompetitors(GalleryDesk& desk)
 ActivityEntry move(WallTime date, Placement p, std::string app, std::string window, ActivityFrame to)
 {
     return ActivityEntry{date, std::string(placement::rawValue(p)), std::string(placement::title(p)), std::move(app),
-                         std::move(window), "Built-in Display", {0, 33, 800, 600}, to};
+                         std::move(window), "Built-in Display", {0, 33, 800, 600}, to, {}};
 }
 
 ActivityEntry refusal(WallTime date, Placement p, std::string app, std::string reason)
 {
     return ActivityEntry{date, "refused", std::string(placement::title(p)), std::move(app), std::move(reason),
-                         "Built-in Display", {}, {}};
+                         "Built-in Display", {}, {}, {}};
 }
 
 // A morning and the evening before, in Berlin: moves, a placed layout pane, refusals, a title
@@ -42,7 +42,7 @@ void writeActivity(GalleryDesk& desk)
     log.append(move(now - 15h, Placement::rightTwoThirds, "Files", "Documents", {504, 33, 1008, 949}));
     log.append(move(now - 58min, Placement::leftHalf, "Terminal", "~/src/panefit — bash", {0, 33, 756, 949}));
     log.append(ActivityEntry{now - 50min, "layout", "Layout: Writing", "Text Editor", "notes.md", "Built-in Display",
-                             {10, 40, 600, 400}, {756, 33, 756, 474.5}});
+                             {10, 40, 600, 400}, {756, 33, 756, 474.5}, {}});
     log.append(refusal(now - 45min, Placement::topLeft, "Calculator", "would not let its window move"));
     log.append(move(now - 30min, Placement::center, "Inkscape", "<b>drawing</b>.svg — Inkscape", {306, 183, 900, 640.6}));
     log.append(move(now - 12min, Placement::bottomRightSixth,
