@@ -242,8 +242,9 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
             fail(error);
             return summary;
         }
+        std::string phase = "start";
         desktop->onDiagnostic = [&](const std::string& what) {
-            std::fprintf(stderr, "x11_latency_bench: %s: %s\n", wm.c_str(), what.c_str());
+            std::fprintf(stderr, "x11_latency_bench: %s, %s: %s\n", wm.c_str(), phase.c_str(), what.c_str());
         };
         loop.watch(desktop->fileDescriptor(), [&] { desktop->processPendingEvents(); });
         PlatformServices services = desktop->services();
@@ -258,10 +259,18 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
             return summary;
         }
         // Every phase moves the focused window: it must be the test window before the first
-        // press (a compositing manager on a busy machine takes its time to activate it).
+        // press. mutter, busy, can drop the activation of a window it has only just mapped (it
+        // is not shown yet), so the request is repeated until the window is active.
         auto focus = [&] {
-            desktop->windows().setFocused(Element{*window}, true);
-            return probe.waitUntil([&] { return probe.activeWindow() == *window; }, std::chrono::seconds(5));
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                desktop->windows().setFocused(Element{*window}, true);
+                if (probe.waitUntil([&] { return probe.activeWindow() == *window; }, std::chrono::seconds(1)))
+                    return true;
+            }
+            auto active = probe.activeWindow();
+            std::fprintf(stderr, "x11_latency_bench: %s: the active window is 0x%x, not the test window 0x%x\n", wm.c_str(),
+                         active ? *active : 0u, *window);
+            return false;
         };
         if (!focus())
             fail("the test window did not get the focus");
@@ -293,6 +302,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         });
         if (!hotKey.isRegistered())
             fail("the engine's hot key was refused");
+        phase = "engine hot key";
         std::vector<double> delivery;
         const std::size_t failuresBefore = summary.failures.size();
         probe.key(controlL, true);
@@ -329,6 +339,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
             summary.engine.clear(); // a phase cut short is no figure
 
         // The engine alone, without the key press and its keyboard grab.
+        phase = "engine alone";
         std::vector<double> engineOnly;
         for (int i = 0; i < moves + 10; ++i) {
             placeLeft = !placeLeft;
@@ -495,6 +506,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         }
 
         // 5. A 12-window layout on two monitors; every application already runs.
+        phase = "layout";
         std::filesystem::create_directories(dataHome / "applications");
         std::vector<std::string> ids;
         for (int a = 0; a < 6; ++a) {
