@@ -236,13 +236,13 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         e2e::ScopedEnvironment environment(session.environment());
         const std::filesystem::path dataHome = session.folders().dataHome;
         e2e::Probe probe(session.display());
+        std::string phase = "start"; // named in the backend's diagnostics
         os::PollLoop loop;
         auto desktop = x11::Desktop::open(loop, loop, session.display(), &error);
         if (!desktop) {
             fail(error);
             return summary;
         }
-        std::string phase = "start";
         desktop->onDiagnostic = [&](const std::string& what) {
             std::fprintf(stderr, "x11_latency_bench: %s, %s: %s\n", wm.c_str(), phase.c_str(), what.c_str());
         };
