@@ -25,7 +25,9 @@ TEST(QtTimeTest, RunsCallsInDueOrderAndSkipsCancelledOnes)
 {
     QtTime time;
     std::vector<int> order;
-    time.schedule(std::chrono::milliseconds(2), [&] { order.push_back(3); });
+    // Due well after the turns below, however busy the machine: a call scheduled from a call must
+    // still come before it.
+    time.schedule(std::chrono::milliseconds(300), [&] { order.push_back(3); });
     time.schedule(Duration::zero(), [&] {
         order.push_back(1);
         // Scheduled from a call: runs on a later turn, after what was already due.
