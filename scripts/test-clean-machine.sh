@@ -14,6 +14,8 @@
 # machine's apt configuration (scripts/debian-mirror.sh; PANEFIT_PACKAGE_MIRROR overrides it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# chroot, mount and debootstrap live in the system folders, which a plain PATH may leave out.
+export PATH="$PATH:/usr/sbin:/sbin"
 source_root=$(pwd)
 base=${PANEFIT_CLEAN_BASE:-/var/tmp/panefit-clean-base}
 root=${PANEFIT_CLEAN_ROOT:-/var/tmp/panefit-clean-run}

@@ -13,6 +13,8 @@
 # (scripts/debian-mirror.sh; PANEFIT_PACKAGE_MIRROR overrides it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# chroot, mount and debootstrap live in the system folders, which a plain PATH may leave out.
+export PATH="$PATH:/usr/sbin:/sbin"
 source_root=$(pwd)
 build=${1:-build}
 [ "${build#/}" = "$build" ] && build="$source_root/$build"
