@@ -68,4 +68,16 @@ std::optional<std::string> heldText(std::optional<double> before, std::optional<
     return percentText(*after);
 }
 
+std::optional<std::string> submitPercent(std::string_view text, bool percentSigns,
+                                         const std::function<void(double)>& commit,
+                                         const std::optional<double>& value)
+{
+    const std::optional<double> fraction = readPercent(text, percentSigns);
+    if (!fraction || !commit)
+        return std::nullopt;
+    const std::optional<double> before = value;
+    commit(*fraction);
+    return heldText(before, value, *fraction);
+}
+
 } // namespace panefit

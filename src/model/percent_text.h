@@ -3,6 +3,7 @@
 // The text of the editor's percent and size fields: a fraction of a display shown as a whole
 // percent, and a typed percent read back as a fraction. Read the same in every locale.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,13 @@ std::optional<double> readPercent(std::string_view text, bool percentSigns);
 // "-3" typed), so the box says what the pane keeps; nothing when the value changed, or when the
 // host took the typed value as it stands ("50.0" over 50 % stays as typed).
 std::optional<std::string> heldText(std::optional<double> before, std::optional<double> after, double typed);
+
+// A field's Return: reads `text`, hands the fraction to `commit` (which updates `value` through
+// the host) and returns heldText of the value before and after; nothing for unreadable text or
+// without a host.
+std::optional<std::string> submitPercent(std::string_view text, bool percentSigns,
+                                         const std::function<void(double)>& commit,
+                                         const std::optional<double>& value);
 
 // The smallest width or height a typed size gives a pane: a smaller tile could not be clicked
 // again, and applying it would place a window with no size.

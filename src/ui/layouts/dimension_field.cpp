@@ -27,12 +27,7 @@ DimensionField::DimensionField(QWidget* parent) : QWidget(parent), m_box(new QLi
     m_box->installEventFilter(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_box, &QLineEdit::returnPressed, this, [this] {
-        const std::optional<double> fraction = readPercent(m_box->text().toStdString(), false);
-        if (!fraction || !commit)
-            return;
-        const std::optional<double> before = m_value;
-        commit(*fraction);
-        if (const std::optional<std::string> held = heldText(before, m_value, *fraction))
+        if (const auto held = submitPercent(m_box->text().toStdString(), false, commit, m_value))
             m_box->setText(QString::fromStdString(*held));
     });
     refreshBoxColours();

@@ -22,12 +22,7 @@ PercentField::PercentField(const QString& label, int width, QWidget* parent) : Q
     row->addStretch(1);
     setFieldEnabled(true);
     connect(m_box, &BoardField::submitted, this, [this] {
-        const std::optional<double> fraction = readPercent(m_box->text().toStdString(), true);
-        if (!fraction || !commit)
-            return;
-        const std::optional<double> before = m_value;
-        commit(*fraction);
-        if (const std::optional<std::string> held = heldText(before, m_value, *fraction))
+        if (const auto held = submitPercent(m_box->text().toStdString(), true, commit, m_value))
             m_box->setText(QString::fromStdString(*held));
     });
 }
