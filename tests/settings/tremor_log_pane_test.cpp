@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <fstream>
+
 namespace panefit::testing {
 namespace {
 
@@ -18,13 +20,14 @@ using namespace std::chrono_literals;
 class TremorLogPaneTest : public SettingsWindowFixture {
 protected:
     // 2026-03-01T09:00Z is 10:00 in Berlin.
-    void log(Duration ago, std::string action, std::string app, std::string window, ActivityFrame to = {0, 33, 756, 949})
+    void log(Duration ago, std::string action, std::string app, std::string window, ActivityFrame to = {0, 33, 756, 949},
+             std::string detail = {})
     {
         const WallTime date = time.now() - std::chrono::duration_cast<WallTime::duration>(ago);
         const std::optional<Placement> p = placement::fromRawValue(action);
         std::string title = action == "layout" ? "Layout: Desk" : p ? std::string(placement::title(*p)) : "Left Half";
         model->activityLog().append(ActivityEntry{date, std::move(action), std::move(title), std::move(app),
-                                                  std::move(window), "Built-in Display", {}, to, {}});
+                                                  std::move(window), "Built-in Display", {}, to, std::move(detail)});
     }
     TremorLogPane& show()
     {
@@ -96,6 +99,41 @@ TEST_F(TremorLogPaneTest, ReadsTheLogWhenItAppearsAndGroupsByLocalDay)
     EXPECT_EQ(texts(days[0], "tremorLog.window").at(1), QStringLiteral("would not let its window move"));
 }
 
+TEST_F(TremorLogPaneTest, AMoveThatDidNotLandSaysWhyUnderItsRowAndToScreenReaders)
+{
+    // Newest first: a move held at its minimum, one that landed, a refusal, and a line written
+    // before moves carried a detail (no "detail" key), which reads as one that landed.
+    log(40min, "refused", "Calculator", "would not let its window move");
+    std::ofstream(model->activityLog().url(), std::ios::app)
+        << R"({"date":"2026-03-01T08:30:00Z","action":"rightHalf","title":"Right Half","app":"Files",)"
+        << R"("window":"","display":"Built-in Display","from":[0,0,800,600],"to":[756,33,756,949]})" << "\n";
+    log(20min, "leftHalf", "Terminal", "bash");
+    const std::string held = "kept its minimum size 365\u00D7508";
+    log(10min, "leftThird", "Calculator", "Calculator", {0, 33, 365, 508}, held);
+    TremorLogPane& pane = show();
+    const std::vector<ui::Sheet*> days = cards(pane);
+    ASSERT_EQ(days.size(), 1u);
+    const QList<QWidget*> rows = days[0]->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^tremorLog\\.(move|refusal)$")));
+    ASSERT_EQ(rows.size(), 4);
+
+    // Only the held move has the second line; the size above it is the size the window has.
+    EXPECT_EQ(texts(days[0], "tremorLog.detail"), QStringList{QString::fromStdString(held)});
+    EXPECT_EQ(texts(rows[0], "tremorLog.size"), QStringList{"365×508 on Built-in Display"});
+    auto* detail = rows[0]->findChild<ElidedText*>("tremorLog.detail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_GT(detail->mapTo(rows[0], QPoint(0, 0)).y(), rows[0]->findChild<QWidget*>("tremorLog.title")->geometry().bottom());
+    EXPECT_EQ(detail->mapTo(rows[0], QPoint(0, 0)).x(), rows[0]->findChild<QWidget*>("tremorLog.title")->x());
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(rows[i]->findChild<QWidget*>("tremorLog.detail"), nullptr) << i;
+
+    EXPECT_EQ(rows[0]->accessibleName(),
+              QStringLiteral("9:50 AM, Left Third, Calculator, Calculator, 365×508 on Built-in Display, kept its minimum size 365×508"));
+    EXPECT_EQ(rows[1]->accessibleName(), QStringLiteral("9:40 AM, Left Half, Terminal, bash, 756×949 on Built-in Display"));
+    EXPECT_EQ(rows[2]->accessibleName(), QStringLiteral("9:30 AM, Right Half, Files, 756×949 on Built-in Display"));
+    EXPECT_EQ(rows[3]->accessibleName(),
+              QStringLiteral("9:20 AM, Left Half, Calculator, would not let its window move, refused"));
+}
+
 TEST_F(TremorLogPaneTest, TitlesAndNamesFromOtherProgramsAreShownLiterallyAndNeverWidenThePage)
 {
     const std::string html = "<b>Inbox</b> &amp; <img src=x>";
@@ -123,7 +161,7 @@ TEST_F(TremorLogPaneTest, NamesOfThousandsOfCharactersEllipsizeAndEveryResultSta
     const std::string huge(5000, 'W');
     log(20min, "leftHalf", "Terminal", "bash", {0, 0, 800, 1000});
     model->activityLog().append(ActivityEntry{time.now() - std::chrono::minutes(10), "rightHalf", huge, huge, huge, huge,
-                                              {}, {0, 0, 800, 1000}, {}});
+                                              {}, {0, 0, 800, 1000}, huge});
     log(5min, "refused", huge, huge);
     TremorLogPane& pane = show();
     const std::vector<ui::Sheet*> days = cards(pane);
@@ -143,13 +181,17 @@ TEST_F(TremorLogPaneTest, NamesOfThousandsOfCharactersEllipsizeAndEveryResultSta
         EXPECT_TRUE(inside.contains(shown)) << result->objectName().toStdString();
         EXPECT_GE(result->width(), result->minimumSizeHint().width()) << result->objectName().toStdString();
     }
+    // Why the long move did not land is cut at the card's edge too.
+    auto* detail = card->findChild<ElidedText*>(QStringLiteral("tremorLog.detail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(inside.contains(QRect(detail->mapTo(card, QPoint(0, 0)), detail->size())));
     // The size text names the display cut short, but always its size.
     auto* size = card->findChildren<QWidget*>(QStringLiteral("tremorLog.size")).at(0);
     auto* sizeText = qobject_cast<ElidedText*>(size);
     ASSERT_NE(sizeText, nullptr);
     EXPECT_TRUE(sizeText->shownText().startsWith(QStringLiteral("800×1000 on W")));
     EXPECT_TRUE(sizeText->shownText().endsWith(QChar(0x2026)));
-    for (const char* name : {"tremorLog.title", "tremorLog.app", "tremorLog.window"}) {
+    for (const char* name : {"tremorLog.title", "tremorLog.app", "tremorLog.window", "tremorLog.detail"}) {
         for (auto* text : card->findChildren<ElidedText*>(QString::fromUtf8(name))) {
             if (text->text().size() == 5000) {
                 EXPECT_TRUE(text->shownText().endsWith(QChar(0x2026))) << name;

@@ -28,7 +28,7 @@ void writeLongActivity(GalleryDesk& desk)
                              "bash", "Built-in Display", {0, 33, 800, 600}, {0, 33, 756, 949}, {}});
     log.append(ActivityEntry{now - 30min, std::string(placement::rawValue(Placement::rightHalf)), longName("Title"),
                              longName("Application"), longName("Window"), longName("Display"), {0, 33, 800, 600},
-                             {0, 0, 800, 1000}, {}});
+                             {0, 0, 800, 1000}, longName("Detail")});
     log.append(ActivityEntry{now - 20min, "refused", longName("Title"), longName("Application"), longName("Reason"),
                              "Built-in Display", {}, {}, {}});
     log.append(ActivityEntry{now - 10min, "layout", "Layout: " + longName("Layout"), "Text Editor", "notes.md",

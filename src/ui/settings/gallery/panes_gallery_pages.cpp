@@ -19,10 +19,11 @@ void addCompetitors(GalleryDesk& desk)
     desk.desktop.addApplication({.bundleID = "com.manytricks.Moom", .name = "Moom"});
 }
 
-ActivityEntry move(WallTime date, Placement p, std::string app, std::string window, ActivityFrame to)
+ActivityEntry move(WallTime date, Placement p, std::string app, std::string window, ActivityFrame to,
+                   std::string detail = {})
 {
     return ActivityEntry{date, std::string(placement::rawValue(p)), std::string(placement::title(p)), std::move(app),
-                         std::move(window), "Built-in Display", {0, 33, 800, 600}, to, {}};
+                         std::move(window), "Built-in Display", {0, 33, 800, 600}, to, std::move(detail)};
 }
 
 ActivityEntry refusal(WallTime date, Placement p, std::string app, std::string reason)
@@ -31,8 +32,8 @@ ActivityEntry refusal(WallTime date, Placement p, std::string app, std::string r
                          "Built-in Display", {}, {}, {}};
 }
 
-// A morning and the evening before, in Berlin: moves, a placed layout pane, refusals, a title
-// that looks like markup and a very long application name.
+// A morning and the evening before, in Berlin: moves, two held by their windows' own size rules,
+// a placed layout pane, refusals, a title that looks like markup and a very long application name.
 void writeActivity(GalleryDesk& desk)
 {
     const WallTime now = desk.time.now(); // 10:00 in Berlin
@@ -40,10 +41,13 @@ void writeActivity(GalleryDesk& desk)
     log.append(move(now - 26h, Placement::maximize, "Firefox", "Release notes — Mozilla Firefox", {0, 33, 1512, 949}));
     log.append(refusal(now - 25h, Placement::leftHalf, "Steam", "is in full screen"));
     log.append(move(now - 15h, Placement::rightTwoThirds, "Files", "Documents", {504, 33, 1008, 949}));
+    log.append(move(now - 14h, Placement::leftHalf, "XTerm", "xterm", {0, 33, 749, 942}, "kept to its size steps of 9×17"));
     log.append(move(now - 58min, Placement::leftHalf, "Terminal", "~/src/panefit — bash", {0, 33, 756, 949}));
     log.append(ActivityEntry{now - 50min, "layout", "Layout: Writing", "Text Editor", "notes.md", "Built-in Display",
                              {10, 40, 600, 400}, {756, 33, 756, 474.5}, {}});
     log.append(refusal(now - 45min, Placement::topLeft, "Calculator", "would not let its window move"));
+    log.append(move(now - 40min, Placement::leftThird, "Calculator", "Calculator", {0, 33, 365, 508},
+                    "kept its minimum size 365×508"));
     log.append(move(now - 30min, Placement::center, "Inkscape", "<b>drawing</b>.svg — Inkscape", {306, 183, 900, 640.6}));
     log.append(move(now - 12min, Placement::bottomRightSixth,
                     "An Application With A Remarkably Long Name That Goes On And On Well Past Any Column",

@@ -3,6 +3,8 @@
 #include "ui/settings/view_text.h"
 #include "ui/settings/whole_number.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace panefit {
@@ -35,6 +37,23 @@ QString sizeText(const ActivityEntry& entry)
 {
     return QString::number(wholeNumber(entry.to[2])) + QChar(0x00D7) + QString::number(wholeNumber(entry.to[3])) +
            QStringLiteral(" on ") + viewText(entry.display);
+}
+
+QString spokenRow(const ActivityEntry& entry, const QString& time)
+{
+    QStringList parts{time};
+    // A window without a title says nothing rather than an empty pause.
+    for (const std::string* text : {&entry.title, &entry.app, &entry.window})
+        if (!text->empty())
+            parts << viewText(*text);
+    if (entry.isRefusal()) {
+        parts << QStringLiteral("refused");
+    } else {
+        parts << sizeText(entry);
+        if (!entry.detail.empty())
+            parts << viewText(entry.detail);
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace panefit

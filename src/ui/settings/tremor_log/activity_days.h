@@ -1,7 +1,7 @@
 #pragma once
 
 // The Redoza Red's pure parts: the activity entries grouped by the text of their local day, the
-// tally of a day, and the size text of a move.
+// tally of a day, the size text of a move and what a screen reader says for a row.
 
 #include "core/activity_entry.h"
 #include "ui/settings/date_pattern.h"
@@ -28,5 +28,10 @@ QString dayTally(const std::vector<ActivityEntry>& entries);
 // The final frame's width and height, fractions dropped, then " on " and the display:
 // "640×399 on Built-in Display".
 QString sizeText(const ActivityEntry& entry);
+
+// What a screen reader says for one row, its texts in the order they stand, `time` first:
+// "9:02 AM, Left Half, Terminal, bash, 756×949 on Built-in Display", then why the move did not
+// land when it did not (", kept its minimum size 365×508"); a refusal ends in ", refused".
+QString spokenRow(const ActivityEntry& entry, const QString& time);
 
 } // namespace panefit

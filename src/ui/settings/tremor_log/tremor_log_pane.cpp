@@ -27,6 +27,9 @@ namespace {
 
 constexpr std::string_view view = "tremorLog";
 constexpr double captionSize = 12;
+// The time's and the icon's columns.
+constexpr int timeWidth = 66;
+constexpr int iconWidth = 14;
 // Application names come from other programs: a long one is cut rather than widening the page.
 constexpr int widestApp = 200;
 // The same for the display a move went to, after its size.
@@ -135,23 +138,30 @@ void TremorLogPane::rebuild()
 QWidget* TremorLogPane::row(const ActivityEntry& entry, QWidget* parent) const
 {
     //   | time 66 | icon 14 | title 148 | app (natural, at most 200) | window (rest) | size or REFUSED |
+    //   |        102         | why it did not land (caption, muted, the rest of the row)          |
+    //   11 between items; the second line only for a move that did not land, 2 below the first
     auto* row = new QWidget(parent);
     row->setObjectName(ui::objectName(view, entry.isRefusal() ? "refusal" : "move"));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
+    const QString time = m_time.format(entry.date);
+    row->setAccessibleName(spokenRow(entry, time));
+    auto* lines = new QVBoxLayout(row);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    auto* line = new QHBoxLayout;
     line->setSpacing(11);
+    lines->addLayout(line);
 
-    auto* time = new ui::KitLabel(m_time.format(entry.date), ui::TypeStep::monoSmall, ui::Ink::faint, row);
-    time->setObjectName(ui::objectName(view, "time"));
-    time->setFixedWidth(66);
-    line->addWidget(time);
+    auto* timeText = new ui::KitLabel(time, ui::TypeStep::monoSmall, ui::Ink::faint, row);
+    timeText->setObjectName(ui::objectName(view, "time"));
+    timeText->setFixedWidth(timeWidth);
+    line->addWidget(timeText);
 
     if (entry.isRefusal()) {
-        line->addWidget(new SymbolIcon("nosign", captionSize, 14, ui::Board::orange(), row));
+        line->addWidget(new SymbolIcon("nosign", captionSize, iconWidth, ui::Board::orange(), row));
     } else if (const auto placement = placement::fromRawValue(entry.action)) {
         line->addWidget(new PlacementMark(*placement, row));
     } else {
-        line->addWidget(new SymbolIcon("rectangle.split.3x1", captionSize, 14, &ui::Board::Palette::muted, row));
+        line->addWidget(new SymbolIcon("rectangle.split.3x1", captionSize, iconWidth, &ui::Board::Palette::muted, row));
     }
 
     auto* title = new ElidedText(viewText(entry.title), ui::TypeStep::body, ui::Ink::fore, 0, row);
@@ -184,6 +194,19 @@ QWidget* TremorLogPane::row(const ActivityEntry& entry, QWidget* parent) const
         size->setMinimumWidth(std::min(size->sizeHint().width(),
                                        metrics.horizontalAdvance(text.left(display + 5) + QChar(0x2026)) + 1));
         line->addWidget(size);
+    }
+
+    if (!entry.isRefusal() && !entry.detail.empty()) {
+        // Why the window is not where it was sent ("kept its minimum size 365×508"), under what
+        // was done: the size above is the one it really has.
+        auto* note = new QHBoxLayout;
+        note->setSpacing(0);
+        note->addSpacing(timeWidth + iconWidth + 2 * line->spacing());
+        auto* detail = new ElidedText(viewText(entry.detail), ui::TypeStep::caption, ui::Ink::muted, 0, row);
+        detail->setObjectName(ui::objectName(view, "detail"));
+        detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        note->addWidget(detail, 1);
+        lines->addLayout(note);
     }
     return row;
 }

@@ -2,12 +2,14 @@
 
 // The Redoza Red pane: the activity log's newest entries, one card per local day (newest first)
 // with the day's tally, a row per entry: time, icon, what was done, the application, the window
-// and the final size, or the reason a move was refused. An empty log shows an empty state. It
-// reads the log when it appears and otherwise follows the model's activity list; it never
-// writes the log.
+// and the final size, or the reason a move was refused; a move that did not land where it was
+// sent says why on a second line. An empty log shows an empty state. It reads the log when it
+// appears and otherwise follows the model's activity list; it never writes the log.
 //
 //   +- TUE MAR 4 --------------------------------- 3 moves, 1 refused -+
 //   | 2:30 PM  [] Left Half   Terminal  ~/src — bash ...  756×949 on X |   11 between items
+//   | 2:25 PM  [] Left Half   Calculator  Calculator ...  365×508 on X |
+//   |             kept its minimum size 365×508                        |   2 below the first line
 //   +------------------------------------------------------------------+
 
 #include "ui/settings/date_pattern.h"
