@@ -12,6 +12,8 @@ namespace {
 
 using nlohmann::json;
 
+json frame(double x, double y, double w, double h) { return {{"x", x}, {"y", y}, {"width", w}, {"height", h}}; }
+
 const char* const snapshot = R"([{"event": "snapshot", "desktop": 2, "active": "{b}",
   "screens": [
     {"index": 1, "name": "Virtual-1", "frame": {"x": 1280, "y": 0, "width": 1280, "height": 800},
@@ -109,6 +111,12 @@ TEST_F(AgentModelTest, AWindowEventReplacesOnlyTheFieldsItHoldsWithTheRightType)
         {"frame out of reach", {{"frame", {{"x", 1e300}, {"y", 2}, {"width", 3}, {"height", 4}}}}},
         {"frame as list", {{"frame", json::array({1, 2, 3, 4})}}},
         {"negative minimum", {{"minSize", {{"width", -1}, {"height", 1}}}}},
+        {"minimum missing a side", {{"minSize", {{"width", 10}}}}},
+        {"maximum as text", {{"maxSize", {{"width", "900"}, {"height", 600}}}}},
+        {"maximum as list", {{"maxSize", json::array({900, 600})}}},
+        {"negative client size", {{"clientSize", {{"width", 400}, {"height", -1}}}}},
+        {"client size as bool", {{"clientSize", true}}},
+        {"size steps as text", {{"sizeSteps", "6x13"}}},
         {"stacking past int", {{"stacking", 1e12}}},
         {"fractional stacking", {{"stacking", 2.5}}},
         {"desktop below all", {{"desktop", -2}}},
@@ -132,6 +140,47 @@ TEST_F(AgentModelTest, AWindowEventReplacesOnlyTheFieldsItHoldsWithTheRightType)
     after.frame = {-5, 0, 1, 0};
     after.minimized = false;
     EXPECT_EQ(*model.window("{a}"), after);
+}
+
+TEST_F(AgentModelTest, SizeLimitsAreTheClientsBoundsWithTheDecorationAround)
+{
+    const json unbounded = {{"width", 2147483647}, {"height", 2147483647}};
+    auto size = [](double w, double h) { return json{{"width", w}, {"height", h}}; };
+    struct Row {
+        const char* name;
+        json fields;
+        SizeLimits limits;
+    };
+    const std::vector<Row> rows = {
+        {"no bounds", {{"minSize", size(0, 0)}, {"maxSize", unbounded}}, {}},
+        {"a minimum", {{"minSize", size(365, 508)}, {"maxSize", unbounded}}, {Size{365, 508}, std::nullopt, std::nullopt}},
+        {"a minimum width only", {{"minSize", size(900, 0)}, {"maxSize", unbounded}}, {Size{900, 0}, std::nullopt, std::nullopt}},
+        {"one size", {{"minSize", size(400, 300)}, {"maxSize", size(400, 300)}}, {Size{400, 300}, Size{400, 300}, std::nullopt}},
+        {"a maximum width only", {{"maxSize", size(900, 2147483647)}}, {std::nullopt, Size{900, 2147483647}, std::nullopt}},
+        {"Qt's no maximum", {{"maxSize", size(16777215, 16777215)}}, {}},
+        {"no maximum of zero", {{"maxSize", size(0, 0)}}, {}},
+        // A title bar of 30 and borders of 2 around a client of one size: the frame is held.
+        {"a decorated client", {{"frame", frame(0, 0, 404, 332)}, {"clientSize", size(400, 300)},
+                                {"minSize", size(400, 300)}, {"maxSize", size(400, 300)}},
+         {Size{404, 332}, Size{404, 332}, std::nullopt}},
+        {"a terminal's cells", {{"sizeSteps", size(6, 13)}}, {std::nullopt, std::nullopt, Size{6, 13}}},
+        {"steps of a pixel", {{"sizeSteps", size(1, 1)}}, {}},
+        // Caught between two changes, the client may report more than its frame: no decoration.
+        {"a client larger than its frame", {{"frame", frame(0, 0, 300, 200)}, {"clientSize", size(400, 300)},
+                                            {"minSize", size(365, 508)}},
+         {Size{365, 508}, std::nullopt, std::nullopt}},
+    };
+    int i = 0;
+    for (const Row& row : rows) {
+        json window = row.fields;
+        window["id"] = "{w" + std::to_string(i++) + "}";
+        if (!window.contains("frame"))
+            window["frame"] = frame(0, 0, 640, 800);
+        windowEvent(window);
+        const AgentWindow* w = model.window(window["id"].get<std::string>());
+        ASSERT_TRUE(w) << row.name;
+        EXPECT_EQ(frameLimits(*w), row.limits) << row.name;
+    }
 }
 
 TEST_F(AgentModelTest, WindowTypesAreReadByNameAndUnknownKindsAreOther)

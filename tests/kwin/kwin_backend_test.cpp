@@ -211,7 +211,14 @@ TEST_P(KWinPlacements, LandOnTheirTargetsOnBothOutputs)
             const std::string what = std::string(placement::rawValue(p)) + on;
             ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << what;
             EXPECT_EQ(outcome.record->to, kwinFrame(uuid)) << what << ": the outcome says where the window is";
-            expectPlaced(kwinFrame(uuid), geometry::frameFor(*placement::unitRect(p), visible, 0), kind.terminal, what);
+            const Rect target = geometry::frameFor(*placement::unitRect(p), visible, 0);
+            expectPlaced(kwinFrame(uuid), target, kind.terminal, what);
+            // A window short of its target says why: an X11 terminal by its character cells.
+            if (geometry::approximatelyEqual(outcome.record->to, target, 1)) {
+                EXPECT_EQ(outcome.record->detail, "") << what;
+            } else if (kind.kind == KWinSession::ClientKind::x11) {
+                EXPECT_THAT(outcome.record->detail, ::testing::StartsWith("kept to its size steps of ")) << what;
+            }
         }
         MoveOutcome centred = perform(Placement::center);
         ASSERT_EQ(centred.kind, MoveOutcome::Kind::moved);
@@ -366,8 +373,27 @@ TEST_F(KWinBackendTest, AClientThatGrowsAfterItsAnswerIsRecordedSettledAndKeptOn
     std::this_thread::sleep_for(300ms);
     const Rect now = kwinFrame(uuid);
     EXPECT_EQ(outcome.record->to, now) << "the record is the settled frame";
+    EXPECT_EQ(outcome.record->detail, "kept its minimum height 462") << "and says what held it";
     const Rect output = screens()[0].visibleFrame;
     EXPECT_EQ(now, Rect(0, output.maxY() - 462, output.width, 462)) << "on the bottom edge of its output";
+}
+
+TEST_F(KWinBackendTest, AWindowOfOneSizeIsMovedToTheHalfsCornerAndSaysWhyItKeptItsSize)
+{
+    // An Xwayland window of 700 × 500, too wide for the left half of 640 × 800.
+    std::string uuid = start({E2E_TEST_CLIENT, "--class", "PanefitFixed", "--geometry", "700x500+300+150", "--min",
+                              "700x500", "--max", "700x500"},
+                             KWinSession::ClientKind::x11, "PanefitFixed");
+    ASSERT_FALSE(uuid.empty());
+    focus(uuid);
+    MoveOutcome outcome = perform(Placement::leftHalf);
+    ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << outcome;
+    // The outcome's frame is the one KWin has, at the half's corner, and it says what held it.
+    const Rect now = kwinFrame(uuid);
+    EXPECT_EQ(now, Rect(0, 0, 700, 500));
+    EXPECT_EQ(outcome.record->to, now);
+    EXPECT_EQ(outcome.record->detail, "kept its fixed size 700\u00D7500");
+    EXPECT_EQ(m_diagnostics, std::vector<std::string>{});
 }
 
 // --- agents that earlier runs left behind ---

@@ -79,6 +79,10 @@ function describe(w) {
         frame: rect(w.frameGeometry),
         minSize: size(w.minSize),
         maxSize: size(w.maxSize),
+        // The bounds above are the client's; with its size the decoration around it is known.
+        clientSize: w.clientGeometry ? size(w.clientGeometry) : undefined,
+        // An X11 client's size steps (a terminal's character cells); Wayland has none to give.
+        sizeSteps: typeof w.windowId === "number" && w.windowId > 0 && w.basicUnit ? size(w.basicUnit) : undefined,
         stacking: w.stackingOrder | 0,
         desktop: windowDesktop(w),
         type: windowType(w),

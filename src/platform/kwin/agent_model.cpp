@@ -143,6 +143,10 @@ void updateWindow(AgentWindow& w, const json& object)
     assign(w.frame, rectOf(find(object, "frame")));
     assign(w.minSize, sizeOf(find(object, "minSize")));
     assign(w.maxSize, sizeOf(find(object, "maxSize")));
+    if (auto client = sizeOf(find(object, "clientSize")))
+        w.clientSize = client;
+    if (auto steps = sizeOf(find(object, "sizeSteps")))
+        w.sizeSteps = steps;
     assign(w.stacking, intOf(find(object, "stacking")));
     if (auto desktop = intOf(find(object, "desktop")); desktop && *desktop >= -1)
         w.desktop = *desktop;
@@ -173,6 +177,30 @@ std::optional<AgentScreen> screenOf(const json& object)
 }
 
 } // namespace
+
+SizeLimits frameLimits(const AgentWindow& w)
+{
+    // KWin's "no maximum" is far beyond any screen (INT_MAX, or Qt's 16777215).
+    constexpr double unbounded = 32767;
+    // A client inside a title bar and borders: its bounds hold the client, the engine compares
+    // them with the frame.
+    Size decoration{0, 0};
+    if (w.clientSize) {
+        decoration.width = std::max(0.0, w.frame.width - w.clientSize->width);
+        decoration.height = std::max(0.0, w.frame.height - w.clientSize->height);
+    }
+    auto framed = [&](const Size& client) {
+        return Size{client.width + decoration.width, client.height + decoration.height};
+    };
+    SizeLimits limits;
+    if (w.minSize.width > 0 || w.minSize.height > 0)
+        limits.minimum = framed(w.minSize);
+    if (w.maxSize.width > 0 && w.maxSize.height > 0 && (w.maxSize.width < unbounded || w.maxSize.height < unbounded))
+        limits.maximum = framed(w.maxSize);
+    if (w.sizeSteps && (w.sizeSteps->width > 1 || w.sizeSteps->height > 1))
+        limits.steps = w.sizeSteps;
+    return limits;
+}
 
 AgentNotices AgentModel::apply(const json& event)
 {

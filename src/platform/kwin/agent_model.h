@@ -27,8 +27,15 @@ struct AgentWindow {
     std::string desktopFileName;
     std::string caption;
     Rect frame;      // outer frame, compositor coordinates (logical pixels, y down)
+    // The client's own bounds, without the compositor's decoration: 0 for no minimum, a huge
+    // maximum (32767 and more) for none.
     Size minSize;
     Size maxSize;
+    // The client's size inside the decoration; nothing when the agent does not say.
+    std::optional<Size> clientSize;
+    // The steps the client grows in (an X11 terminal's cells; 1 × 1 for any size); nothing when
+    // the agent does not say, as for every Wayland client.
+    std::optional<Size> sizeSteps;
     int stacking = 0; // larger is higher
     int desktop = 1;  // -1: on all desktops
     WindowType type = WindowType::normal;
@@ -43,6 +50,11 @@ struct AgentWindow {
 
     friend bool operator==(const AgentWindow&, const AgentWindow&) = default;
 };
+
+// The size rules of the window's outer frame, as the engine reads them: the client's bounds with
+// the decoration around it (the frame's size less the client's) added, a zero minimum and a
+// maximum with no bounded side left out; size steps only where a step is more than a pixel.
+SizeLimits frameLimits(const AgentWindow& window);
 
 struct AgentScreen {
     int index = 0;

@@ -304,19 +304,7 @@ Read<std::string> KWinWindowAccess::subrole(const Element& window)
 Read<SizeLimits> KWinWindowAccess::sizeLimits(const Element& window)
 {
     m_desktop.flushWrites();
-    return readWindow<SizeLimits>(*m_desktop.m_link, m_desktop.m_model, window, [](const AgentWindow& w) {
-        // KWin gives the client's bounds: a zero minimum sets none, and a window without a
-        // maximum reports one far beyond any screen. The title bar is not in them, so they are
-        // close to the frame's limits, not exact.
-        constexpr double unbounded = 32767;
-        SizeLimits limits;
-        if (w.minSize.width > 0 || w.minSize.height > 0)
-            limits.minimum = w.minSize;
-        if (w.maxSize.width > 0 && w.maxSize.height > 0 &&
-            (w.maxSize.width < unbounded || w.maxSize.height < unbounded))
-            limits.maximum = w.maxSize;
-        return limits;
-    });
+    return readWindow<SizeLimits>(*m_desktop.m_link, m_desktop.m_model, window, frameLimits);
 }
 
 AXError KWinWindowAccess::setPosition(const Element& window, Point position)
