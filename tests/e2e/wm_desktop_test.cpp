@@ -209,16 +209,23 @@ protected:
         return Rect(t->dst_x - g->border_width, t->dst_y - g->border_width, g->width + 2.0 * g->border_width,
                     g->height + 2.0 * g->border_width);
     }
+
+    // Starts a 40 px dock at the top of the primary monitor, which i3 frames and lists nowhere,
+    // and waits until the monitor is cut by it.
+    ::testing::AssertionResult startDock()
+    {
+        m_session->spawn({clientProgram(), "--class", "PanefitI3Dock", "--strut-top", "40", "--geometry",
+                          "1920x40+0+0", "--type", "dock"},
+                         "dock");
+        if (runUntil([&] { return screens()[0].visibleFrame == Rect(0, 40, 1920, 1160); }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the primary's visible frame: " << screens()[0].visibleFrame;
+    }
 };
 
 TEST_F(UnderATilingManager, ItsDockIsLeftOutAndATiledWindowIsRefused)
 {
-    // A 40 px dock at the top of the primary monitor, which i3 frames and lists nowhere.
-    m_session->spawn({clientProgram(), "--class", "PanefitI3Dock", "--strut-top", "40", "--geometry", "1920x40+0+0",
-                      "--type", "dock"},
-                     "dock");
-    EXPECT_TRUE(runUntil([&] { return screens()[0].visibleFrame == Rect(0, 40, 1920, 1160); }))
-        << screens()[0].visibleFrame;
+    EXPECT_TRUE(startDock());
 
     xcb_window_t tiled = client("PanefitTiled", {"--geometry", "500x400+300+200"});
     focus(tiled);
@@ -227,6 +234,33 @@ TEST_F(UnderATilingManager, ItsDockIsLeftOutAndATiledWindowIsRefused)
     EXPECT_EQ(refused.kind, MoveOutcome::Kind::refused) << refused;
     EXPECT_EQ(refused.message, "PanefitTiled: the window manager kept the window where it was");
     EXPECT_EQ(framedAt(tiled), before);
+}
+
+TEST_F(UnderATilingManager, AFloatingWindowLandsFrameAndAllOnEachMonitorBesideItsDock)
+{
+    ASSERT_TRUE(startDock());
+    // Placed at once, while i3 may still be framing it: its frame must be known before the
+    // first write.
+    xcb_window_t floating = client("PanefitFloat", {"--geometry", "500x400+300+200"});
+    focus(floating);
+    // i3 opens it on the monitor it has focused, which may be either; it goes to the other last.
+    const auto all = screens();
+    const auto holder = screens::screenContaining(all, framedAt(floating));
+    ASSERT_TRUE(holder);
+    const ScreenInfo displays[] = {*holder, all[all[0].name == holder->name ? 1 : 0]};
+    for (const ScreenInfo& display : displays) {
+        for (Placement p : {Placement::leftHalf, Placement::rightHalf, Placement::maximize, Placement::nextDisplay}) {
+            MoveOutcome outcome = perform(p);
+            const std::string what = std::string(placement::rawValue(p)) + " on " + display.name;
+            ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << what << ": " << outcome;
+            EXPECT_EQ(outcome.record->to, framedAt(floating)) << what;
+            if (p == Placement::nextDisplay)
+                continue;
+            const Rect target = geometry::frameFor(*placement::unitRect(p), display.visibleFrame, 0);
+            EXPECT_EQ(framedAt(floating), target) << what << ": the title bar inside the monitor, below the dock";
+            EXPECT_EQ(outcome.record->detail, "") << what;
+        }
+    }
 }
 
 // icewm on outputs of their own computes one work area for all of them: cut at the height of
