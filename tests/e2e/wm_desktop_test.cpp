@@ -209,16 +209,23 @@ protected:
         return Rect(t->dst_x - g->border_width, t->dst_y - g->border_width, g->width + 2.0 * g->border_width,
                     g->height + 2.0 * g->border_width);
     }
+
+    // Starts a 40 px dock at the top of the primary monitor, which i3 frames and lists nowhere,
+    // and waits until the monitor is cut by it.
+    ::testing::AssertionResult startDock()
+    {
+        m_session->spawn({clientProgram(), "--class", "PanefitI3Dock", "--strut-top", "40", "--geometry",
+                          "1920x40+0+0", "--type", "dock"},
+                         "dock");
+        if (runUntil([&] { return screens()[0].visibleFrame == Rect(0, 40, 1920, 1160); }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the primary's visible frame: " << screens()[0].visibleFrame;
+    }
 };
 
 TEST_F(UnderATilingManager, ItsDockIsLeftOutAndATiledWindowIsRefused)
 {
-    // A 40 px dock at the top of the primary monitor, which i3 frames and lists nowhere.
-    m_session->spawn({clientProgram(), "--class", "PanefitI3Dock", "--strut-top", "40", "--geometry", "1920x40+0+0",
-                      "--type", "dock"},
-                     "dock");
-    EXPECT_TRUE(runUntil([&] { return screens()[0].visibleFrame == Rect(0, 40, 1920, 1160); }))
-        << screens()[0].visibleFrame;
+    EXPECT_TRUE(startDock());
 
     xcb_window_t tiled = client("PanefitTiled", {"--geometry", "500x400+300+200"});
     focus(tiled);
@@ -227,6 +234,33 @@ TEST_F(UnderATilingManager, ItsDockIsLeftOutAndATiledWindowIsRefused)
     EXPECT_EQ(refused.kind, MoveOutcome::Kind::refused) << refused;
     EXPECT_EQ(refused.message, "PanefitTiled: the window manager kept the window where it was");
     EXPECT_EQ(framedAt(tiled), before);
+}
+
+TEST_F(UnderATilingManager, AFloatingWindowLandsFrameAndAllOnEachMonitorBesideItsDock)
+{
+    ASSERT_TRUE(startDock());
+    // Placed at once, while i3 may still be framing it: its frame must be known before the
+    // first write.
+    xcb_window_t floating = client("PanefitFloat", {"--geometry", "500x400+300+200"});
+    focus(floating);
+    // i3 opens it on the monitor it has focused, which may be either; it goes to the other last.
+    const auto all = screens();
+    const auto holder = screens::screenContaining(all, framedAt(floating));
+    ASSERT_TRUE(holder);
+    const ScreenInfo displays[] = {*holder, all[all[0].name == holder->name ? 1 : 0]};
+    for (const ScreenInfo& display : displays) {
+        for (Placement p : {Placement::leftHalf, Placement::rightHalf, Placement::maximize, Placement::nextDisplay}) {
+            MoveOutcome outcome = perform(p);
+            const std::string what = std::string(placement::rawValue(p)) + " on " + display.name;
+            ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << what << ": " << outcome;
+            EXPECT_EQ(outcome.record->to, framedAt(floating)) << what;
+            if (p == Placement::nextDisplay)
+                continue;
+            const Rect target = geometry::frameFor(*placement::unitRect(p), display.visibleFrame, 0);
+            EXPECT_EQ(framedAt(floating), target) << what << ": the title bar inside the monitor, below the dock";
+            EXPECT_EQ(outcome.record->detail, "") << what;
+        }
+    }
 }
 
 // icewm on outputs of their own computes one work area for all of them: cut at the height of
@@ -240,12 +274,52 @@ struct OutputLayout {
     friend void PrintTo(const OutputLayout& layout, std::ostream* os) { *os << layout.name; }
 };
 
-class IcewmOnRealOutputs : public EngineFixture, public ::testing::WithParamInterface<OutputLayout> {
+const OutputLayout outputLayouts[] = {
+    {"PortraitBesideThePrimary", {{"DUMMY0", 0, 0, 1080, 1920, false}, {"DUMMY1", 1080, 0, 1920, 1080, true}}, {3000, 1920}},
+    {"AlignedAtTheBottom", {{"DUMMY0", 0, 0, 2560, 1440, false}, {"DUMMY1", 2560, 360, 1920, 1080, true}}, {4480, 1440}},
+};
+
+std::string layoutName(const ::testing::TestParamInfo<OutputLayout>& info) { return info.param.name; }
+
+class OnRealOutputs : public EngineFixture, public ::testing::WithParamInterface<OutputLayout> {
 protected:
-    std::string windowManager() const override { return "icewm"; }
     XSession::Server server() const override { return XSession::Server::xorgDummy; }
     std::vector<MonitorSpec> monitors() const override { return GetParam().monitors; }
     Size rootSize() const override { return GetParam().root; }
+
+    // The primary's display and the other one.
+    std::pair<ScreenInfo, ScreenInfo> displays()
+    {
+        auto all = screens();
+        EXPECT_EQ(all.size(), 2u);
+        if (all.size() != 2)
+            return {};
+        const bool primaryFirst = all[0].frame.origin() == Point{0, 0};
+        return {all[primaryFirst ? 0 : 1], all[primaryFirst ? 1 : 0]};
+    }
+
+    // A window on the primary maximized, sent to the other display and put in its bottom half
+    // lands on the visible frames, and its outcomes say it landed.
+    void placementsLand()
+    {
+        const MonitorSpec& primary = GetParam().monitors[1];
+        xcb_window_t w = client("PanefitOutputs", {"--geometry", "500x400+" + std::to_string(primary.x + 100) + "+" +
+                                                      std::to_string(primary.y + 100)});
+        focus(w);
+        for (Placement p : {Placement::maximize, Placement::nextDisplay, Placement::bottomHalf}) {
+            MoveOutcome outcome = perform(p);
+            ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << p << ": " << outcome;
+            EXPECT_EQ(outcome.record->to, serverFrame(w)) << p;
+            EXPECT_EQ(outcome.record->detail, "") << p;
+        }
+        EXPECT_EQ(serverFrame(w),
+                  geometry::frameFor(*placement::unitRect(Placement::bottomHalf), displays().second.visibleFrame, 0));
+    }
+};
+
+class IcewmOnRealOutputs : public OnRealOutputs {
+protected:
+    std::string windowManager() const override { return "icewm"; }
 
     // Where icewm's taskbar stands (it lives inside frames of icewm's own), in the engine's space:
     // the window of class "TaskBar" anywhere under the root.
@@ -293,44 +367,50 @@ TEST_P(IcewmOnRealOutputs, EachMonitorLosesOnlyWhatStandsOnIt)
 {
     const MonitorSpec& side = GetParam().monitors[0];
     const MonitorSpec& primary = GetParam().monitors[1];
-    auto all = screens();
-    ASSERT_EQ(all.size(), 2u);
-    const bool primaryFirst = all[0].frame.origin() == Point{0, 0};
-    const ScreenInfo& main = all[primaryFirst ? 0 : 1];
-    const ScreenInfo& other = all[primaryFirst ? 1 : 0];
+    const auto [main, other] = displays();
     EXPECT_EQ(main.frame, Rect(0, 0, primary.width, primary.height));
     EXPECT_EQ(other.frame, Rect(side.x - primary.x, side.y - primary.y, side.width, side.height));
     // Each monitor ends where the taskbar begins when the taskbar stands on it, and nowhere else.
     const auto bar = taskbar();
     ASSERT_TRUE(bar);
-    for (const ScreenInfo& s : all) {
+    for (const ScreenInfo& s : {main, other}) {
         Rect expected = s.frame;
         if (!s.frame.intersection(*bar).isEmpty())
             expected.height = bar->minY() - s.frame.minY();
         EXPECT_EQ(s.visibleFrame, expected) << s.name << ", taskbar at " << *bar;
     }
-
-    xcb_window_t w = client("PanefitOutputs", {"--geometry", "500x400+" + std::to_string(primary.x + 100) + "+" +
-                                                  std::to_string(primary.y + 100)});
-    focus(w);
-    for (Placement p : {Placement::maximize, Placement::nextDisplay, Placement::bottomHalf}) {
-        MoveOutcome outcome = perform(p);
-        ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << p << ": " << outcome;
-        EXPECT_EQ(outcome.record->to, serverFrame(w)) << p;
-        EXPECT_EQ(outcome.record->detail, "") << p;
-    }
-    EXPECT_EQ(serverFrame(w), geometry::frameFor(*placement::unitRect(Placement::bottomHalf), other.visibleFrame, 0));
+    placementsLand();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, IcewmOnRealOutputs,
-    ::testing::Values(OutputLayout{"PortraitBesideThePrimary",
-                                   {{"DUMMY0", 0, 0, 1080, 1920, false}, {"DUMMY1", 1080, 0, 1920, 1080, true}},
-                                   {3000, 1920}},
-                      OutputLayout{"AlignedAtTheBottom",
-                                   {{"DUMMY0", 0, 0, 2560, 1440, false}, {"DUMMY1", 2560, 360, 1920, 1080, true}},
-                                   {4480, 1440}}),
-    [](const ::testing::TestParamInfo<OutputLayout>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, IcewmOnRealOutputs, ::testing::ValuesIn(outputLayouts), layoutName);
+
+// fluxbox cuts the root's foot for its toolbar, which stands on the primary alone: under the
+// portrait monitor, or across both monitors aligned at the bottom. Its toolbar publishes no strut
+// and is listed nowhere. Each monitor is where fluxbox itself maximizes a window on it.
+class FluxboxOnRealOutputs : public OnRealOutputs {
+protected:
+    std::string windowManager() const override { return "fluxbox"; }
+};
+
+TEST_P(FluxboxOnRealOutputs, EachMonitorIsWhereFluxboxMaximizesWindows)
+{
+    const auto [main, other] = displays();
+    const std::pair<const char*, ScreenInfo> maximized[] = {{"PanefitMaxMain", main}, {"PanefitMaxOther", other}};
+    const MonitorSpec& primary = GetParam().monitors[1];
+    for (const auto& [klass, display] : maximized) {
+        // Opened 100 px into the display, in root pixels.
+        const int x = int(display.frame.x) + primary.x + 100, y = int(display.frame.y) + primary.y + 100;
+        xcb_window_t w = client(klass, {"--geometry", "400x300+" + std::to_string(x) + "+" + std::to_string(y), "--state",
+                                        "maximized"});
+        EXPECT_TRUE(m_probe->waitUntil([&] { return serverFrame(w) == display.visibleFrame; }, std::chrono::seconds(5)))
+            << display.name << ": visible frame " << display.visibleFrame << ", fluxbox maximizes to " << serverFrame(w);
+    }
+    EXPECT_LT(main.visibleFrame.height, main.frame.height) << "the toolbar is left out of the primary";
+    EXPECT_EQ(other.visibleFrame, other.frame) << "nothing stands on the other monitor";
+    placementsLand();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FluxboxOnRealOutputs, ::testing::ValuesIn(outputLayouts), layoutName);
 
 } // namespace
 } // namespace panefit::e2e

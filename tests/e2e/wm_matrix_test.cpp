@@ -110,11 +110,23 @@ using Cell = std::tuple<std::string, std::string>; // window manager, client kin
 
 class PlacementMatrix : public EngineFixture, public ::testing::WithParamInterface<Cell> {
 protected:
-    // xfwm4 sees only the first of two monitors made on this server and keeps windows on it, and
-    // mutter, which sees one across both, still sometimes holds a window to the height of the
-    // shorter one: they get one monitor as large as the root. kwin, which also sees one across
-    // both, places windows as asked.
-    bool oneMonitorOnly() const { return windowManager() == "xfwm4" || windowManager() == "mutter"; }
+    // xfwm4, mutter and kwin take their monitors from RandR outputs, of which Xvfb has one: they
+    // run on Xorg's dummy driver, an output per monitor, where it is installed. Elsewhere xfwm4
+    // (which would see only the first monitor and keep windows on it) and mutter (which would
+    // hold a window to the shorter monitor's height at times) get one monitor as large as the
+    // root, and kwin, which sees one monitor across both, places windows as asked.
+    bool realOutputs() const
+    {
+        return !XSession::seesSetMonitors(windowManager()) && XSession::available(XSession::Server::xorgDummy);
+    }
+    bool oneMonitorOnly() const
+    {
+        return !realOutputs() && (windowManager() == "xfwm4" || windowManager() == "mutter");
+    }
+    XSession::Server server() const override
+    {
+        return realOutputs() ? XSession::Server::xorgDummy : XSession::Server::xvfb;
+    }
     std::vector<MonitorSpec> monitors() const override { return oneMonitorOnly() ? oneMonitor() : primaryOnTheRight(); }
     Size rootSize() const override { return oneMonitorOnly() ? Size{1920, 1200} : X11Test::rootSize(); }
     std::string windowManager() const override { return std::get<0>(GetParam()); }
@@ -257,7 +269,8 @@ TEST_P(PlacementMatrix, PlacementsLandOnTheirTargets)
     // The display the window starts on first (managers differ in where they put a new window).
     auto holder = screens::screenContaining(screens(), serverFrame(w));
     ASSERT_TRUE(holder);
-    const ScreenInfo all[] = {*holder, screenNamed(holder->name == "Right" ? "Left" : "Right")};
+    const auto displays = screens();
+    const ScreenInfo all[] = {*holder, displays[displays[0].name == holder->name ? count - 1 : 0]};
     // marco keeps a client's invisible shadow on the monitor, so a window that draws one ends up
     // to a shadow's width inside a target at a monitor's edge; its outcome says so.
     const bool shadowKeptOnScreen = windowManager() == "marco" && std::get<1>(GetParam()) == "Gtk";
@@ -273,14 +286,27 @@ TEST_P(PlacementMatrix, PlacementsLandOnTheirTargets)
         }
         expectPlaced(got, target, cell, minimum, what);
     };
+    // The outcome of a move agrees with the frame read back on our own connection (`at`): it
+    // reports that frame, and its detail is empty exactly when that frame is within a pixel of
+    // the target.
+    auto agrees = [&](const MoveOutcome& outcome, const Rect& target, const Rect& at, const std::string& what) {
+        ASSERT_TRUE(outcome.record) << what << ": " << outcome;
+        EXPECT_EQ(outcome.record->to, at) << what << ": the outcome says where the window is";
+        EXPECT_EQ(outcome.record->detail.empty(), geometry::approximatelyEqual(at, target, 1))
+            << what << ": the detail says whether it landed on " << target << ": " << outcome;
+    };
 
     for (std::size_t d = 0; d < count; ++d) {
         const std::string on = " on " + all[d].name;
         if (d == 1) {
+            // The window was last snapped back, which keeps no placement: it keeps its place
+            // relative to the display.
+            const Rect before = serverFrame(w);
             MoveOutcome moved = timed(Placement::nextDisplay);
             ASSERT_EQ(moved.kind, MoveOutcome::Kind::moved);
             const Rect movedAt = landed(w, moved);
-            EXPECT_EQ(movedAt, moved.record->to) << "next display";
+            agrees(moved, geometry::translated(before, all[0].visibleFrame, all[1].visibleFrame), movedAt,
+                   "next display");
             auto holder = screens::screenContaining(screens(), movedAt);
             ASSERT_TRUE(holder);
             EXPECT_EQ(holder->name, all[1].name);
@@ -292,7 +318,7 @@ TEST_P(PlacementMatrix, PlacementsLandOnTheirTargets)
             ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << what;
             const Rect target = geometry::frameFor(*placement::unitRect(p), visible, 0);
             const Rect at = landed(w, outcome);
-            EXPECT_EQ(outcome.record->to, at) << what << ": the outcome says where the window is";
+            agrees(outcome, target, at, what);
             // Placed on its target, but resized by the client before the outcome was read: the
             // outcome says where it is, and that was checked.
             if (resizedItself(w, target, at))
@@ -309,7 +335,7 @@ TEST_P(PlacementMatrix, PlacementsLandOnTheirTargets)
             EXPECT_EQ(serverFrame(w), beforeCentre) << on;
         } else {
             ASSERT_EQ(centred.kind, MoveOutcome::Kind::moved) << centred << on;
-            EXPECT_EQ(centred.record->to, landed(w, centred));
+            agrees(centred, geometry::centered(beforeCentre, visible), landed(w, centred), "center" + on);
         }
         const Rect centredAt = centred.record ? landed(w, centred) : serverFrame(w);
         const auto shadow = shadowKeptOnScreen ? m_probe->shadowExtents(w) : std::array<double, 4>{};
@@ -321,18 +347,21 @@ TEST_P(PlacementMatrix, PlacementsLandOnTheirTargets)
         MoveOutcome smaller = timed(Placement::smaller);
         ASSERT_EQ(smaller.kind, MoveOutcome::Kind::moved);
         const Rect smallerAt = landed(w, smaller);
-        EXPECT_EQ(smaller.record->to, smallerAt);
+        agrees(smaller, geometry::resized(beforeSmaller, -60, visible), smallerAt, "smaller" + on);
         EXPECT_LE(smallerAt.width, beforeSmaller.width) << on;
+        const Rect beforeLarger = serverFrame(w);
         MoveOutcome larger = timed(Placement::larger);
         ASSERT_EQ(larger.kind, MoveOutcome::Kind::moved);
         const Rect largerAt = landed(w, larger);
-        EXPECT_EQ(larger.record->to, largerAt);
+        agrees(larger, geometry::resized(beforeLarger, 60, visible), largerAt, "larger" + on);
         EXPECT_GT(largerAt.width, smaller.record->to.width) << on;
         EXPECT_TRUE(visible.intersection(largerAt) == largerAt) << "larger stays on the display" << on;
 
         MoveOutcome back = timed(Placement::snapBack);
         ASSERT_EQ(back.kind, MoveOutcome::Kind::moved);
-        EXPECT_EQ(landed(w, back), larger.record->from) << "snap back" << on;
+        const Rect backAt = landed(w, back);
+        EXPECT_EQ(backAt, larger.record->from) << "snap back" << on;
+        agrees(back, larger.record->from, backAt, "snap back" + on);
     }
 
     if (count == 1) {
@@ -344,7 +373,7 @@ TEST_P(PlacementMatrix, PlacementsLandOnTheirTargets)
     MoveOutcome original = timed(Placement::original);
     ASSERT_EQ(original.kind, MoveOutcome::Kind::moved);
     const Rect originalAt = landed(w, original);
-    EXPECT_EQ(original.record->to, originalAt);
+    agrees(original, firstSeen, originalAt, "original");
     expectPlaced(originalAt, firstSeen, cell, m_probe->minimumFrame(w).value_or(Size{0, 0}), "original");
 
     // Every move was confirmed by the window manager within the messaging timeout: none was

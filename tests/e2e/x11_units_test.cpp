@@ -166,9 +166,16 @@ TEST(MonitorLayout, AWorkAreaThatContradictsTheMonitorsGivesWayToTheDocksOnEachM
                                    {{Strut::Edge::bottom, lowTaskbar}},
                                    {lowTaskbar},
                                    {4480, 1440}};
-    // A toolbar without a strut on the primary's foot, the work area cut 20 px above the root's.
+    // A toolbar without a strut on the primary's foot, the work area cut 20 px above the root's
+    // (under the portrait monitor). Unlisted frames stand there too: a window maximized under the
+    // toolbar, another in the primary's bottom half; they are no panels.
     const Rect toolbar{1080, 1060, 1920, 20};
-    const Reservations fluxboxPortrait{{}, Rect(0, 0, 3000, 1900), {}, {toolbar}, {3000, 1920}};
+    const Reservations fluxboxPortrait{
+        {}, Rect(0, 0, 3000, 1900), {}, {{1080, 0, 1920, 1060}, toolbar, {1080, 540, 1920, 520}, {0, 960, 1080, 960}},
+        {3000, 1920}};
+    // The same toolbar on the primary aligned at the bottom: the work area cuts both monitors.
+    const Rect lowToolbar{2560, 1420, 1920, 20};
+    const Reservations fluxboxBottom{{}, Rect(0, 0, 4480, 1420), {}, {lowToolbar}, {4480, 1440}};
     // The taskbar's old-style strut spans the root's whole foot, so a work area cut there across
     // both monitors looks explained, but the taskbar stands on the primary alone.
     const Reservations icewmBottomCut{icewmBottom.struts, Rect(0, 0, 4480, 1414), icewmBottom.docks,
@@ -197,7 +204,9 @@ TEST(MonitorLayout, AWorkAreaThatContradictsTheMonitorsGivesWayToTheDocksOnEachM
         {"cut across both by a strut of the whole root edge", {big, lower}, icewmBottomCut, false,
          {{0, 0, 2560, 1440}, {2560, 360, 1920, 1054}}},
         {"toolbar counted on the wrong monitor", {portrait, primary}, fluxboxPortrait, false,
-         {{0, 0, 1080, 1920}, {1080, 0, 1920, 1080}}},
+         {{0, 0, 1080, 1920}, {1080, 0, 1920, 1060}}},
+        {"toolbar counted on both monitors", {big, lower}, fluxboxBottom, false,
+         {{0, 0, 2560, 1440}, {2560, 360, 1920, 1060}}},
         {"a toolbar where the work area ends", {single}, fluxboxSingle, true, {{0, 0, 1920, 1180}}},
         {"no work area", {portrait, primary}, noWorkArea, true, {{0, 0, 1080, 1920}, {1080, 40, 1920, 1040}}},
     };

@@ -159,8 +159,19 @@ std::string XSession::placeOutputs(int rootWidth, int rootHeight, const std::vec
     // Outputs the session does not use stay off (the first may have come up with a mode).
     for (std::size_t i = monitors.size(); i < 16; ++i)
         argv.insert(argv.end(), {"--output", "DUMMY" + std::to_string(i), "--off"});
-    if (run(argv) != 0)
+    m_arrangement = std::move(argv);
+    return arrangeOutputs();
+}
+
+std::string XSession::arrangeOutputs()
+{
+    if (run(m_arrangement) != 0)
         return "xrandr could not place the outputs";
+    // The outputs are read back (probed) once before any manager starts: xfwm4 started without
+    // that keeps new windows on the first monitor and will not let them leave it, until some
+    // client probes the outputs.
+    if (run({"xrandr", "--query"}) != 0)
+        return "xrandr could not read the outputs back";
     return {};
 }
 
@@ -294,6 +305,15 @@ std::string XSession::startWindowManager(const std::string& name)
         int status = 0;
         bool ended = waitpid(wm, &status, WNOHANG) == wm;
         return name + (ended ? " ended at start (see " + name + ".log)" : " did not come up");
+    }
+    // A manager may arrange the outputs its own way as it starts (mutter gives each its
+    // preferred mode, side by side): they go back where the session put them, and the manager
+    // has seen that once it answers again.
+    if (!m_arrangement.empty()) {
+        if (std::string error = arrangeOutputs(); !error.empty())
+            return error;
+        if (!probe.pingWindowManager(std::chrono::seconds(20)))
+            return name + " did not answer after the outputs were placed";
     }
     if (command->panel) {
         // Its panel takes a part of the work area once it is mapped.

@@ -101,6 +101,8 @@ public:
 private:
     // Gives each monitor an output of the dummy driver; empty when done, else why not.
     std::string placeOutputs(int rootWidth, int rootHeight, const std::vector<MonitorSpec>& monitors);
+    // Puts the outputs where placeOutputs put them, reading them back once.
+    std::string arrangeOutputs();
 
     std::filesystem::path m_dir;
     SessionFolders m_folders;
@@ -108,6 +110,7 @@ private:
     std::string m_display;
     std::string m_error;
     std::string m_windowManager;
+    std::vector<std::string> m_arrangement; // the xrandr command that places the outputs
     std::vector<pid_t> m_children; // in start order; ended in reverse
 };
 

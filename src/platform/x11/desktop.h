@@ -249,6 +249,9 @@ private:
     void refresh();
     void loadProperties(const std::vector<xcb_window_t>& windows);
     void loadGeometry(const std::vector<xcb_window_t>& windows);
+    // Measures the frames (client, the window it was reparented into) of a manager that does not
+    // publish their extents, reading each client again with its frame.
+    void measureFrames(const std::vector<std::pair<xcb_window_t, xcb_window_t>>& framed);
     WindowInfo& properties(xcb_window_t w);
     // The window's frame extents: as published, else as measured from its parent.
     static FrameExtents extentsOf(const WindowInfo& info);

@@ -180,6 +180,45 @@ Rect visibleAreaByDocks(const Rect& monitor, const std::vector<Dock>& docks)
     return {minX, minY, maxX - minX, maxY - minY};
 }
 
+std::vector<Dock> panelsTheWorkAreaCutsFor(const Rect& area, const std::vector<Monitor>& monitors,
+                                           const Reservations& reserved)
+{
+    const Size root = reserved.root;
+    struct Cut {
+        Strut::Edge edge;
+        double thickness;
+    };
+    const Cut cuts[] = {
+        {Strut::Edge::left, area.minX()},
+        {Strut::Edge::right, root.width - area.maxX()},
+        {Strut::Edge::top, area.minY()},
+        {Strut::Edge::bottom, root.height - area.maxY()},
+    };
+    std::vector<Dock> out;
+    for (const Rect& panel : reserved.panels) {
+        // The monitor the panel stands on: the one that holds its centre.
+        const auto on = std::find_if(monitors.begin(), monitors.end(), [&](const Monitor& m) {
+            return m.frame.contains(Point{panel.midX(), panel.midY()});
+        });
+        if (on == monitors.end())
+            continue;
+        for (const Cut& cut : cuts) {
+            if (cut.thickness <= 0)
+                continue;
+            const bool horizontal = cut.edge == Strut::Edge::top || cut.edge == Strut::Edge::bottom;
+            if (!near(horizontal ? panel.height : panel.width, cut.thickness))
+                continue;
+            const double inner = cut.edge == Strut::Edge::left     ? panel.maxX()
+                                 : cut.edge == Strut::Edge::right ? panel.minX()
+                                 : cut.edge == Strut::Edge::top   ? panel.maxY()
+                                                                  : panel.minY();
+            if (panelAt(panel, on->frame, cut.edge, inner))
+                out.push_back({cut.edge, panel});
+        }
+    }
+    return out;
+}
+
 std::optional<Rect> workAreaOf(const std::vector<std::uint32_t>& property, std::uint32_t desktop)
 {
     std::size_t at = std::size_t(desktop) * 4;
@@ -247,8 +286,12 @@ std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors
 
 std::vector<PlatformScreen> platformScreensFor(const std::vector<Monitor>& monitors, const Reservations& r)
 {
-    if (r.workArea && !workAreaAgrees(*r.workArea, monitors, r))
-        return screensWith(monitors, [&](const Rect& m) { return visibleAreaByDocks(m, r.docks); });
+    if (r.workArea && !workAreaAgrees(*r.workArea, monitors, r)) {
+        std::vector<Dock> docks = r.docks;
+        const auto panels = panelsTheWorkAreaCutsFor(*r.workArea, monitors, r);
+        docks.insert(docks.end(), panels.begin(), panels.end());
+        return screensWith(monitors, [&](const Rect& m) { return visibleAreaByDocks(m, docks); });
+    }
     return platformScreens(monitors, r.struts, r.workArea);
 }
 

@@ -87,6 +87,14 @@ struct Reservations {
 // taskbar's old-style strut (whole root edge) cutting every monitor, a toolbar on the wrong one.
 bool workAreaAgrees(const Rect& workArea, const std::vector<Monitor>& monitors, const Reservations& reserved);
 
+// The panels without a strut that a work area was cut for (a toolbar that only shrinks the
+// manager's _NET_WORKAREA), as docks on the monitor each stands on: a panel along the edge of its
+// monitor, as thick as the work area's cut on that edge of the root. Managers that cut the root's
+// edge for a toolbar on one monitor of several give the room to the wrong monitor; this gives it
+// back to the right one. Window frames of other sizes there are not panels.
+std::vector<Dock> panelsTheWorkAreaCutsFor(const Rect& workArea, const std::vector<Monitor>& monitors,
+                                           const Reservations& reserved);
+
 // What remains of a monitor once each dock standing on it has taken its edge up to where the dock
 // begins. Never empty: docks that would leave nothing give the whole monitor.
 Rect visibleAreaByDocks(const Rect& monitor, const std::vector<Dock>& docks);
@@ -96,7 +104,8 @@ Rect visibleAreaByDocks(const Rect& monitor, const std::vector<Dock>& docks);
 std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors, const std::vector<Strut>& struts,
                                             const std::optional<Rect>& workArea = std::nullopt);
 // The same from everything the desktop reserves: the work area where it agrees with the
-// monitors, else each monitor cut by the docks standing on it; without a work area, the struts.
+// monitors, else each monitor cut by the docks standing on it and by the panels the work area was
+// cut for; without a work area, the struts.
 std::vector<PlatformScreen> platformScreensFor(const std::vector<Monitor>& monitors, const Reservations& reserved);
 
 // The current desktop's rectangle of a _NET_WORKAREA property (x, y, width, height per desktop);

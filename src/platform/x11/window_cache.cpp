@@ -77,16 +77,23 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
             auto it = m_expected.find(c.window);
             if (it != m_expected.end() && it->second == Rect(c.x, c.y, c.width, c.height))
                 m_matched.insert(c.window);
-            if (auto info = m_info.find(c.window); info != m_info.end() && info->second.exists) {
+            // A frame the manager does not publish is measured by a read; until it has been,
+            // the notice alone does not make the window's geometry known.
+            if (auto info = m_info.find(c.window); info != m_info.end() && info->second.exists &&
+                (info->second.extentsGiven || info->second.measuredDecorations || !m_windowManagerPresent)) {
                 info->second.client = Rect(c.x, c.y, c.width, c.height);
                 info->second.geometryKnown = true;
             }
         }
         break;
     }
+    case XCB_REPARENT_NOTIFY:
+        // A client in a frame of another size now: measured again before it is read or written.
+        if (auto info = m_info.find(reinterpret_cast<const xcb_reparent_notify_event_t&>(e).window); info != m_info.end())
+            info->second.measuredDecorations.reset();
+        [[fallthrough]];
     case XCB_MAP_NOTIFY:
     case XCB_UNMAP_NOTIFY:
-    case XCB_REPARENT_NOTIFY:
         // The root's children came or went, or were shown or hidden: their panels with them.
         if (reinterpret_cast<const xcb_map_notify_event_t&>(e).event == m_conn->root())
             rootChildrenChanged();
@@ -247,12 +254,7 @@ void Desktop::loadGeometry(const std::vector<xcb_window_t>& windows)
             p.tree = xcb_query_tree(c, w);
         pending.push_back(p);
     }
-    struct Frame {
-        xcb_window_t w;
-        xcb_get_geometry_cookie_t geometry;
-        xcb_translate_coordinates_cookie_t translate;
-    };
-    std::vector<Frame> frames;
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> framed; // client, the frame it was reparented into
     for (const Pending& p : pending) {
         XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, p.geometry, nullptr));
         XPtr<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, p.translate, nullptr));
@@ -270,17 +272,47 @@ void Desktop::loadGeometry(const std::vector<xcb_window_t>& windows)
         info.geometryKnown = true;
         info.measuredDecorations.reset();
         if (tree && tree->parent != root && tree->parent != XCB_NONE)
-            frames.push_back({p.w, xcb_get_geometry(c, tree->parent), xcb_translate_coordinates(c, tree->parent, root, 0, 0)});
+            framed.emplace_back(p.w, tree->parent);
     }
-    for (const Frame& f : frames) {
-        XPtr<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, f.geometry, nullptr));
-        XPtr<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, f.translate, nullptr));
-        if (!g || !t)
+    measureFrames(framed);
+}
+
+void Desktop::measureFrames(const std::vector<std::pair<xcb_window_t, xcb_window_t>>& framed)
+{
+    if (framed.empty())
+        return;
+    // The client and its frame are read together under a grab of the server: a manager that
+    // is still carrying out a move (it configures the frame, then the client) cannot change
+    // one between the two reads, which would make a frame as wide as the distance moved.
+    xcb_connection_t* c = m_conn->raw();
+    const xcb_window_t root = m_conn->root();
+    struct Pair {
+        xcb_window_t w;
+        xcb_get_geometry_cookie_t clientGeometry, frameGeometry;
+        xcb_translate_coordinates_cookie_t clientAt, frameAt;
+    };
+    std::vector<Pair> pairs;
+    xcb_grab_server(c);
+    for (const auto& [w, frame] : framed)
+        pairs.push_back({w, xcb_get_geometry(c, w), xcb_get_geometry(c, frame), xcb_translate_coordinates(c, w, root, 0, 0),
+                         xcb_translate_coordinates(c, frame, root, 0, 0)});
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+    auto outer = [](const xcb_get_geometry_reply_t& g, const xcb_translate_coordinates_reply_t& t) {
+        const double bw = g.border_width;
+        return Rect(double(t.dst_x) - bw, double(t.dst_y) - bw, g.width + 2 * bw, g.height + 2 * bw);
+    };
+    for (const Pair& p : pairs) {
+        XPtr<xcb_get_geometry_reply_t> cg(xcb_get_geometry_reply(c, p.clientGeometry, nullptr));
+        XPtr<xcb_get_geometry_reply_t> fg(xcb_get_geometry_reply(c, p.frameGeometry, nullptr));
+        XPtr<xcb_translate_coordinates_reply_t> ct(xcb_translate_coordinates_reply(c, p.clientAt, nullptr));
+        XPtr<xcb_translate_coordinates_reply_t> ft(xcb_translate_coordinates_reply(c, p.frameAt, nullptr));
+        if (!cg || !fg || !ct || !ft)
             continue;
-        WindowInfo& info = m_info[f.w];
-        info.measuredDecorations =
-            measuredExtents(info.client, Rect(double(t->dst_x) - g->border_width, double(t->dst_y) - g->border_width,
-                                              g->width + 2.0 * g->border_width, g->height + 2.0 * g->border_width));
+        WindowInfo& info = m_info[p.w];
+        info.borderWidth = cg->border_width;
+        info.client = outer(*cg, *ct);
+        info.measuredDecorations = measuredExtents(info.client, outer(*fg, *ft));
     }
 }
 
