@@ -196,6 +196,26 @@ TEST_F(EngineTest, AMaximizedClientThatDrawsItsOwnFrameIsPlacedOnceItHasLeftThat
     }
 }
 
+TEST_F(EngineTest, AMaximizedClientIsPlacedWithTheShadowItDrawsOnceItHasLeftThatState)
+{
+    // A client that draws a shadow of its own draws none while maximized, and says so late: a
+    // frame computed before it has answered the unmaximize is the shadow's width off all round.
+    xcb_window_t w = client("PanefitShadowed", {"--geometry", "600x400+300+200", "--shadow", "20"});
+    focus(w);
+    const Rect target = geometry::frameFor(*placement::unitRect(Placement::leftHalf), screens()[0].visibleFrame, 0);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        m_probe->maximize(w);
+        ASSERT_TRUE(m_probe->waitUntil([&] { return m_probe->shadowExtents(w)[0] == 0; }, std::chrono::seconds(5)));
+        MoveOutcome outcome = perform(Placement::leftHalf);
+        ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << outcome;
+        runUntil([&] { return m_probe->shadowExtents(w)[0] == 20; }, std::chrono::seconds(2));
+        EXPECT_EQ(serverFrame(w), target);
+        EXPECT_EQ(outcome.record->to, serverFrame(w));
+        EXPECT_EQ(outcome.record->detail, "");
+    }
+}
+
 TEST_F(EngineTest, MaximizedWindowsArePlacedAndFullScreenOnesRefused)
 {
     xcb_window_t maximized = client("PanefitMax", {"--geometry", "400x300+100+100", "--state", "maximized"});
