@@ -79,7 +79,7 @@ protected:
     // Whether the manager puts a window of this client exactly where it is asked anywhere on a
     // monitor (marco keeps the client's shadow on the monitor, so a frame at an edge lands short).
     bool exactEverywhere() const { return GetParam() != "marco"; }
-    // xfwm4 on the dummy driver keeps this client's left edge at x = 2531 on the second output,
+    // xfwm4 on the dummy driver keeps any window's left edge at x = 2531 on the second output,
     // 29 px onto the first, wherever it is asked to go there: only the first is checked with it.
     bool secondMonitorChecked() const { return GetParam() != "xfwm4"; }
 
