@@ -17,7 +17,7 @@ class ClientDrawnFrame : public EngineFixture, public ::testing::WithParamInterf
 protected:
     std::string windowManager() const override { return GetParam(); }
     XSession::Server server() const override { return XSession::Server::xorgDummy; }
-    // The primary on the left, as wide as the second monitor is tall and more.
+    // The primary on the left, a smaller monitor on its right, aligned at the top.
     std::vector<MonitorSpec> monitors() const override
     {
         return {{"DUMMY0", 0, 0, 2560, 1440, true}, {"DUMMY1", 2560, 0, 1920, 1080, false}};
