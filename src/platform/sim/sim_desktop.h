@@ -38,7 +38,7 @@
 // gives ax::cannotComplete. Writes of non-finite or negative values are refused with
 // ax::illegalArgument and change nothing. A window in native full screen takes position and size
 // writes and stays put. Per-window faults (WindowFaults) make a window ignore writes, move part
-// way, fail chosen writes, or vanish after a number of requests.
+// way, keep a margin inside its display, fail chosen writes, or vanish after a number of requests.
 //
 // Launching. openApplication on an installed application (installApplication) starts a new
 // instance after its launch delay, unless one runs already (then that one is handed back);
