@@ -162,9 +162,29 @@ std::optional<MoveError> AXWindow::setFrame(const Rect& target, const std::optio
         m_access->setSize(m_element, size);
     }
 
-    if (auto now = within ? frame() : std::nullopt)
+    if (auto now = within ? frame() : std::nullopt) {
         anchor(*now, target, within, slack);
+        pullInside(*now, target, *within);
+    }
     return std::nullopt;
+}
+
+void AXWindow::pullInside(const Rect& now, const Rect& target, const Rect& within) const
+{
+    // A manager that keeps a part of the window nobody sees (a client's shadow) on the monitor
+    // shifts a window asked for at the monitor's edge inward, and then it hangs over the far
+    // edge, onto the next monitor. The part of the target it reached fits where the manager
+    // allows it, and stays on the target's monitor. A window larger than the target is anchor's.
+    constexpr double t = 1;
+    auto inside = [](const Rect& r, const Rect& bounds) { return bounds.intersection(r) == r; };
+    if (now.width > target.width + t || now.height > target.height + t || !inside(target, within.insetBy(-t, -t)) ||
+        inside(now, within.insetBy(-t, -t)))
+        return;
+    const Rect reached = target.intersection(now);
+    if (reached.isEmpty() || !writable(reached.origin()) || !writable(reached.size()))
+        return;
+    m_access->setSize(m_element, reached.size());
+    m_access->setPosition(m_element, reached.origin());
 }
 
 void AXWindow::anchor(const Rect& now, const Rect& target, const std::optional<Rect>& within, double slack) const

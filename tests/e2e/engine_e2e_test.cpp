@@ -181,19 +181,7 @@ TEST_F(EngineTest, AMaximizedClientThatDrawsItsOwnFrameIsPlacedOnceItHasLeftThat
     };
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = *w;
-        message.type = m_probe->atom("_NET_WM_STATE");
-        message.data.data32[0] = 1; // add
-        message.data.data32[1] = m_probe->atom("_NET_WM_STATE_MAXIMIZED_VERT");
-        message.data.data32[2] = m_probe->atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-        message.data.data32[3] = 2;
-        xcb_send_event(m_probe->raw(), 0, m_probe->root(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(m_probe->raw());
+        m_probe->maximize(*w);
         ASSERT_TRUE(m_probe->waitUntil(maximized, std::chrono::seconds(5)));
         ASSERT_TRUE(m_probe->waitUntil([&] { return serverFrame(*w).width >= 1900; }, std::chrono::seconds(5)));
 
@@ -204,6 +192,26 @@ TEST_F(EngineTest, AMaximizedClientThatDrawsItsOwnFrameIsPlacedOnceItHasLeftThat
         EXPECT_FALSE(maximized());
         EXPECT_EQ(serverFrame(*w), target);
         EXPECT_EQ(outcome.record->to, target);
+        EXPECT_EQ(outcome.record->detail, "");
+    }
+}
+
+TEST_F(EngineTest, AMaximizedClientIsPlacedWithTheShadowItDrawsOnceItHasLeftThatState)
+{
+    // A client that draws a shadow of its own draws none while maximized, and says so late: a
+    // frame computed before it has answered the unmaximize is the shadow's width off all round.
+    xcb_window_t w = client("PanefitShadowed", {"--geometry", "600x400+300+200", "--shadow", "20"});
+    focus(w);
+    const Rect target = geometry::frameFor(*placement::unitRect(Placement::leftHalf), screens()[0].visibleFrame, 0);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        m_probe->maximize(w);
+        ASSERT_TRUE(m_probe->waitUntil([&] { return m_probe->shadowExtents(w)[0] == 0; }, std::chrono::seconds(5)));
+        MoveOutcome outcome = perform(Placement::leftHalf);
+        ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << outcome;
+        runUntil([&] { return m_probe->shadowExtents(w)[0] == 20; }, std::chrono::seconds(2));
+        EXPECT_EQ(serverFrame(w), target);
+        EXPECT_EQ(outcome.record->to, serverFrame(w));
         EXPECT_EQ(outcome.record->detail, "");
     }
 }

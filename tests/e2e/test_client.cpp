@@ -4,10 +4,13 @@
 //
 //   e2e_test_client --class C [--title T] [--geometry WxH+X+Y] [--min WxH] [--max WxH] [--inc WxH] [--base WxH]
 //                   [--type normal|dialog|utility|dock] [--state fullscreen|maximized]
-//                   [--strut-top N] [--windows N] [--unmanaged 1] [--late-pid 1]
+//                   [--strut-top N] [--windows N] [--unmanaged 1] [--late-pid 1] [--shadow N]
 //
 // --unmanaged makes the windows override-redirect (a panel the window manager does not list);
 // --late-pid sets _NET_WM_PID only once the window manager lists the windows, as some clients do.
+// --shadow N draws a shadow of its own, as a GTK client under a compositing manager does: it says
+// how wide it is (_GTK_FRAME_EXTENTS, N on each side, none while maximized), and answers a change
+// of its state busy, 150 ms late.
 
 #include <xcb/xcb.h>
 
@@ -50,6 +53,7 @@ int main(int argc, char** argv)
     int x = 10, y = 10, width = 400, height = 300;
     int minW = 0, minH = 0, maxW = 0, maxH = 0, incW = 0, incH = 0, baseW = 0, baseH = 0, strutTop = 0, windows = 1;
     bool unmanaged = false, latePid = false;
+    std::uint32_t shadow = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i];
         const char* value = argv[i + 1];
@@ -79,6 +83,8 @@ int main(int argc, char** argv)
             unmanaged = std::atoi(value) != 0;
         else if (key == "--late-pid")
             latePid = std::atoi(value) != 0;
+        else if (key == "--shadow")
+            shadow = static_cast<std::uint32_t>(std::atoi(value));
     }
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -90,11 +96,14 @@ int main(int argc, char** argv)
     xcb_atom_t utf8 = atom(c, "UTF8_STRING");
     xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
     xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
+    xcb_atom_t netState = atom(c, "_NET_WM_STATE"), maximizedVert = atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
+    xcb_atom_t frameExtents = atom(c, "_GTK_FRAME_EXTENTS");
 
     std::vector<xcb_window_t> created;
     for (int n = 0; n < windows; ++n) {
         xcb_window_t w = xcb_generate_id(c);
-        std::uint32_t values[] = {screen->white_pixel, unmanaged ? 1u : 0u, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        std::uint32_t values[] = {screen->white_pixel, unmanaged ? 1u : 0u,
+                                  XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, x + 40 * n, y + 40 * n, width, height, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                           XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
@@ -146,6 +155,8 @@ int main(int argc, char** argv)
                          {0, 0, static_cast<std::uint32_t>(strutTop), 0, 0, 0, 0, 0, static_cast<std::uint32_t>(x), end,
                           0, 0});
         }
+        if (shadow > 0)
+            setCardinals(c, w, frameExtents, XCB_ATOM_CARDINAL, std::vector<std::uint32_t>(4, state == "maximized" ? 0 : shadow));
         xcb_map_window(c, w);
         created.push_back(w);
     }
@@ -181,6 +192,23 @@ int main(int argc, char** argv)
 
     int open = windows;
     while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
+        if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && shadow > 0) {
+            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if (p->atom == netState) {
+                usleep(150 * 1000); // busy drawing
+                xcb_get_property_reply_t* r =
+                    xcb_get_property_reply(c, xcb_get_property(c, 0, p->window, netState, XCB_ATOM_ATOM, 0, 32), nullptr);
+                bool maximized = false;
+                if (r) {
+                    auto* states = static_cast<xcb_atom_t*>(xcb_get_property_value(r));
+                    maximized = std::find(states, states + xcb_get_property_value_length(r) / 4, maximizedVert) !=
+                                states + xcb_get_property_value_length(r) / 4;
+                    std::free(r);
+                }
+                setCardinals(c, p->window, frameExtents, XCB_ATOM_CARDINAL, std::vector<std::uint32_t>(4, maximized ? 0 : shadow));
+                xcb_flush(c);
+            }
+        }
         if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
             auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
             if (m->type == protocols && m->data.data32[0] == deleteWindow) {

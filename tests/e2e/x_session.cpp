@@ -67,6 +67,13 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
         const std::filesystem::path dir = std::filesystem::absolute(m_dir);
         std::filesystem::create_directories(dir / "xorg.conf.d");
         const long videoRam = long(rootWidth) * rootHeight * 4 / 1024 + 4096;
+        // The server starts with the root at the size of its first mode: one as large as the
+        // root, or a manager that reads the root's size at its start (marco) sees a smaller one.
+        const std::string w = std::to_string(rootWidth), h = std::to_string(rootHeight);
+        const std::string rootMode = "  Modeline \"panefit-root\" 60 " + w + " " + std::to_string(rootWidth + 1) + " " +
+                                     std::to_string(rootWidth + 2) + " " + std::to_string(rootWidth + 3) + " " + h + " " +
+                                     std::to_string(rootHeight + 1) + " " + std::to_string(rootHeight + 2) + " " +
+                                     std::to_string(rootHeight + 3) + "\n";
         std::ofstream(dir / "xorg.conf") << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n"
                                             "  Option \"AutoEnableDevices\" \"false\"\nEndSection\n"
                                             "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n"
@@ -74,10 +81,11 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
                                          << videoRam
                                          << "\nEndSection\n"
                                             "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0 - 1000.0\n"
-                                            "  VertRefresh 5.0 - 200.0\nEndSection\n"
+                                            "  VertRefresh 5.0 - 200.0\n"
+                                         << rootMode << "EndSection\n"
                                             "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n"
                                             "  Monitor \"monitor\"\n  DefaultDepth 24\n  SubSection \"Display\"\n"
-                                            "    Depth 24\n    Virtual "
+                                            "    Depth 24\n    Modes \"panefit-root\"\n    Virtual "
                                          << rootWidth << " " << rootHeight << "\n  EndSubSection\nEndSection\n";
         argv = {"/usr/lib/xorg/Xorg", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-config",
                 (dir / "xorg.conf").string(), "-configdir", (dir / "xorg.conf.d").string(), "-logfile",
@@ -584,6 +592,22 @@ std::vector<std::string> Probe::states(xcb_window_t w)
             out.emplace_back(xcb_get_atom_name_name(n.p), static_cast<std::size_t>(xcb_get_atom_name_name_length(n.p)));
     }
     return out;
+}
+
+void Probe::maximize(xcb_window_t w)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = atom("_NET_WM_STATE");
+    message.data.data32[0] = 1; // add
+    message.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    message.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    message.data.data32[3] = 2; // a pager or tool acting for the user
+    xcb_send_event(m_conn, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(m_conn);
 }
 
 bool Probe::pingWindowManager(std::chrono::milliseconds limit)

@@ -154,6 +154,8 @@ public:
     // plus decorations, less a client-drawn shadow); nothing when it sets neither.
     std::optional<panefit::Size> minimumFrame(xcb_window_t w);
     std::vector<std::string> states(xcb_window_t w);
+    // Asks the window manager, as a user's action would, to maximize the window both ways.
+    void maximize(xcb_window_t w);
     xcb_atom_t atom(const char* name);
 
     // Asks the window manager for a window's frame extents until it answers: once it does, it

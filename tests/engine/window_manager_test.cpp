@@ -1,5 +1,7 @@
 #include "engine/window_manager.h"
 
+#include "engine/geometry.h"
+#include "engine/placement.h"
 #include "engine/window_watcher.h"
 #include "support/desktop_fixture.h"
 
@@ -166,6 +168,26 @@ TEST_F(WindowManagerTest, AMoveThatDidNotLandSaysWhyAndWhereTheWindowIs)
         ASSERT_EQ(outcome.kind, Kind::moved) << outcome;
         EXPECT_EQ(outcome.record->to, frame());
         EXPECT_EQ(outcome.record->detail, row.detail);
+    }
+}
+
+TEST_F(WindowManagerTest, AWindowShiftedToKeepAMarginOnTheMonitorStaysOnTheTargetsMonitor)
+{
+    // A manager that keeps 20 points around the window on the monitor (a client's shadow) moves
+    // a window placed at an edge 20 points inward: a maximized one would hang onto the laptop.
+    addLeftMonitor();
+    desktop.faults(editor.window) = {.keptMargin = 20};
+    for (Placement p : {Placement::maximize, Placement::leftHalf, Placement::rightHalf, Placement::bottomHalf}) {
+        SCOPED_TRACE(placement::rawValue(p));
+        desktop.setWindowFrame(editor.window, {-1500, 100, 800, 600});
+        const MoveOutcome outcome = manager.perform(p);
+        ASSERT_EQ(outcome.kind, Kind::moved) << outcome;
+        EXPECT_EQ(monitorFrame.intersection(frame()), frame());
+        EXPECT_EQ(outcome.record->to, frame());
+        EXPECT_EQ(outcome.record->detail, "the window manager put it elsewhere");
+        // As close to the target as the manager allows: the part of it the window reached.
+        const Rect target = geometry::frameFor(*placement::unitRect(p), monitorFrame, 0);
+        EXPECT_EQ(target.intersection(frame()), frame());
     }
 }
 

@@ -38,7 +38,7 @@
 // gives ax::cannotComplete. Writes of non-finite or negative values are refused with
 // ax::illegalArgument and change nothing. A window in native full screen takes position and size
 // writes and stays put. Per-window faults (WindowFaults) make a window ignore writes, move part
-// way, fail chosen writes, or vanish after a number of requests.
+// way, keep a margin inside its display, fail chosen writes, or vanish after a number of requests.
 //
 // Launching. openApplication on an installed application (installApplication) starts a new
 // instance after its launch delay, unless one runs already (then that one is handed back);
@@ -151,6 +151,10 @@ struct WindowFaults {
     bool ignoreSize = false;
     // A position write moves the window only this share of the way (rounded to whole points).
     double moveFraction = 1.0;
+    // Like a manager that keeps a client's invisible shadow on the monitor: after each write the
+    // window is shifted, keeping its size, until it stands this far inside every edge of the
+    // display holding most of it (a window too large for that keeps its top-left margin).
+    double keptMargin = 0;
     // The window closes after this many more requests about it: 0 makes the next request find it
     // gone (ax::invalidElement), 2 lets two requests through first. Nothing: it stays.
     std::optional<int> vanishAfterRequests{};
@@ -414,6 +418,8 @@ private:
     Element openWindow(Pid pid, const WindowSpec& spec);
     Pid startApp(const AppSpec& spec, bool notify);
     Size allowedSize(const SimWindow& w, Size asked) const;
+    // The window shifted as its kept-margin fault says (nothing without one).
+    void keepMargin(SimWindow& w) const;
     void chargeTimeout();
     void log(CallRecord record);
     void later(Duration delay, std::function<void()> work);

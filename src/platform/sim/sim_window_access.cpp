@@ -295,6 +295,7 @@ AXError SimDesktop::setPosition(const Element& window, Point position)
         w->frame.x = std::round(w->frame.x + f * (position.x - w->frame.x));
         w->frame.y = std::round(w->frame.y + f * (position.y - w->frame.y));
     }
+    keepMargin(*w);
     return ax::success;
 }
 
@@ -313,7 +314,29 @@ AXError SimDesktop::setSize(const Element& window, Size size)
     Size allowed = allowedSize(*w, size);
     w->frame.width = allowed.width;
     w->frame.height = allowed.height;
+    keepMargin(*w);
     return ax::success;
+}
+
+void SimDesktop::keepMargin(SimWindow& w) const
+{
+    const double m = w.faults.keptMargin;
+    if (m <= 0)
+        return;
+    const DisplaySpec* holder = nullptr;
+    double most = 0;
+    for (const auto& d : m_displays) {
+        const double area = d.spec.frame.intersection(w.frame).area();
+        if (area > most) {
+            most = area;
+            holder = &d.spec;
+        }
+    }
+    if (!holder)
+        return;
+    const Rect& f = holder->frame;
+    w.frame.x = std::max(f.minX() + m, std::min(w.frame.x, f.maxX() - m - w.frame.width));
+    w.frame.y = std::max(f.minY() + m, std::min(w.frame.y, f.maxY() - m - w.frame.height));
 }
 
 AXError SimDesktop::setMain(const Element& window, bool main)

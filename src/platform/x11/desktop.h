@@ -235,6 +235,7 @@ private:
         std::optional<std::string> applicationId;
         FrameExtents extents;
         bool extentsGiven = false; // _NET_FRAME_EXTENTS is set
+        bool shadowsGiven = false; // _GTK_FRAME_EXTENTS is set: the client draws its own shadow
         std::optional<std::uint32_t> desktop;
         std::vector<std::uint32_t> strutPartial, strut;
         std::vector<std::uint32_t> normalHints; // WM_NORMAL_HINTS
@@ -314,6 +315,8 @@ private:
     void flushWrites();
     void settle();
     void sendMove(xcb_window_t w, const PendingMove& m);
+    // Takes a window out of the maximized state and waits, bounded, until it has answered.
+    void leaveMaximized(xcb_window_t w);
     // Waits until the window manager has handled every message sent before; false on time-out.
     bool windowManagerBarrier();
     // Sends one barrier; its number, which counts as answered once m_barriersAnswered reaches it.

@@ -218,6 +218,7 @@ void Desktop::loadProperties(const std::vector<xcb_window_t>& windows)
         info.extents.decorations = extentsFrom(cardinals(7));
         info.extentsGiven = cardinals(7).size() >= 4;
         info.extents.shadows = extentsFrom(cardinals(13));
+        info.shadowsGiven = cardinals(13).size() >= 4;
         if (auto desk = cardinals(8); !desk.empty())
             info.desktop = desk[0];
         info.strutPartial = cardinals(9);

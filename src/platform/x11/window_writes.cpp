@@ -85,11 +85,8 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
     if (!st)
         st = std::vector<std::uint32_t>{};
     // A maximized window ignores moves, and its frame extents change when it leaves that state.
-    if (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ)) {
-        m_conn->sendRootMessage(w, a.NET_WM_STATE, 0 /* remove */, a.NET_WM_STATE_MAXIMIZED_VERT,
-                                a.NET_WM_STATE_MAXIMIZED_HORZ, sourcePager);
-        windowManagerBarrier();
-    }
+    if (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ))
+        leaveMaximized(w);
     loadGeometry({w});
     const FrameExtents ext = extentsOf(m_info[w]);
     const std::int32_t l = std::int32_t(ext.decorations[0]), t = std::int32_t(ext.decorations[2]);
@@ -176,6 +173,42 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
         xcb_configure_window(m_conn->raw(), w, mask, values);
     }
     m_unsettled.insert(w);
+}
+
+void Desktop::leaveMaximized(xcb_window_t w)
+{
+    const Atoms& a = m_conn->atoms();
+    // The client answers the change itself, after the manager: it is configured to its restored
+    // size, and one that draws its own shadow (none while maximized) draws it again and says how
+    // wide. A frame computed before that counts the shadow as window, so the move waits, bounded,
+    // for the configure notice and, from such a client, its new extents; both come unless the
+    // manager keeps the window maximized.
+    const WindowInfo& before = properties(w);
+    const auto& s = before.extents.shadows;
+    bool configured = false;
+    bool shadowed = !before.shadowsGiven || s[0] || s[1] || s[2] || s[3];
+    Connection::Watch answered(*m_conn, [&](const xcb_generic_event_t& e) {
+        const std::uint8_t type = e.response_type & 0x7f;
+        if (type == XCB_CONFIGURE_NOTIFY && reinterpret_cast<const xcb_configure_notify_event_t&>(e).window == w)
+            configured = true;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+            shadowed = shadowed || (p.window == w && p.atom == a.GTK_FRAME_EXTENTS);
+        }
+        return configured && shadowed;
+    });
+    m_conn->sendRootMessage(w, a.NET_WM_STATE, 0 /* remove */, a.NET_WM_STATE_MAXIMIZED_VERT,
+                            a.NET_WM_STATE_MAXIMIZED_HORZ, sourcePager);
+    const auto deadline = m_clock.monotonicNow() + m_timeout;
+    windowManagerBarrier();
+    if (configured && shadowed)
+        return;
+    auto st = m_conn->cardinals(w, a.NET_WM_STATE, XCB_ATOM_ATOM);
+    if (st && (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ)))
+        return; // the manager kept it maximized: nothing to answer
+    answered.wait(deadline, m_clock);
+    if (m_conn->drain())
+        scheduleDispatch();
 }
 
 void Desktop::settle()
