@@ -79,9 +79,6 @@ protected:
     // Whether the manager puts a window of this client exactly where it is asked anywhere on a
     // monitor (marco keeps the client's shadow on the monitor, so a frame at an edge lands short).
     bool exactEverywhere() const { return GetParam() != "marco"; }
-    // xfwm4 on the dummy driver keeps any window's left edge at x = 2531 on the second output,
-    // 29 px onto the first, wherever it is asked to go there: only the first is checked with it.
-    bool secondMonitorChecked() const { return GetParam() != "xfwm4"; }
 
     xcb_window_t m_window = 0;
 };
@@ -97,8 +94,6 @@ TEST_P(ClientDrawnFrame, AMaximizedWindowIsPlacedOnceItHasAnsweredTheUnmaximize)
             EXPECT_EQ(left, geometry::frameFor(*placement::unitRect(Placement::leftHalf), first.visibleFrame, 0));
         }
 
-        if (!secondMonitorChecked())
-            continue;
         ASSERT_EQ(perform(Placement::nextDisplay).kind, MoveOutcome::Kind::moved);
         maximize();
         const Rect right = place(Placement::rightHalf, second, "right half of DUMMY1");
@@ -120,8 +115,6 @@ TEST_P(ClientDrawnFrame, AtEveryMonitorEdgeTheWindowStaysOnItsMonitor)
                 EXPECT_EQ(got, geometry::frameFor(*placement::unitRect(p), on.visibleFrame, 0)) << what;
             }
         }
-        if (!secondMonitorChecked())
-            break;
         if (std::string(name) == "DUMMY0") {
             ASSERT_EQ(perform(Placement::nextDisplay).kind, MoveOutcome::Kind::moved);
         }
@@ -129,7 +122,7 @@ TEST_P(ClientDrawnFrame, AtEveryMonitorEdgeTheWindowStaysOnItsMonitor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, ClientDrawnFrame,
-                         ::testing::Values("openbox", "kwin_x11", "marco", "xfwm4"),
+                         ::testing::Values("openbox", "kwin_x11", "marco", "xfwm4", "mutter"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace

@@ -66,7 +66,11 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
         // A frame buffer as large as the root; no input devices, no configuration from the machine.
         const std::filesystem::path dir = std::filesystem::absolute(m_dir);
         std::filesystem::create_directories(dir / "xorg.conf.d");
-        const long videoRam = long(rootWidth) * rootHeight * 4 / 1024 + 4096;
+        // Room for every output side by side at the root's size: a manager that gives each output
+        // its preferred mode as it starts (mutter) would otherwise ask for a screen larger than
+        // the server allows, and end. The session puts the outputs back afterwards.
+        const int virtualWidth = rootWidth * int(std::max<std::size_t>(1, monitors.size()));
+        const long videoRam = long(virtualWidth) * rootHeight * 4 / 1024 + 4096;
         // The server starts with the root at the size of its first mode: one as large as the
         // root, or a manager that reads the root's size at its start (marco) sees a smaller one.
         const std::string w = std::to_string(rootWidth), h = std::to_string(rootHeight);
@@ -86,7 +90,7 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
                                             "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n"
                                             "  Monitor \"monitor\"\n  DefaultDepth 24\n  SubSection \"Display\"\n"
                                             "    Depth 24\n    Modes \"panefit-root\"\n    Virtual "
-                                         << rootWidth << " " << rootHeight << "\n  EndSubSection\nEndSection\n";
+                                         << virtualWidth << " " << rootHeight << "\n  EndSubSection\nEndSection\n";
         argv = {"/usr/lib/xorg/Xorg", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-config",
                 (dir / "xorg.conf").string(), "-configdir", (dir / "xorg.conf.d").string(), "-logfile",
                 (dir / "xorg.log").string(), "-novtswitch", "-sharevts"};
@@ -312,7 +316,16 @@ std::string XSession::startWindowManager(const std::string& name)
     if (!up || !probe.pingWindowManager(std::chrono::seconds(20))) {
         int status = 0;
         bool ended = waitpid(wm, &status, WNOHANG) == wm;
-        return name + (ended ? " ended at start (see " + name + ".log)" : " did not come up");
+        // The session's folder goes with the test: the end of the manager's log goes into the
+        // failure instead.
+        std::ifstream log(m_dir / (name + ".log"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(log, line);)
+            lines.push_back(line);
+        std::string tail;
+        for (std::size_t i = lines.size() > 8 ? lines.size() - 8 : 0; i < lines.size(); ++i)
+            tail += "\n  " + lines[i];
+        return name + (ended ? " ended at start" : " did not come up") + (tail.empty() ? "" : "; its log ends:" + tail);
     }
     // A manager may arrange the outputs its own way as it starts (mutter gives each its
     // preferred mode, side by side): they go back where the session put them, and the manager
