@@ -316,7 +316,10 @@ private:
     void settle();
     void sendMove(xcb_window_t w, const PendingMove& m);
     // Takes a window out of the maximized state and waits, bounded, until it has answered.
-    void leaveMaximized(xcb_window_t w);
+    // Returns whether it did.
+    bool leaveMaximized(xcb_window_t w);
+    // Sends again the moves of clients that drew their shadow only after them (see m_shadowOwed).
+    void moveAgainWithShadows(const std::map<xcb_window_t, PendingMove>& moves);
     // Waits until the window manager has handled every message sent before; false on time-out.
     bool windowManagerBarrier();
     // Sends one barrier; its number, which counts as answered once m_barriersAnswered reaches it.
@@ -386,6 +389,9 @@ private:
     bool m_moveResizeTakesClient = false;
     // Where the frames of the moves just sent were asked to go (root pixels), for framed clients.
     std::map<xcb_window_t, Point> m_frameOriginAsked;
+    // Clients moved out of the maximized state before they had drawn their shadow again, with the
+    // shadow their move was computed with.
+    std::map<xcb_window_t, std::array<std::uint32_t, 4>> m_shadowOwed;
     bool m_restackSupported = false;
     std::uint8_t m_randrFirstEvent = 0;
     bool m_dispatchScheduled = false;

@@ -51,6 +51,7 @@ void Desktop::flushWrites()
     for (const auto& [w, move] : pending)
         sendMove(w, move);
     settle();
+    moveAgainWithShadows(pending);
 
     // A manager that takes the position of a move as the client's, not its frame's (it ignores
     // the gravity), leaves each framed client where its frame was to go: from now on it is
@@ -85,10 +86,13 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
     if (!st)
         st = std::vector<std::uint32_t>{};
     // A maximized window ignores moves, and its frame extents change when it leaves that state.
+    bool answered = true;
     if (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ))
-        leaveMaximized(w);
+        answered = leaveMaximized(w);
     loadGeometry({w});
     const FrameExtents ext = extentsOf(m_info[w]);
+    if (!answered && m_info[w].shadowsGiven)
+        m_shadowOwed[w] = ext.shadows;
     const std::int32_t l = std::int32_t(ext.decorations[0]), t = std::int32_t(ext.decorations[2]);
     // X sizes a window without its border, which its frame includes.
     const std::int32_t border = static_cast<std::int32_t>(m_info[w].borderWidth);
@@ -175,40 +179,89 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
     m_unsettled.insert(w);
 }
 
-void Desktop::leaveMaximized(xcb_window_t w)
+bool Desktop::leaveMaximized(xcb_window_t w)
 {
     const Atoms& a = m_conn->atoms();
     // The client answers the change itself, after the manager: it is configured to its restored
     // size, and one that draws its own shadow (none while maximized) draws it again and says how
     // wide. A frame computed before that counts the shadow as window, so the move waits, bounded,
     // for the configure notice and, from such a client, its new extents; both come unless the
-    // manager keeps the window maximized.
+    // manager keeps the window maximized. A client that still shows its shadow has not yet
+    // answered the maximize either: it drops the shadow first, then draws it again, and only the
+    // second change belongs to the state it is in now.
     const WindowInfo& before = properties(w);
     const auto& s = before.extents.shadows;
+    const int changesOwed = !before.shadowsGiven ? 0 : (s[0] || s[1] || s[2] || s[3]) ? 2 : 1;
     bool configured = false;
-    bool shadowed = !before.shadowsGiven || s[0] || s[1] || s[2] || s[3];
+    int changes = 0;
     Connection::Watch answered(*m_conn, [&](const xcb_generic_event_t& e) {
         const std::uint8_t type = e.response_type & 0x7f;
         if (type == XCB_CONFIGURE_NOTIFY && reinterpret_cast<const xcb_configure_notify_event_t&>(e).window == w)
             configured = true;
         if (type == XCB_PROPERTY_NOTIFY) {
             auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-            shadowed = shadowed || (p.window == w && p.atom == a.GTK_FRAME_EXTENTS);
+            if (p.window == w && p.atom == a.GTK_FRAME_EXTENTS)
+                ++changes;
         }
-        return configured && shadowed;
+        return configured && changes >= changesOwed;
     });
     m_conn->sendRootMessage(w, a.NET_WM_STATE, 0 /* remove */, a.NET_WM_STATE_MAXIMIZED_VERT,
                             a.NET_WM_STATE_MAXIMIZED_HORZ, sourcePager);
     const auto deadline = m_clock.monotonicNow() + m_timeout;
     windowManagerBarrier();
-    if (configured && shadowed)
-        return;
+    if (configured && changes >= changesOwed)
+        return true;
     auto st = m_conn->cardinals(w, a.NET_WM_STATE, XCB_ATOM_ATOM);
     if (st && (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ)))
-        return; // the manager kept it maximized: nothing to answer
-    answered.wait(deadline, m_clock);
+        return true; // the manager kept it maximized: nothing to answer
+    const bool done = answered.wait(deadline, m_clock);
     if (m_conn->drain())
         scheduleDispatch();
+    return done;
+}
+
+void Desktop::moveAgainWithShadows(const std::map<xcb_window_t, PendingMove>& moves)
+{
+    // A busy client may draw its shadow only once the move's configure notice wakes it, and the
+    // manager then keeps what is visible where it was, smaller by the shadow. Such a move is sent
+    // again with the shadow the client has now; a client without one yet is given until the
+    // time-out to draw it.
+    auto owed = std::exchange(m_shadowOwed, {});
+    if (owed.empty() || !m_conn->alive())
+        return;
+    const xcb_atom_t atom = m_conn->atoms().GTK_FRAME_EXTENTS;
+    const auto deadline = m_clock.monotonicNow() + m_timeout;
+    // The watch stands before the reads, so no change slips past between them and the wait.
+    std::set<xcb_window_t> drawing;
+    bool listening = false;
+    Connection::Watch drawn(*m_conn, [&](const xcb_generic_event_t& e) {
+        if ((e.response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+            if (p.atom == atom)
+                drawing.erase(p.window);
+        }
+        return listening && drawing.empty();
+    });
+    for (const auto& [w, sent] : owed) {
+        const auto& now = properties(w).extents.shadows;
+        if (!(now[0] || now[1] || now[2] || now[3]))
+            drawing.insert(w);
+    }
+    listening = true;
+    if (!drawing.empty())
+        drawn.wait(deadline, m_clock);
+    if (m_conn->drain())
+        scheduleDispatch();
+    bool again = false;
+    for (const auto& [w, sent] : owed) {
+        if (properties(w).extents.shadows != sent && moves.count(w)) {
+            sendMove(w, moves.at(w));
+            again = true;
+        }
+    }
+    if (again)
+        settle();
+    m_shadowOwed.clear();
 }
 
 void Desktop::settle()
