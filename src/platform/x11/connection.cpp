@@ -22,6 +22,7 @@ const AtomName atomNames[] = {
     {&Atoms::WM_CHANGE_STATE, "WM_CHANGE_STATE"},
     {&Atoms::WM_PROTOCOLS, "WM_PROTOCOLS"},
     {&Atoms::WM_DELETE_WINDOW, "WM_DELETE_WINDOW"},
+    {&Atoms::NET_WM_PING, "_NET_WM_PING"},
     {&Atoms::EDID, "EDID"},
     {&Atoms::NET_SUPPORTED, "_NET_SUPPORTED"},
     {&Atoms::NET_SUPPORTING_WM_CHECK, "_NET_SUPPORTING_WM_CHECK"},

@@ -402,6 +402,7 @@ private:
     std::map<xcb_window_t, Rect> m_expected; // client in root pixels where a full move should land
     std::set<xcb_window_t> m_matched;        // reported there by the window manager
     std::uint64_t m_barriersSent = 0, m_barriersAnswered = 0;
+    std::uint32_t m_pingsSent = 0;
 
     std::vector<xcb_window_t> m_knownClients;
     std::set<xcb_window_t> m_announced; // listed windows whose process was known and told

@@ -187,11 +187,14 @@ bool Desktop::leaveMaximized(xcb_window_t w)
     // wide. A frame computed before that counts the shadow as window, so the move waits, bounded,
     // for the configure notice and, from such a client, its new extents; both come unless the
     // manager keeps the window maximized. A client that still shows its shadow has not yet
-    // answered the maximize either: it drops the shadow first, then draws it again, and only the
-    // second change belongs to the state it is in now.
+    // answered the maximize either: if it draws for it at all, it drops the shadow first, then
+    // draws it again, and only the second change belongs to the state it is in now. Whether it
+    // will, its answer to a ping tells: it answers once it has read everything sent before, and
+    // a client that has read the unmaximize before it dropped its shadow keeps it.
     const WindowInfo& before = properties(w);
     const auto& s = before.extents.shadows;
-    const int changesOwed = !before.shadowsGiven ? 0 : (s[0] || s[1] || s[2] || s[3]) ? 2 : 1;
+    int changesOwed = !before.shadowsGiven ? 0 : (s[0] || s[1] || s[2] || s[3]) ? 2 : 1;
+    const std::uint32_t ping = ++m_pingsSent;
     bool configured = false;
     int changes = 0;
     Connection::Watch answered(*m_conn, [&](const xcb_generic_event_t& e) {
@@ -202,6 +205,12 @@ bool Desktop::leaveMaximized(xcb_window_t w)
             auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
             if (p.window == w && p.atom == a.GTK_FRAME_EXTENTS)
                 ++changes;
+        }
+        if (type == XCB_CLIENT_MESSAGE) {
+            auto& m = reinterpret_cast<const xcb_client_message_event_t&>(e);
+            if (m.type == a.WM_PROTOCOLS && m.data.data32[0] == a.NET_WM_PING && m.data.data32[1] == ping &&
+                m.data.data32[2] == w && changes == 0)
+                changesOwed = 0;
         }
         return configured && changes >= changesOwed;
     });
@@ -214,6 +223,20 @@ bool Desktop::leaveMaximized(xcb_window_t w)
     auto st = m_conn->cardinals(w, a.NET_WM_STATE, XCB_ATOM_ATOM);
     if (st && (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ)))
         return true; // the manager kept it maximized: nothing to answer
+    // The manager has handled the unmaximize, so its notices to the client go before the ping.
+    auto protocols = m_conn->cardinals(w, a.WM_PROTOCOLS, XCB_ATOM_ATOM);
+    if (changesOwed == 2 && changes == 0 && protocols && contains(*protocols, a.NET_WM_PING)) {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = w;
+        ev.type = a.WM_PROTOCOLS;
+        ev.data.data32[0] = a.NET_WM_PING;
+        ev.data.data32[1] = ping;
+        ev.data.data32[2] = w;
+        xcb_send_event(m_conn->raw(), 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+        xcb_flush(m_conn->raw());
+    }
     const bool done = answered.wait(deadline, m_clock);
     if (m_conn->drain())
         scheduleDispatch();
