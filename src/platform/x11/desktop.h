@@ -314,6 +314,10 @@ private:
     void flushWrites();
     void settle();
     void sendMove(xcb_window_t w, const PendingMove& m);
+    // The window's _NET_WM_STATE as it is now: the answer asked for when its last move was done,
+    // unless the state changed since, else read afresh.
+    std::optional<std::vector<std::uint32_t>> stateAfterMoves(xcb_window_t w);
+    void askStateAfterMove(xcb_window_t w);
     // Waits until the window manager has handled every message sent before; false on time-out.
     bool windowManagerBarrier();
     // Sends one barrier; its number, which counts as answered once m_barriersAnswered reaches it.
@@ -383,6 +387,12 @@ private:
     bool m_moveResizeTakesClient = false;
     // Where the frames of the moves just sent were asked to go (root pixels), for framed clients.
     std::map<xcb_window_t, Point> m_frameOriginAsked;
+    // The state of each moved window, asked for once its move was done.
+    struct StateAsked {
+        xcb_get_property_cookie_t cookie;
+        bool changed = false; // a notice of a change came since
+    };
+    std::map<xcb_window_t, StateAsked> m_stateAfterMove;
     bool m_restackSupported = false;
     std::uint8_t m_randrFirstEvent = 0;
     bool m_dispatchScheduled = false;

@@ -53,6 +53,9 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
         } else if (auto it = m_info.find(p.window); it != m_info.end()) {
             it->second.propertiesKnown = false;
         }
+        if (p.atom == a.NET_WM_STATE)
+            if (auto asked = m_stateAfterMove.find(p.window); asked != m_stateAfterMove.end())
+                asked->second.changed = true;
         if ((p.atom == a.NET_WM_STRUT || p.atom == a.NET_WM_STRUT_PARTIAL) && m_topLevelsCache &&
             m_topLevelsCache->count(p.window))
             m_topLevelsCache.reset();
@@ -127,6 +130,10 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
                 }
             if (!hidden)
                 rootChildrenChanged();
+        }
+        if (auto asked = m_stateAfterMove.find(d.window); asked != m_stateAfterMove.end()) {
+            xcb_discard_reply(m_conn->raw(), asked->second.cookie.sequence);
+            m_stateAfterMove.erase(asked);
         }
         const bool ours = m_info.erase(d.window) > 0;
         if (ours) {
