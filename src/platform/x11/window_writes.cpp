@@ -79,8 +79,8 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
     const Atoms& a = m_conn->atoms();
     if (!states(w))
         return;
-    // Read afresh: a manager may maximize a window that a move made as large as the work area
-    // (mutter does), and its notice of that can still be on its way.
+    // As it is now, not as cached: a manager may maximize a window that a move made as large as
+    // the work area (mutter does), and its notice of that can still be on its way.
     auto st = stateAfterMoves(w);
     if (!st)
         st = std::vector<std::uint32_t>{};
