@@ -269,9 +269,6 @@ private:
         Rect frame; // root pixels, border included
     };
     std::optional<std::map<xcb_window_t, TopLevel>> m_topLevelsCache;
-    // Children of the root created while we watched, into which none of our windows has been
-    // reparented: their changes move none of ours.
-    std::set<xcb_window_t> m_emptyTopLevels;
     void rootChildrenChanged();
     // Adds the windows up to two levels below the root's children that reserve an edge.
     void addFramedDocks(std::map<xcb_window_t, TopLevel>& out,

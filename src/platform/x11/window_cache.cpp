@@ -72,10 +72,7 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
             m_monitorsCache.reset();
             m_rootSizeCache.reset();
         }
-        // A window that holds none of ours moves none of ours (a tooltip, a menu, another
-        // program's helper window): what is known of our windows stays true.
-        if (!m_emptyTopLevels.count(c.window) || m_info.count(c.window))
-            allGeometry();
+        allGeometry();
         // A window manager's own notice (synthetic) gives the client's place in root pixels, as
         // it stands once the manager has placed it. Managers report the border a client asked
         // for, not the one it has; only borderless reports are taken as they stand.
@@ -96,20 +93,13 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
         // The root's children came or went, or were shown or hidden: their panels with them.
         if (reinterpret_cast<const xcb_map_notify_event_t&>(e).event == m_conn->root())
             rootChildrenChanged();
-        // A window may go into any window below a new one (a frame's inner window): none of
-        // them counts as empty any more.
-        if (type == XCB_REPARENT_NOTIFY)
-            m_emptyTopLevels.clear();
         allGeometry();
         break;
     case XCB_CREATE_NOTIFY:
-        // A window is created unmapped and empty: it reserves nothing until it is mapped, which
-        // sends its own notice, and none of our windows is in it until one is reparented there.
-        if (auto& c = reinterpret_cast<const xcb_create_notify_event_t&>(e); c.parent == m_conn->root()) {
-            m_emptyTopLevels.insert(c.window);
-            if (!m_windowManagerPresent)
-                rootChildrenChanged();
-        }
+        // A window is created unmapped: it reserves nothing until it is mapped, which sends its
+        // own notice. Without a manager the list of windows is the root's children.
+        if (reinterpret_cast<const xcb_create_notify_event_t&>(e).parent == m_conn->root() && !m_windowManagerPresent)
+            rootChildrenChanged();
         break;
     case XCB_GRAVITY_NOTIFY:
         allGeometry();
@@ -117,7 +107,6 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
     case XCB_DESTROY_NOTIFY: {
         // Frames and other windows come and go under the root; only a client's end matters here.
         auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(e);
-        const bool empty = m_emptyTopLevels.erase(d.window) > 0;
         if (d.event == m_conn->root()) {
             // A shown window is unmapped, with its own notice, before it is destroyed: one that
             // is not shown takes nothing from the work area, and the others stay as they are.
@@ -140,8 +129,7 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
             m_clientListCache.reset();
             m_stackingCache.reset();
         }
-        if (!empty || ours)
-            allGeometry();
+        allGeometry();
         break;
     }
     default: break;
