@@ -52,6 +52,44 @@ TEST_F(X11Test, DisplaysArePrimaryFirstInBottomLeftSpaceWithPanelsLeftOut)
     EXPECT_EQ(m_desktop->displays().screens(), screens) << "names and ids are stable between calls";
 }
 
+// Tooltips and menus come and go under the root all the time; one that is never shown changes no
+// display, and reading the displays again must not read every window under the root again
+// (which would select our events on the new window). Once it is shown with a strut, it counts.
+TEST_F(X11Test, AWindowNotShownUnderTheRootCostsNoRereadUntilItIsShown)
+{
+    ASSERT_EQ(m_desktop->displays().screens().size(), 2u);
+    xcb_connection_t* c = m_probe->raw();
+    auto unshown = [&] {
+        const xcb_window_t w = xcb_generate_id(c);
+        const std::uint32_t overrideRedirect = 1;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, m_probe->root(), 0, 0, 1920, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        return w;
+    };
+    auto selectedByOthers = [&](xcb_window_t w) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
+        return a ? a->all_event_masks : 0u;
+    };
+    // One comes and goes; another stays hidden.
+    xcb_destroy_window(c, unshown());
+    const xcb_window_t panel = unshown();
+    xcb_flush(c);
+    ASSERT_TRUE(m_probe->pingWindowManager(std::chrono::seconds(5)));
+    runUntil([] { return false; }, std::chrono::milliseconds(50));
+    const auto screens = m_desktop->displays().screens();
+    EXPECT_EQ(screens[0].visibleFrame, Rect(0, 0, 1920, 1200));
+    EXPECT_EQ(selectedByOthers(panel) & XCB_EVENT_MASK_PROPERTY_CHANGE, 0u) << "the root's children were read again";
+
+    // Shown as a panel the manager does not list, along the top of the left monitor.
+    const std::uint32_t strut[12] = {0, 0, 40, 0, 0, 0, 0, 0, 0, 1919, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, m_probe->atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32,
+                        12, strut);
+    xcb_map_window(c, panel);
+    xcb_flush(c);
+    EXPECT_TRUE(runUntil([&] { return m_desktop->displays().screens()[0].visibleFrame.height == 1160; }));
+}
+
 TEST_F(X11Test, DisplayChangesAreNoticed)
 {
     int changes = 0;

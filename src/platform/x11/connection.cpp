@@ -184,8 +184,18 @@ std::vector<xcb_atom_t> Connection::supported()
 std::optional<std::vector<std::uint32_t>> Connection::cardinals(xcb_window_t w, xcb_atom_t property, xcb_atom_t type,
                                                                 std::uint32_t maxCount)
 {
-    XPtr<xcb_get_property_reply_t> r(
-        xcb_get_property_reply(m_conn, xcb_get_property(m_conn, 0, w, property, type, 0, maxCount), nullptr));
+    return cardinals(askCardinals(w, property, type, maxCount), type);
+}
+
+xcb_get_property_cookie_t Connection::askCardinals(xcb_window_t w, xcb_atom_t property, xcb_atom_t type,
+                                                   std::uint32_t maxCount)
+{
+    return xcb_get_property(m_conn, 0, w, property, type, 0, maxCount);
+}
+
+std::optional<std::vector<std::uint32_t>> Connection::cardinals(xcb_get_property_cookie_t asked, xcb_atom_t type)
+{
+    XPtr<xcb_get_property_reply_t> r(xcb_get_property_reply(m_conn, asked, nullptr));
     if (!r || r->type != type || r->format != 32)
         return std::nullopt;
     auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));

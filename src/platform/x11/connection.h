@@ -104,6 +104,10 @@ public:
     // Property helpers; nothing when the window is gone or has no such property of that type.
     std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t w, xcb_atom_t property, xcb_atom_t type,
                                                         std::uint32_t maxCount = 1024);
+    // The same read in two halves, so that other work can go on while the answer comes.
+    xcb_get_property_cookie_t askCardinals(xcb_window_t w, xcb_atom_t property, xcb_atom_t type,
+                                           std::uint32_t maxCount = 1024);
+    std::optional<std::vector<std::uint32_t>> cardinals(xcb_get_property_cookie_t asked, xcb_atom_t type);
     std::optional<std::string> bytes(xcb_window_t w, xcb_atom_t property, xcb_atom_t* typeOut = nullptr);
 
     std::string atomName(xcb_atom_t atom);

@@ -320,6 +320,10 @@ private:
     bool leaveMaximized(xcb_window_t w);
     // Sends again the moves of clients that drew their shadow only after them (see m_shadowOwed).
     void moveAgainWithShadows(const std::map<xcb_window_t, PendingMove>& moves);
+    // The window's _NET_WM_STATE as it is now: the answer asked for when its last move was done,
+    // unless the state changed since, else read afresh.
+    std::optional<std::vector<std::uint32_t>> stateAfterMoves(xcb_window_t w);
+    void askStateAfterMove(xcb_window_t w);
     // Waits until the window manager has handled every message sent before; false on time-out.
     bool windowManagerBarrier();
     // Sends one barrier; its number, which counts as answered once m_barriersAnswered reaches it.
@@ -392,6 +396,12 @@ private:
     // Clients moved out of the maximized state before they had drawn their shadow again, with the
     // shadow their move was computed with.
     std::map<xcb_window_t, std::array<std::uint32_t, 4>> m_shadowOwed;
+    // The state of each moved window, asked for once its move was done.
+    struct StateAsked {
+        xcb_get_property_cookie_t cookie;
+        bool changed = false; // a notice of a change came since
+    };
+    std::map<xcb_window_t, StateAsked> m_stateAfterMove;
     bool m_restackSupported = false;
     std::uint8_t m_randrFirstEvent = 0;
     bool m_dispatchScheduled = false;

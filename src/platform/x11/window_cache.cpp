@@ -53,6 +53,9 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
         } else if (auto it = m_info.find(p.window); it != m_info.end()) {
             it->second.propertiesKnown = false;
         }
+        if (p.atom == a.NET_WM_STATE)
+            if (auto asked = m_stateAfterMove.find(p.window); asked != m_stateAfterMove.end())
+                asked->second.changed = true;
         if ((p.atom == a.NET_WM_STRUT || p.atom == a.NET_WM_STRUT_PARTIAL) && m_topLevelsCache &&
             m_topLevelsCache->count(p.window))
             m_topLevelsCache.reset();
@@ -100,7 +103,9 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
         allGeometry();
         break;
     case XCB_CREATE_NOTIFY:
-        if (reinterpret_cast<const xcb_create_notify_event_t&>(e).parent == m_conn->root())
+        // A window is created unmapped: it reserves nothing until it is mapped, which sends its
+        // own notice. Without a manager the list of windows is the root's children.
+        if (reinterpret_cast<const xcb_create_notify_event_t&>(e).parent == m_conn->root() && !m_windowManagerPresent)
             rootChildrenChanged();
         break;
     case XCB_GRAVITY_NOTIFY:
@@ -109,9 +114,25 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
     case XCB_DESTROY_NOTIFY: {
         // Frames and other windows come and go under the root; only a client's end matters here.
         auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(e);
-        if (d.event == m_conn->root())
-            rootChildrenChanged();
-        if (m_info.erase(d.window)) {
+        if (d.event == m_conn->root()) {
+            // A shown window is unmapped, with its own notice, before it is destroyed: one that
+            // is not shown takes nothing from the work area, and the others stay as they are.
+            bool hidden = m_windowManagerPresent && m_topLevelsCache;
+            if (hidden)
+                if (auto it = m_topLevelsCache->find(d.window); it != m_topLevelsCache->end()) {
+                    hidden = !it->second.viewable;
+                    if (hidden)
+                        m_topLevelsCache->erase(it);
+                }
+            if (!hidden)
+                rootChildrenChanged();
+        }
+        if (auto asked = m_stateAfterMove.find(d.window); asked != m_stateAfterMove.end()) {
+            xcb_discard_reply(m_conn->raw(), asked->second.cookie.sequence);
+            m_stateAfterMove.erase(asked);
+        }
+        const bool ours = m_info.erase(d.window) > 0;
+        if (ours) {
             m_clientListCache.reset();
             m_stackingCache.reset();
         }

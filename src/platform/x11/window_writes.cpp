@@ -80,9 +80,9 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
     const Atoms& a = m_conn->atoms();
     if (!states(w))
         return;
-    // Read afresh: a manager may maximize a window that a move made as large as the work area
-    // (mutter does), and its notice of that can still be on its way.
-    auto st = m_conn->cardinals(w, a.NET_WM_STATE, XCB_ATOM_ATOM);
+    // As it is now, not as cached: a manager may maximize a window that a move made as large as
+    // the work area (mutter does), and its notice of that can still be on its way.
+    auto st = stateAfterMoves(w);
     if (!st)
         st = std::vector<std::uint32_t>{};
     // A maximized window ignores moves, and its frame extents change when it leaves that state.
@@ -383,9 +383,39 @@ void Desktop::settle()
     for (xcb_window_t w : windows) {
         m_expected.erase(w);
         m_matched.erase(w);
+        askStateAfterMove(w);
     }
+    xcb_flush(m_conn->raw());
     if (m_conn->drain())
         scheduleDispatch();
+}
+
+void Desktop::askStateAfterMove(xcb_window_t w)
+{
+    // Asked for as soon as the manager has done the move, and taken at the next move of the
+    // window, so that move waits for no answer: whatever the manager made of the last move (a
+    // window it maximized, say) is in it, and a change after it has sent its notice by then.
+    if (auto old = m_stateAfterMove.find(w); old != m_stateAfterMove.end())
+        xcb_discard_reply(m_conn->raw(), old->second.cookie.sequence);
+    m_stateAfterMove[w] = {m_conn->askCardinals(w, m_conn->atoms().NET_WM_STATE, XCB_ATOM_ATOM), false};
+}
+
+std::optional<std::vector<std::uint32_t>> Desktop::stateAfterMoves(xcb_window_t w)
+{
+    auto asked = m_stateAfterMove.find(w);
+    if (asked != m_stateAfterMove.end()) {
+        auto st = m_conn->cardinals(asked->second.cookie, XCB_ATOM_ATOM);
+        // With every notice that came until now: one of a change of the state since it was
+        // asked for means the answer may be old.
+        refresh();
+        asked = m_stateAfterMove.find(w);
+        const bool changed = asked == m_stateAfterMove.end() || asked->second.changed;
+        if (asked != m_stateAfterMove.end())
+            m_stateAfterMove.erase(asked);
+        if (!changed)
+            return st;
+    }
+    return m_conn->cardinals(w, m_conn->atoms().NET_WM_STATE, XCB_ATOM_ATOM);
 }
 
 void Desktop::unconfirmed()
