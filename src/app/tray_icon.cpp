@@ -70,6 +70,13 @@ namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
 
+// A call to the bus itself (RequestName, GetNameOwner, ReleaseName).
+QDBusMessage busCall(const QString& method)
+{
+    const QString bus = QStringLiteral("org.freedesktop.DBus");
+    return QDBusMessage::createMethodCall(bus, QStringLiteral("/org/freedesktop/DBus"), bus, method);
+}
+
 } // namespace
 
 namespace panefit {
@@ -172,10 +179,7 @@ TrayIcon::TrayIcon(const QIcon& icon, const QString& toolTip, std::function<void
     // serves.
     m_serviceName = bus.baseService();
     const QString wanted = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid());
-    QDBusMessage request = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                          QStringLiteral("/org/freedesktop/DBus"),
-                                                          QStringLiteral("org.freedesktop.DBus"),
-                                                          QStringLiteral("RequestName"));
+    QDBusMessage request = busCall(QStringLiteral("RequestName"));
     request << wanted << 4u; // DBUS_NAME_FLAG_DO_NOT_QUEUE
     auto* named = new QDBusPendingCallWatcher(bus.asyncCall(request, watcherTimeLimitMs), this);
     connect(named, &QDBusPendingCallWatcher::finished, this, [this, wanted](QDBusPendingCallWatcher* call) {
@@ -189,10 +193,7 @@ TrayIcon::TrayIcon(const QIcon& icon, const QString& toolTip, std::function<void
         m_watcherName = new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(m_watcherName, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString&, const QString& owner) { watcherOwnerChanged(owner); });
-        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                          QStringLiteral("/org/freedesktop/DBus"),
-                                                          QStringLiteral("org.freedesktop.DBus"),
-                                                          QStringLiteral("GetNameOwner"));
+        QDBusMessage ask = busCall(QStringLiteral("GetNameOwner"));
         ask << watcherService;
         auto* owner = new QDBusPendingCallWatcher(bus.asyncCall(ask, watcherTimeLimitMs), this);
         connect(owner, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
@@ -209,9 +210,7 @@ TrayIcon::~TrayIcon()
         QDBusConnection bus = QDBusConnection::sessionBus();
         bus.unregisterObject(itemPath);
         if (m_serviceName != bus.baseService()) {
-            QDBusMessage release = QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+            QDBusMessage release = busCall(QStringLiteral("ReleaseName"));
             release << m_serviceName;
             bus.asyncCall(release);
         }
