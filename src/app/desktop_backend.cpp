@@ -1,15 +1,13 @@
 #include "app/desktop_backend.h"
 
+#include "app/unix_socket.h"
 #include "platform/kwin/kwin_desktop.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/desktop.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace panefit {
@@ -70,17 +68,11 @@ bool canConnectToWayland(const SessionFacts& facts)
             return false;
         path = facts.runtimeFolder + "/" + name;
     }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = connectUnixSocket(path);
     if (fd < 0)
         return false;
-    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     ::close(fd);
-    return ok;
+    return true;
 }
 
 } // namespace

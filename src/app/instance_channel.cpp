@@ -1,11 +1,11 @@
 #include "app/instance_channel.h"
 
+#include "app/unix_socket.h"
+
 #include <cerrno>
-#include <cstring>
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace panefit::instanceChannel {
@@ -106,21 +106,13 @@ ForwardResult forward(const std::filesystem::path& socketPath, const InstanceMes
     const auto framed = encode(message);
     if (!framed)
         return ForwardResult::noAnswer;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.native().size() >= sizeof(address.sun_path))
-        return ForwardResult::nobodyListening;
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.native().size());
-
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = connectUnixSocket(socketPath);
     if (fd < 0)
         return ForwardResult::nobodyListening;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
-        return ForwardResult::nobodyListening;
 
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::size_t sent = 0;

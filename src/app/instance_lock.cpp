@@ -1,5 +1,7 @@
 #include "app/instance_lock.h"
 
+#include "app/unix_socket.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace panefit {
@@ -24,11 +25,6 @@ bool isPrivateFolder(const std::filesystem::path& path)
     if (lstat(path.c_str(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0777) == 0700;
-}
-
-bool fitsSocketAddress(const std::filesystem::path& path)
-{
-    return path.native().size() < sizeof(sockaddr_un{}.sun_path);
 }
 
 // FNV-1a, so the names stay the same between runs and builds.
@@ -136,7 +132,7 @@ InstancePaths instancePaths(const std::filesystem::path& runtime, const std::str
     const std::filesystem::path canonical = canonicalFolder(dataFolder);
     const std::string key = hashText(canonical.string());
     std::filesystem::path socket = runtime / (identifier + "-" + key + ".socket");
-    if (!fitsSocketAddress(socket))
+    if (!unixSocketAddress(socket))
         socket = std::filesystem::path("/tmp") / ("panefit-" + std::to_string(getuid()) + "-" + hashText(socket.string())) /
             (identifier + ".socket");
     return InstancePaths{runtime / (identifier + "-" + key + ".lock"), canonical / "panefit.lock",

@@ -1,6 +1,7 @@
 #include "app/instance_server.h"
 
 #include "app/instance_lock.h"
+#include "app/unix_socket.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -59,13 +60,11 @@ bool InstanceServer::listen(const std::filesystem::path& socketPath, std::string
             *error = what + ": " + std::strerror(errno);
         return false;
     };
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.native().size() >= sizeof(address.sun_path)) {
+    const auto address = unixSocketAddress(socketPath);
+    if (!address) {
         errno = ENAMETOOLONG;
         return fail("socket path " + socketPath.string());
     }
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.native().size());
     if (!makePrivateFolder(socketPath.parent_path(), error, &m_madeFolder))
         return false;
     m_path = socketPath;
@@ -74,7 +73,7 @@ bool InstanceServer::listen(const std::filesystem::path& socketPath, std::string
     m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_listenFd < 0)
         return fail("socket");
-    if (::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+    if (::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 ||
         ::listen(m_listenFd, 16) != 0) {
         const bool ok = fail("bind " + socketPath.string());
         ::close(m_listenFd);
