@@ -157,7 +157,8 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
         return 1;
     }
     // Qt aborts when it finds no display; say why in one line instead.
-    if (const std::string problem = unreachableDisplay(sessionFactsFromEnvironment()); !problem.empty()) {
+    const SessionFacts session = sessionFactsFromEnvironment();
+    if (const std::string problem = unreachableDisplay(session); !problem.empty()) {
         complain(problem);
         return 1;
     }
@@ -222,7 +223,7 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
         QCoreApplication::exit(0);
     });
 
-    BackendOpening opening = openDesktopBackend(sessionFactsFromEnvironment(), time, time);
+    BackendOpening opening = openDesktopBackend(session, time, time);
     for (const std::string& line : opening.diagnostics)
         recorder.record("launch", line);
     if (!opening.backend) {
