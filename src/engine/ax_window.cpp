@@ -135,7 +135,7 @@ std::optional<MoveError> AXWindow::setFrame(const Rect& target, const std::optio
         if (positionStatus != ax::success)
             return MoveError::position(positionStatus);
         if (auto now = within ? frame() : std::nullopt)
-            anchor(*now, target, within, slack);
+            anchor(*now, target, *within, slack);
         return std::nullopt;
     }
 
@@ -163,7 +163,7 @@ std::optional<MoveError> AXWindow::setFrame(const Rect& target, const std::optio
     }
 
     if (auto now = within ? frame() : std::nullopt) {
-        anchor(*now, target, within, slack);
+        anchor(*now, target, *within, slack);
         pullInside(*now, target, *within);
     }
     return std::nullopt;
@@ -187,14 +187,12 @@ void AXWindow::pullInside(const Rect& now, const Rect& target, const Rect& withi
     m_access->setPosition(m_element, reached.origin());
 }
 
-void AXWindow::anchor(const Rect& now, const Rect& target, const std::optional<Rect>& within, double slack) const
+void AXWindow::anchor(const Rect& now, const Rect& target, const Rect& within, double slack) const
 {
-    if (!within)
-        return;
     // A window with a minimum size larger than the target stays too large; keep it on the edge of
     // the display the target belongs to instead of letting it hang over that edge.
     if (now.width > target.width + 2 || now.height > target.height + 2) {
-        const Rect anchored = geometry::anchored(now.size(), target, *within, slack);
+        const Rect anchored = geometry::anchored(now.size(), target, within, slack);
         if (!geometry::approximatelyEqual(anchored, now, 1) && writable(anchored.origin()))
             m_access->setPosition(m_element, anchored.origin());
     }

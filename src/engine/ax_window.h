@@ -97,7 +97,7 @@ public:
 
 private:
     // Keeps a window left larger than `target` on the edge of `within` the target lies on.
-    void anchor(const Rect& now, const Rect& target, const std::optional<Rect>& within, double slack) const;
+    void anchor(const Rect& now, const Rect& target, const Rect& within, double slack) const;
     // A window the manager shifted off its target so that it hangs out of `within`: asks for the
     // part of the target it reached.
     void pullInside(const Rect& now, const Rect& target, const Rect& within) const;

@@ -1,23 +1,15 @@
 #include "engine/lenient_decoding.h"
 
+#include "platform/json_values.h"
+
 #include <cmath>
 #include <limits>
 
 namespace panefit::decoding {
 
-std::optional<bool> boolean(const nlohmann::json& j, const Decoder&)
-{
-    if (!j.is_boolean())
-        return std::nullopt;
-    return j.get<bool>();
-}
+std::optional<bool> boolean(const nlohmann::json& j, const Decoder&) { return jsonValues::boolean(j); }
 
-std::optional<std::string> text(const nlohmann::json& j, const Decoder&)
-{
-    if (!j.is_string())
-        return std::nullopt;
-    return j.get<std::string>();
-}
+std::optional<std::string> text(const nlohmann::json& j, const Decoder&) { return jsonValues::text(j); }
 
 namespace {
 
@@ -69,32 +61,13 @@ std::optional<std::uint64_t> unsignedInteger(const nlohmann::json& j, const Deco
     return std::nullopt;
 }
 
-std::optional<int> int32(const nlohmann::json& j, const Decoder& d)
-{
-    auto value = integer(j, d);
-    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(*value);
-}
+std::optional<int> int32(const nlohmann::json& j, const Decoder&) { return jsonValues::int32(j); }
 
-std::optional<double> number(const nlohmann::json& j, const Decoder&)
-{
-    if (!j.is_number())
-        return std::nullopt;
-    double value = j.get<double>();
-    if (!std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
+std::optional<double> number(const nlohmann::json& j, const Decoder&) { return jsonValues::number(j); }
 
 const nlohmann::json* find(const nlohmann::json& object, std::string_view key)
 {
-    if (!object.is_object())
-        return nullptr;
-    auto it = object.find(key);
-    if (it == object.end())
-        return nullptr;
-    return &*it;
+    return jsonValues::find(object, key);
 }
 
 Entry entry(const nlohmann::json& object, std::string_view key)

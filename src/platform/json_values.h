@@ -1,8 +1,9 @@
 #pragma once
 
 // Reading single values out of JSON that another program wrote (a backend's agent, a compositor's
-// answer): each reader accepts its own JSON type only and gives nothing for anything else, so a
-// wrong type never turns into a plausible value (nlohmann would make true or 1.7 into 1).
+// answer) or that people may have edited (the stores' lenient decoding builds on these): each
+// reader accepts its own JSON type only and gives nothing for anything else, so a wrong type never
+// turns into a plausible value (nlohmann would make true or 1.7 into 1).
 
 #include <nlohmann/json.hpp>
 

@@ -104,16 +104,16 @@ std::string processName(const std::string& pid)
     return name;
 }
 
-// Whether `pid` is a running process of this user with our own program's name: a pid of a
-// killed run may since have been given to another program, whose name differs.
-bool liveRunOfOurs(pid_t pid)
+// Whether `pid` is a running process of this user named `ourName`, our own program's name: a pid
+// of a killed run may since have been given to another program, whose name differs.
+bool liveRunOfOurs(pid_t pid, const std::string& ourName)
 {
     const std::string text = std::to_string(pid);
     struct stat st {};
     if (::stat(("/proc/" + text).c_str(), &st) != 0 || st.st_uid != ::getuid())
         return false;
     const std::string name = processName(text);
-    return !name.empty() && name == processName("self");
+    return !name.empty() && name == ourName;
 }
 
 // The pid in "panefit-agent-<pid>.js"; nothing for any other name.
@@ -318,10 +318,11 @@ void AgentLink::unloadLeftovers()
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
+    const std::string ourName = processName("self");
     std::vector<std::pair<std::string, pid_t>> leftovers;
     while (const dirent* entry = ::readdir(dir)) {
         auto pid = scriptPid(entry->d_name);
-        if (pid && *pid != ::getpid() && !liveRunOfOurs(*pid))
+        if (pid && *pid != ::getpid() && !liveRunOfOurs(*pid, ourName))
             leftovers.emplace_back(entry->d_name, *pid);
     }
     ::closedir(dir);
