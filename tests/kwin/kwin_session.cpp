@@ -250,9 +250,10 @@ KWinSession::StartResult KWinSession::start(const Options& options)
     if (!mkdtemp(pattern))
         return {Outcome::failed, std::string("no temporary folder: ") + std::strerror(errno)};
     m_dir = pattern;
-    for (const auto& d : {runtimeDir(), home(), configHome(), dataHome() / "applications", cacheHome()})
-        std::filesystem::create_directories(d);
-    chmod(runtimeDir().c_str(), 0700);
+    std::error_code made;
+    std::filesystem::create_directories(dataHome() / "applications", made);
+    if (made || !folders().create())
+        return {Outcome::failed, "could not make the session's folders under " + m_dir.string()};
 
     // KWin offers its fake-input protocol only to a program a desktop entry names with the
     // interface; it compares the entry's Exec, resolved, with the client's /proc/PID/exe.
@@ -279,11 +280,7 @@ KWinSession::StartResult KWinSession::start(const Options& options)
         return {Outcome::failed, "could not copy " + std::string(kwinBinary) + ": " + ec.message()};
 
     std::vector<std::string> env = inheritedEnvironment();
-    env.push_back("XDG_RUNTIME_DIR=" + runtimeDir().string());
-    env.push_back("HOME=" + home().string());
-    env.push_back("XDG_CONFIG_HOME=" + configHome().string());
-    env.push_back("XDG_DATA_HOME=" + dataHome().string());
-    env.push_back("XDG_CACHE_HOME=" + cacheHome().string());
+    folders().setIn(env);
 
     // The bus: the session's own, beside KWin.
     m_busDaemon = std::make_unique<e2e::SessionBus>(m_dir, env, m_dir / "dbus.log", deadline);
@@ -374,11 +371,7 @@ std::vector<std::string> KWinSession::environment() const
     if (!m_x11Display.empty())
         env.push_back("DISPLAY=" + m_x11Display);
     env.push_back("DBUS_SESSION_BUS_ADDRESS=" + m_busAddress);
-    env.push_back("XDG_RUNTIME_DIR=" + runtimeDir().string());
-    env.push_back("HOME=" + home().string());
-    env.push_back("XDG_CONFIG_HOME=" + configHome().string());
-    env.push_back("XDG_DATA_HOME=" + dataHome().string());
-    env.push_back("XDG_CACHE_HOME=" + cacheHome().string());
+    folders().setIn(env);
     env.push_back("XDG_SESSION_TYPE=wayland");
     return env;
 }

@@ -110,6 +110,11 @@ public:
     std::filesystem::path configHome() const { return m_dir / "config"; }
     std::filesystem::path dataHome() const { return m_dir / "data"; }
     std::filesystem::path cacheHome() const { return m_dir / "cache"; }
+    // All of the session's own folders, as every hermetic session has them.
+    e2e::SessionFolders folders() const
+    {
+        return {home(), configHome(), dataHome(), cacheHome(), m_dir / "state", runtimeDir()};
+    }
     std::filesystem::path kwinLog() const { return m_dir / "kwin.log"; }
     pid_t kwinPid() const { return m_kwin; }
     pid_t busDaemonPid() const { return m_busDaemon ? m_busDaemon->pid() : -1; }
