@@ -226,15 +226,7 @@ bool Desktop::leaveMaximized(xcb_window_t w)
     // The manager has handled the unmaximize, so its notices to the client go before the ping.
     auto protocols = m_conn->cardinals(w, a.WM_PROTOCOLS, XCB_ATOM_ATOM);
     if (changesOwed == 2 && changes == 0 && protocols && contains(*protocols, a.NET_WM_PING)) {
-        xcb_client_message_event_t ev{};
-        ev.response_type = XCB_CLIENT_MESSAGE;
-        ev.format = 32;
-        ev.window = w;
-        ev.type = a.WM_PROTOCOLS;
-        ev.data.data32[0] = a.NET_WM_PING;
-        ev.data.data32[1] = ping;
-        ev.data.data32[2] = w;
-        xcb_send_event(m_conn->raw(), 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+        m_conn->sendMessage(w, XCB_EVENT_MASK_NO_EVENT, w, a.WM_PROTOCOLS, a.NET_WM_PING, ping, w);
         xcb_flush(m_conn->raw());
     }
     const bool done = answered.wait(deadline, m_clock);
