@@ -12,6 +12,17 @@
 
 namespace panefit::x11 {
 
+namespace {
+
+// A window's outer rectangle in root pixels, its border included.
+Rect outerRect(const xcb_get_geometry_reply_t& g, const xcb_translate_coordinates_reply_t& t)
+{
+    const double bw = g.border_width;
+    return Rect(double(t.dst_x) - bw, double(t.dst_y) - bw, g.width + 2 * bw, g.height + 2 * bw);
+}
+
+} // namespace
+
 void Desktop::noteEvent(const xcb_generic_event_t& e)
 {
     const Atoms& a = m_conn->atoms();
@@ -287,9 +298,8 @@ void Desktop::loadGeometry(const std::vector<xcb_window_t>& windows)
             info.exists = false;
             continue;
         }
-        double bw = g->border_width;
-        info.borderWidth = bw;
-        info.client = Rect(double(t->dst_x) - bw, double(t->dst_y) - bw, g->width + 2 * bw, g->height + 2 * bw);
+        info.borderWidth = g->border_width;
+        info.client = outerRect(*g, *t);
         info.viewable = at->map_state == XCB_MAP_STATE_VIEWABLE;
         info.geometryKnown = true;
         info.measuredDecorations.reset();
@@ -320,10 +330,6 @@ void Desktop::measureFrames(const std::vector<std::pair<xcb_window_t, xcb_window
                          xcb_translate_coordinates(c, frame, root, 0, 0)});
     xcb_ungrab_server(c);
     xcb_flush(c);
-    auto outer = [](const xcb_get_geometry_reply_t& g, const xcb_translate_coordinates_reply_t& t) {
-        const double bw = g.border_width;
-        return Rect(double(t.dst_x) - bw, double(t.dst_y) - bw, g.width + 2 * bw, g.height + 2 * bw);
-    };
     for (const Pair& p : pairs) {
         XPtr<xcb_get_geometry_reply_t> cg(xcb_get_geometry_reply(c, p.clientGeometry, nullptr));
         XPtr<xcb_get_geometry_reply_t> fg(xcb_get_geometry_reply(c, p.frameGeometry, nullptr));
@@ -333,8 +339,8 @@ void Desktop::measureFrames(const std::vector<std::pair<xcb_window_t, xcb_window
             continue;
         WindowInfo& info = m_info[p.w];
         info.borderWidth = cg->border_width;
-        info.client = outer(*cg, *ct);
-        info.measuredDecorations = measuredExtents(info.client, outer(*fg, *ft));
+        info.client = outerRect(*cg, *ct);
+        info.measuredDecorations = measuredExtents(info.client, outerRect(*fg, *ft));
     }
 }
 
@@ -675,8 +681,7 @@ void Desktop::addFramedDocks(std::map<xcb_window_t, TopLevel>& out,
             dock.strut = values(strut);
             if (dock.strutPartial.empty() && dock.strut.empty())
                 continue;
-            const double bw = g->border_width;
-            dock.frame = Rect(t->dst_x - bw, t->dst_y - bw, g->width + 2 * bw, g->height + 2 * bw);
+            dock.frame = outerRect(*g, *t);
             out.emplace(p.w, std::move(dock));
         }
     }
