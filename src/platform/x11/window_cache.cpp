@@ -21,6 +21,17 @@ Rect outerRect(const xcb_get_geometry_reply_t& g, const xcb_translate_coordinate
     return Rect(double(t.dst_x) - bw, double(t.dst_y) - bw, g.width + 2 * bw, g.height + 2 * bw);
 }
 
+// The 32-bit values of a property; none when it is missing or of another format.
+std::vector<std::uint32_t> propertyValues(const XPtr<xcb_get_property_reply_t>& r)
+{
+    std::vector<std::uint32_t> v;
+    if (r && r->format == 32) {
+        auto* d = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
+        v.assign(d, d + xcb_get_property_value_length(r.get()) / 4);
+    }
+    return v;
+}
+
 } // namespace
 
 void Desktop::noteEvent(const xcb_generic_event_t& e)
@@ -588,14 +599,6 @@ const std::map<xcb_window_t, Desktop::TopLevel>& Desktop::topLevels()
                                xcb_get_property(c, 0, w, a.NET_WM_STRUT, XCB_ATOM_CARDINAL, 0, 4),
                                xcb_get_geometry(c, w)});
         }
-        auto values = [](const XPtr<xcb_get_property_reply_t>& r) {
-            std::vector<std::uint32_t> v;
-            if (r && r->format == 32) {
-                auto* d = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
-                v.assign(d, d + xcb_get_property_value_length(r.get()) / 4);
-            }
-            return v;
-        };
         for (const Pending& p : pending) {
             XPtr<xcb_get_window_attributes_reply_t> at(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
             XPtr<xcb_get_property_reply_t> partial(xcb_get_property_reply(c, p.partial, nullptr));
@@ -607,20 +610,19 @@ const std::map<xcb_window_t, Desktop::TopLevel>& Desktop::topLevels()
             t.viewable = at->map_state == XCB_MAP_STATE_VIEWABLE;
             t.overrideRedirect = at->override_redirect != 0;
             t.inputOnly = at->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
-            t.strutPartial = values(partial);
-            t.strut = values(strut);
+            t.strutPartial = propertyValues(partial);
+            t.strut = propertyValues(strut);
             t.frame = Rect(geometry->x, geometry->y, geometry->width + 2.0 * geometry->border_width,
                            geometry->height + 2.0 * geometry->border_width);
             out.emplace(p.w, std::move(t));
         }
-        addFramedDocks(out, values);
+        addFramedDocks(out);
     }
     m_topLevelsCache = std::move(out);
     return *m_topLevelsCache;
 }
 
-void Desktop::addFramedDocks(std::map<xcb_window_t, TopLevel>& out,
-                             const std::function<std::vector<std::uint32_t>(const XPtr<xcb_get_property_reply_t>&)>& values)
+void Desktop::addFramedDocks(std::map<xcb_window_t, TopLevel>& out)
 {
     // Some managers put the docks they keep into frames of their own and list them nowhere (a
     // tiling manager's bar, a taskbar inside its own frame): up to two levels down, the windows
@@ -677,8 +679,8 @@ void Desktop::addFramedDocks(std::map<xcb_window_t, TopLevel>& out,
             parents.push_back(p.w);
             TopLevel dock;
             dock.viewable = true;
-            dock.strutPartial = values(partial);
-            dock.strut = values(strut);
+            dock.strutPartial = propertyValues(partial);
+            dock.strut = propertyValues(strut);
             if (dock.strutPartial.empty() && dock.strut.empty())
                 continue;
             dock.frame = outerRect(*g, *t);
