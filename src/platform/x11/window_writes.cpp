@@ -192,8 +192,7 @@ bool Desktop::leaveMaximized(xcb_window_t w)
     // will, its answer to a ping tells: it answers once it has read everything sent before, and
     // a client that has read the unmaximize before it dropped its shadow keeps it.
     const WindowInfo& before = properties(w);
-    const auto& s = before.extents.shadows;
-    int changesOwed = !before.shadowsGiven ? 0 : (s[0] || s[1] || s[2] || s[3]) ? 2 : 1;
+    int changesOwed = !before.shadowsGiven ? 0 : before.extents.hasShadow() ? 2 : 1;
     const std::uint32_t ping = ++m_pingsSent;
     bool configured = false;
     int changes = 0;
@@ -258,8 +257,7 @@ void Desktop::moveAgainWithShadows(const std::map<xcb_window_t, PendingMove>& mo
         return listening && drawing.empty();
     });
     for (const auto& [w, sent] : owed) {
-        const auto& now = properties(w).extents.shadows;
-        if (!(now[0] || now[1] || now[2] || now[3]))
+        if (!properties(w).extents.hasShadow())
             drawing.insert(w);
     }
     listening = true;
