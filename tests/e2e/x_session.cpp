@@ -33,6 +33,17 @@ struct Reply {
     explicit operator bool() const { return p != nullptr; }
 };
 
+// The timings of a 60 Hz mode of `width` × `height` with the shortest blanking the dummy driver
+// takes, as a Modeline and `xrandr --newmode` both read them after the mode's name.
+std::vector<std::string> modeTimings(int width, int height)
+{
+    std::vector<std::string> out{"60"};
+    for (int size : {width, height})
+        for (int i = 0; i < 4; ++i)
+            out.push_back(std::to_string(size + i));
+    return out;
+}
+
 } // namespace
 
 bool XSession::available(Server server)
@@ -73,11 +84,10 @@ XSession::XSession(const std::filesystem::path& workDir, int rootWidth, int root
         const long videoRam = long(virtualWidth) * rootHeight * 4 / 1024 + 4096;
         // The server starts with the root at the size of its first mode: one as large as the
         // root, or a manager that reads the root's size at its start (marco) sees a smaller one.
-        const std::string w = std::to_string(rootWidth), h = std::to_string(rootHeight);
-        const std::string rootMode = "  Modeline \"panefit-root\" 60 " + w + " " + std::to_string(rootWidth + 1) + " " +
-                                     std::to_string(rootWidth + 2) + " " + std::to_string(rootWidth + 3) + " " + h + " " +
-                                     std::to_string(rootHeight + 1) + " " + std::to_string(rootHeight + 2) + " " +
-                                     std::to_string(rootHeight + 3) + "\n";
+        std::string rootMode = "  Modeline \"panefit-root\"";
+        for (const std::string& timing : modeTimings(rootWidth, rootHeight))
+            rootMode += " " + timing;
+        rootMode += "\n";
         std::ofstream(dir / "xorg.conf") << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n"
                                             "  Option \"AutoEnableDevices\" \"false\"\nEndSection\n"
                                             "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n"
@@ -155,9 +165,10 @@ std::string XSession::placeOutputs(int rootWidth, int rootHeight, const std::vec
         const std::string mode = "panefit-" + w + "x" + h;
         if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
             modes.push_back(mode);
-            if (run({"xrandr", "--newmode", mode, "60", w, std::to_string(m.width + 1), std::to_string(m.width + 2),
-                     std::to_string(m.width + 3), h, std::to_string(m.height + 1), std::to_string(m.height + 2),
-                     std::to_string(m.height + 3)}) != 0)
+            std::vector<std::string> newMode{"xrandr", "--newmode", mode};
+            const std::vector<std::string> timings = modeTimings(m.width, m.height);
+            newMode.insert(newMode.end(), timings.begin(), timings.end());
+            if (run(newMode) != 0)
                 return "xrandr --newmode failed for " + mode;
         }
         const std::string output = "DUMMY" + std::to_string(i);

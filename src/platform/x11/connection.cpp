@@ -223,8 +223,9 @@ std::string Connection::atomName(xcb_atom_t atom)
     return std::string(xcb_get_atom_name_name(r.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(r.get())));
 }
 
-void Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1,
-                                 std::uint32_t d2, std::uint32_t d3, std::uint32_t d4)
+void Connection::sendMessage(xcb_window_t destination, std::uint32_t eventMask, xcb_window_t window,
+                             xcb_atom_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2, std::uint32_t d3,
+                             std::uint32_t d4)
 {
     xcb_client_message_event_t ev{};
     ev.response_type = XCB_CLIENT_MESSAGE;
@@ -236,9 +237,14 @@ void Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, std::uint
     ev.data.data32[2] = d2;
     ev.data.data32[3] = d3;
     ev.data.data32[4] = d4;
-    xcb_send_event(m_conn, 0, m_root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&ev));
+    xcb_send_event(m_conn, 0, destination, eventMask, reinterpret_cast<const char*>(&ev));
+}
+
+void Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1,
+                                 std::uint32_t d2, std::uint32_t d3, std::uint32_t d4)
+{
+    sendMessage(m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, window, type, d0,
+                d1, d2, d3, d4);
 }
 
 std::uint8_t Connection::firstEvent(xcb_extension_t* extension)

@@ -112,6 +112,11 @@ public:
 
     std::string atomName(xcb_atom_t atom);
 
+    // A 32-bit client message about `window`, sent to `destination` for the clients selecting
+    // `eventMask` there (none: the destination's owner).
+    void sendMessage(xcb_window_t destination, std::uint32_t eventMask, xcb_window_t window, xcb_atom_t type,
+                     std::uint32_t d0, std::uint32_t d1 = 0, std::uint32_t d2 = 0, std::uint32_t d3 = 0,
+                     std::uint32_t d4 = 0);
     // A client message to the root window, as EWMH asks of pagers and tools.
     void sendRootMessage(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1 = 0,
                          std::uint32_t d2 = 0, std::uint32_t d3 = 0, std::uint32_t d4 = 0);

@@ -275,8 +275,7 @@ private:
     std::optional<std::map<xcb_window_t, TopLevel>> m_topLevelsCache;
     void rootChildrenChanged();
     // Adds the windows up to two levels below the root's children that reserve an edge.
-    void addFramedDocks(std::map<xcb_window_t, TopLevel>& out,
-                        const std::function<std::vector<std::uint32_t>(const XPtr<xcb_get_property_reply_t>&)>& values);
+    void addFramedDocks(std::map<xcb_window_t, TopLevel>& out);
     const std::map<xcb_window_t, TopLevel>& topLevels();
     // The current desktop's _NET_WORKAREA, in root pixels.
     std::optional<Rect> workArea();

@@ -17,6 +17,9 @@ struct FrameExtents {
     // Each as left, right, top, bottom in pixels.
     std::array<std::uint32_t, 4> decorations{};
     std::array<std::uint32_t, 4> shadows{};
+
+    // Whether the client draws a shadow on any side.
+    bool hasShadow() const { return shadows[0] || shadows[1] || shadows[2] || shadows[3]; }
 };
 
 // Four values of an extents property; zero when the property is missing or short, and zero for a

@@ -22,6 +22,62 @@ void add(std::vector<Strut>& out, Strut::Edge edge, Rect area)
         out.push_back({edge, area});
 }
 
+// Which side of a window standing along an edge of its monitor: the one on that edge, or the one
+// towards the monitor's middle.
+enum class Side { outer, inner };
+
+double sideOf(const Rect& r, Strut::Edge edge, Side side)
+{
+    const bool inner = side == Side::inner;
+    switch (edge) {
+    case Strut::Edge::left:
+        return inner ? r.maxX() : r.minX();
+    case Strut::Edge::right:
+        return inner ? r.minX() : r.maxX();
+    case Strut::Edge::top:
+        return inner ? r.maxY() : r.minY();
+    case Strut::Edge::bottom:
+        return inner ? r.minY() : r.maxY();
+    }
+    return 0;
+}
+
+// A monitor's room as its edges are taken: each cut moves one edge inwards to `at`, never out.
+struct Room {
+    double minX, minY, maxX, maxY;
+
+    explicit Room(const Rect& monitor)
+        : minX(monitor.minX()), minY(monitor.minY()), maxX(monitor.maxX()), maxY(monitor.maxY())
+    {
+    }
+
+    void cut(Strut::Edge edge, double at)
+    {
+        switch (edge) {
+        case Strut::Edge::left:
+            minX = std::max(minX, at);
+            break;
+        case Strut::Edge::right:
+            maxX = std::min(maxX, at);
+            break;
+        case Strut::Edge::top:
+            minY = std::max(minY, at);
+            break;
+        case Strut::Edge::bottom:
+            maxY = std::min(maxY, at);
+            break;
+        }
+    }
+
+    // What remains; the whole monitor when nothing does.
+    Rect orWhole(const Rect& monitor) const
+    {
+        if (maxX <= minX || maxY <= minY)
+            return monitor;
+        return {minX, minY, maxX - minX, maxY - minY};
+    }
+};
+
 } // namespace
 
 std::vector<Strut> strutAreas(const std::array<std::uint32_t, 12>& p, double rootWidth, double rootHeight)
@@ -44,7 +100,7 @@ std::vector<Strut> strutAreas(const std::array<std::uint32_t, 4>& s, double root
 
 Rect visibleArea(const Rect& monitor, const std::vector<Strut>& struts, const std::optional<Rect>& workArea)
 {
-    double minX = monitor.minX(), minY = monitor.minY(), maxX = monitor.maxX(), maxY = monitor.maxY();
+    Room room(monitor);
     bool strutOn[4] = {false, false, false, false};
     for (const Strut& s : struts) {
         strutOn[static_cast<int>(s.edge)] = true;
@@ -53,41 +109,21 @@ Rect visibleArea(const Rect& monitor, const std::vector<Strut>& struts, const st
         // Struts count from the root's edges, so a panel on the inner edge of a monitor further
         // along reserves across every monitor before it. A strut that takes a whole monitor
         // belongs to another one; it must not cost this monitor its own panels.
-        switch (s.edge) {
-        case Strut::Edge::left:
-            if (s.area.maxX() < monitor.maxX())
-                minX = std::max(minX, s.area.maxX());
-            break;
-        case Strut::Edge::right:
-            if (s.area.minX() > monitor.minX())
-                maxX = std::min(maxX, s.area.minX());
-            break;
-        case Strut::Edge::top:
-            if (s.area.maxY() < monitor.maxY())
-                minY = std::max(minY, s.area.maxY());
-            break;
-        case Strut::Edge::bottom:
-            if (s.area.minY() > monitor.minY())
-                maxY = std::min(maxY, s.area.minY());
-            break;
-        }
+        const double at = sideOf(s.area, s.edge, Side::inner);
+        const double opposite = sideOf(monitor, s.edge, Side::inner);
+        const bool fromStart = s.edge == Strut::Edge::left || s.edge == Strut::Edge::top;
+        if (fromStart ? at < opposite : at > opposite)
+            room.cut(s.edge, at);
     }
     if (workArea) {
         Rect cut = monitor.intersection(*workArea);
         if (!cut.isEmpty()) {
-            if (!strutOn[static_cast<int>(Strut::Edge::left)])
-                minX = std::max(minX, cut.minX());
-            if (!strutOn[static_cast<int>(Strut::Edge::right)])
-                maxX = std::min(maxX, cut.maxX());
-            if (!strutOn[static_cast<int>(Strut::Edge::top)])
-                minY = std::max(minY, cut.minY());
-            if (!strutOn[static_cast<int>(Strut::Edge::bottom)])
-                maxY = std::min(maxY, cut.maxY());
+            for (Strut::Edge edge : {Strut::Edge::left, Strut::Edge::right, Strut::Edge::top, Strut::Edge::bottom})
+                if (!strutOn[static_cast<int>(edge)])
+                    room.cut(edge, sideOf(cut, edge, Side::outer));
         }
     }
-    if (maxX <= minX || maxY <= minY)
-        return monitor;
-    return {minX, minY, maxX - minX, maxY - minY};
+    return room.orWhole(monitor);
 }
 
 namespace {
@@ -102,17 +138,8 @@ bool panelAt(const Rect& panel, const Rect& monitor, Strut::Edge edge, double cu
 {
     if (!overlaps(panel, monitor))
         return false;
-    switch (edge) {
-    case Strut::Edge::left:
-        return near(panel.minX(), monitor.minX()) && near(panel.maxX(), cut);
-    case Strut::Edge::right:
-        return near(panel.maxX(), monitor.maxX()) && near(panel.minX(), cut);
-    case Strut::Edge::top:
-        return near(panel.minY(), monitor.minY()) && near(panel.maxY(), cut);
-    case Strut::Edge::bottom:
-        return near(panel.maxY(), monitor.maxY()) && near(panel.minY(), cut);
-    }
-    return false;
+    return near(sideOf(panel, edge, Side::outer), sideOf(monitor, edge, Side::outer)) &&
+           near(sideOf(panel, edge, Side::inner), cut);
 }
 
 } // namespace
@@ -156,28 +183,11 @@ bool workAreaAgrees(const Rect& area, const std::vector<Monitor>& monitors, cons
 
 Rect visibleAreaByDocks(const Rect& monitor, const std::vector<Dock>& docks)
 {
-    double minX = monitor.minX(), minY = monitor.minY(), maxX = monitor.maxX(), maxY = monitor.maxY();
-    for (const Dock& d : docks) {
-        if (!overlaps(d.frame, monitor))
-            continue;
-        switch (d.edge) {
-        case Strut::Edge::left:
-            minX = std::max(minX, d.frame.maxX());
-            break;
-        case Strut::Edge::right:
-            maxX = std::min(maxX, d.frame.minX());
-            break;
-        case Strut::Edge::top:
-            minY = std::max(minY, d.frame.maxY());
-            break;
-        case Strut::Edge::bottom:
-            maxY = std::min(maxY, d.frame.minY());
-            break;
-        }
-    }
-    if (maxX <= minX || maxY <= minY)
-        return monitor;
-    return {minX, minY, maxX - minX, maxY - minY};
+    Room room(monitor);
+    for (const Dock& d : docks)
+        if (overlaps(d.frame, monitor))
+            room.cut(d.edge, sideOf(d.frame, d.edge, Side::inner));
+    return room.orWhole(monitor);
 }
 
 std::vector<Dock> panelsTheWorkAreaCutsFor(const Rect& area, const std::vector<Monitor>& monitors,
@@ -208,11 +218,7 @@ std::vector<Dock> panelsTheWorkAreaCutsFor(const Rect& area, const std::vector<M
             const bool horizontal = cut.edge == Strut::Edge::top || cut.edge == Strut::Edge::bottom;
             if (!near(horizontal ? panel.height : panel.width, cut.thickness))
                 continue;
-            const double inner = cut.edge == Strut::Edge::left     ? panel.maxX()
-                                 : cut.edge == Strut::Edge::right ? panel.minX()
-                                 : cut.edge == Strut::Edge::top   ? panel.maxY()
-                                                                  : panel.minY();
-            if (panelAt(panel, on->frame, cut.edge, inner))
+            if (panelAt(panel, on->frame, cut.edge, sideOf(panel, cut.edge, Side::inner)))
                 out.push_back({cut.edge, panel});
         }
     }

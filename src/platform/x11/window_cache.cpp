@@ -12,6 +12,28 @@
 
 namespace panefit::x11 {
 
+namespace {
+
+// A window's outer rectangle in root pixels, its border included.
+Rect outerRect(const xcb_get_geometry_reply_t& g, const xcb_translate_coordinates_reply_t& t)
+{
+    const double bw = g.border_width;
+    return Rect(double(t.dst_x) - bw, double(t.dst_y) - bw, g.width + 2 * bw, g.height + 2 * bw);
+}
+
+// The 32-bit values of a property; none when it is missing or of another format.
+std::vector<std::uint32_t> propertyValues(const XPtr<xcb_get_property_reply_t>& r)
+{
+    std::vector<std::uint32_t> v;
+    if (r && r->format == 32) {
+        auto* d = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
+        v.assign(d, d + xcb_get_property_value_length(r.get()) / 4);
+    }
+    return v;
+}
+
+} // namespace
+
 void Desktop::noteEvent(const xcb_generic_event_t& e)
 {
     const Atoms& a = m_conn->atoms();
@@ -287,9 +309,8 @@ void Desktop::loadGeometry(const std::vector<xcb_window_t>& windows)
             info.exists = false;
             continue;
         }
-        double bw = g->border_width;
-        info.borderWidth = bw;
-        info.client = Rect(double(t->dst_x) - bw, double(t->dst_y) - bw, g->width + 2 * bw, g->height + 2 * bw);
+        info.borderWidth = g->border_width;
+        info.client = outerRect(*g, *t);
         info.viewable = at->map_state == XCB_MAP_STATE_VIEWABLE;
         info.geometryKnown = true;
         info.measuredDecorations.reset();
@@ -320,10 +341,6 @@ void Desktop::measureFrames(const std::vector<std::pair<xcb_window_t, xcb_window
                          xcb_translate_coordinates(c, frame, root, 0, 0)});
     xcb_ungrab_server(c);
     xcb_flush(c);
-    auto outer = [](const xcb_get_geometry_reply_t& g, const xcb_translate_coordinates_reply_t& t) {
-        const double bw = g.border_width;
-        return Rect(double(t.dst_x) - bw, double(t.dst_y) - bw, g.width + 2 * bw, g.height + 2 * bw);
-    };
     for (const Pair& p : pairs) {
         XPtr<xcb_get_geometry_reply_t> cg(xcb_get_geometry_reply(c, p.clientGeometry, nullptr));
         XPtr<xcb_get_geometry_reply_t> fg(xcb_get_geometry_reply(c, p.frameGeometry, nullptr));
@@ -333,8 +350,8 @@ void Desktop::measureFrames(const std::vector<std::pair<xcb_window_t, xcb_window
             continue;
         WindowInfo& info = m_info[p.w];
         info.borderWidth = cg->border_width;
-        info.client = outer(*cg, *ct);
-        info.measuredDecorations = measuredExtents(info.client, outer(*fg, *ft));
+        info.client = outerRect(*cg, *ct);
+        info.measuredDecorations = measuredExtents(info.client, outerRect(*fg, *ft));
     }
 }
 
@@ -582,14 +599,6 @@ const std::map<xcb_window_t, Desktop::TopLevel>& Desktop::topLevels()
                                xcb_get_property(c, 0, w, a.NET_WM_STRUT, XCB_ATOM_CARDINAL, 0, 4),
                                xcb_get_geometry(c, w)});
         }
-        auto values = [](const XPtr<xcb_get_property_reply_t>& r) {
-            std::vector<std::uint32_t> v;
-            if (r && r->format == 32) {
-                auto* d = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
-                v.assign(d, d + xcb_get_property_value_length(r.get()) / 4);
-            }
-            return v;
-        };
         for (const Pending& p : pending) {
             XPtr<xcb_get_window_attributes_reply_t> at(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
             XPtr<xcb_get_property_reply_t> partial(xcb_get_property_reply(c, p.partial, nullptr));
@@ -601,20 +610,19 @@ const std::map<xcb_window_t, Desktop::TopLevel>& Desktop::topLevels()
             t.viewable = at->map_state == XCB_MAP_STATE_VIEWABLE;
             t.overrideRedirect = at->override_redirect != 0;
             t.inputOnly = at->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
-            t.strutPartial = values(partial);
-            t.strut = values(strut);
+            t.strutPartial = propertyValues(partial);
+            t.strut = propertyValues(strut);
             t.frame = Rect(geometry->x, geometry->y, geometry->width + 2.0 * geometry->border_width,
                            geometry->height + 2.0 * geometry->border_width);
             out.emplace(p.w, std::move(t));
         }
-        addFramedDocks(out, values);
+        addFramedDocks(out);
     }
     m_topLevelsCache = std::move(out);
     return *m_topLevelsCache;
 }
 
-void Desktop::addFramedDocks(std::map<xcb_window_t, TopLevel>& out,
-                             const std::function<std::vector<std::uint32_t>(const XPtr<xcb_get_property_reply_t>&)>& values)
+void Desktop::addFramedDocks(std::map<xcb_window_t, TopLevel>& out)
 {
     // Some managers put the docks they keep into frames of their own and list them nowhere (a
     // tiling manager's bar, a taskbar inside its own frame): up to two levels down, the windows
@@ -671,12 +679,11 @@ void Desktop::addFramedDocks(std::map<xcb_window_t, TopLevel>& out,
             parents.push_back(p.w);
             TopLevel dock;
             dock.viewable = true;
-            dock.strutPartial = values(partial);
-            dock.strut = values(strut);
+            dock.strutPartial = propertyValues(partial);
+            dock.strut = propertyValues(strut);
             if (dock.strutPartial.empty() && dock.strut.empty())
                 continue;
-            const double bw = g->border_width;
-            dock.frame = Rect(t->dst_x - bw, t->dst_y - bw, g->width + 2 * bw, g->height + 2 * bw);
+            dock.frame = outerRect(*g, *t);
             out.emplace(p.w, std::move(dock));
         }
     }

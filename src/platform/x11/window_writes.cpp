@@ -192,8 +192,7 @@ bool Desktop::leaveMaximized(xcb_window_t w)
     // will, its answer to a ping tells: it answers once it has read everything sent before, and
     // a client that has read the unmaximize before it dropped its shadow keeps it.
     const WindowInfo& before = properties(w);
-    const auto& s = before.extents.shadows;
-    int changesOwed = !before.shadowsGiven ? 0 : (s[0] || s[1] || s[2] || s[3]) ? 2 : 1;
+    int changesOwed = !before.shadowsGiven ? 0 : before.extents.hasShadow() ? 2 : 1;
     const std::uint32_t ping = ++m_pingsSent;
     bool configured = false;
     int changes = 0;
@@ -226,15 +225,7 @@ bool Desktop::leaveMaximized(xcb_window_t w)
     // The manager has handled the unmaximize, so its notices to the client go before the ping.
     auto protocols = m_conn->cardinals(w, a.WM_PROTOCOLS, XCB_ATOM_ATOM);
     if (changesOwed == 2 && changes == 0 && protocols && contains(*protocols, a.NET_WM_PING)) {
-        xcb_client_message_event_t ev{};
-        ev.response_type = XCB_CLIENT_MESSAGE;
-        ev.format = 32;
-        ev.window = w;
-        ev.type = a.WM_PROTOCOLS;
-        ev.data.data32[0] = a.NET_WM_PING;
-        ev.data.data32[1] = ping;
-        ev.data.data32[2] = w;
-        xcb_send_event(m_conn->raw(), 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+        m_conn->sendMessage(w, XCB_EVENT_MASK_NO_EVENT, w, a.WM_PROTOCOLS, a.NET_WM_PING, ping, w);
         xcb_flush(m_conn->raw());
     }
     const bool done = answered.wait(deadline, m_clock);
@@ -266,8 +257,7 @@ void Desktop::moveAgainWithShadows(const std::map<xcb_window_t, PendingMove>& mo
         return listening && drawing.empty();
     });
     for (const auto& [w, sent] : owed) {
-        const auto& now = properties(w).extents.shadows;
-        if (!(now[0] || now[1] || now[2] || now[3]))
+        if (!properties(w).extents.hasShadow())
             drawing.insert(w);
     }
     listening = true;
