@@ -1,7 +1,8 @@
 # Writes build-stamp.json, the source revision a build was made from, which the About pane reads:
 #   cmake -DSOURCE_DIR=<checkout> -DOUTPUT=<file> -P write_build_stamp.cmake
 # "sha" (12 digits, "+" when tracked files differ from it), "subject", "committed" (ISO 8601 with
-# its zone), "branch" ("HEAD" when detached) and "built_at" come from git; outside a git checkout
+# its zone), "branch" ("HEAD" when detached) and "built_at" come from git; outside a git checkout,
+# or where git is missing or cannot read the checkout,
 # all but "built_at" read "unknown". The file is rewritten only when the revision's facts change,
 # so a build that changed nothing leaves it (and what installs it) alone.
 

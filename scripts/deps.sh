@@ -13,6 +13,7 @@ what=${1:-test}
 
 build=(
   g++ cmake ninja-build pkg-config
+  git             # the build stamps the revision it was made from (About); without git it says "unknown"
   nlohmann-json3-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-xkb-dev libxcb-icccm4-dev libxcb-ewmh-dev
@@ -60,6 +61,7 @@ docs=(
 package=(
   debootstrap  # scripts/test-package.sh: a clean Debian 12 to install the package in
   dpkg-dev     # cpack: the package's library dependencies (dpkg-shlibdeps)
+  file         # cpack: tells which installed files are programs whose libraries it looks up
   xvfb         # scripts/test-package.sh: the installed program's X server
 )
 

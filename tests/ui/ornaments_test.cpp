@@ -152,39 +152,101 @@ TEST_F(BuildStampTest, OnlyACompleteStampGivesItsRevision)
     EXPECT_EQ(stampSha(candidates()), "fromStamp");
 }
 
-// The build writes the stamp from git where the program in the build tree reads it, and installs
-// it where the installed program (the Debian package, the per-user copy) reads it.
-TEST_F(BuildStampTest, TheBuildStampsItsGitRevisionAndInstallsTheStamp)
+// Runs a program and gives its trimmed output, or "(failed)" when it could not start or failed.
+std::string outputOf(const QString& program, const QStringList& args, const QStringList& environment = {})
 {
-    const auto run = [](const QString& program, const QStringList& args) {
-        QProcess process;
-        process.start(program, args);
-        process.waitForFinished(60000);
-        return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString()
-                                       : std::string("(failed)");
-    };
-    const auto git = [&](QStringList args) {
-        return run(QStringLiteral("git"), QStringList{QStringLiteral("-C"), QStringLiteral(PANEFIT_SOURCE_DIR)} + args);
-    };
-    const std::string head = git({"rev-parse", "--short=12", "HEAD"});
-    ASSERT_NE(head, "(failed)") << "the source is a git checkout";
+    QProcess process;
+    if (!environment.isEmpty())
+        process.setEnvironment(environment);
+    process.start(program, args);
+    process.waitForFinished(60000);
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+               ? QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString()
+               : std::string("(failed)");
+}
 
+// git's own answer about a source folder, "(failed)" when git is missing or the folder is no checkout.
+std::string gitSays(const std::filesystem::path& source, const QStringList& args)
+{
+    return outputOf(QStringLiteral("git"), QStringList{QStringLiteral("-C"), QString::fromStdString(source.string())} + args);
+}
+
+// The stamp names a revision only where git can read one: without git (none installed, or a copy
+// of the sources without .git) every fact but the build time reads "unknown", as About shows for a
+// source tarball, and the build still succeeds.
+TEST_F(BuildStampTest, TheStampNamesARevisionOnlyWhereGitCanReadIt)
+{
+    const std::filesystem::path checkout = PANEFIT_SOURCE_DIR;
+    const std::filesystem::path copy = home.path() / "copy";
+    const std::filesystem::path copyWithGitFolder = home.path() / "copy-with-git-folder";
+    const std::filesystem::path noGit = home.path() / "no-git-bin";
+    std::filesystem::create_directories(copy);
+    std::filesystem::create_directories(noGit);
+    write(copyWithGitFolder / ".git" / "HEAD", "ref: refs/heads/main\n");
+    const QString withGit = QStringLiteral("PATH=") + qEnvironmentVariable("PATH");
+    const QString withoutGit = QStringLiteral("PATH=") + QString::fromStdString(noGit.string());
+
+    // Where git reads the checkout, its facts; where it cannot (git missing here, a tarball), "unknown".
+    const std::string head = gitSays(checkout, {"rev-parse", "--short=12", "HEAD"});
+    const bool gitReadsCheckout = head != "(failed)";
+    const struct {
+        const char* name;
+        std::filesystem::path source;
+        QString path;
+        bool named;
+    } rows[] = {
+        {"a git checkout", checkout, withGit, gitReadsCheckout},
+        {"a copy without .git", copy, withGit, false},
+        {"git missing, .git present", copyWithGitFolder, withoutGit, false},
+        {"git missing, a real checkout", checkout, withoutGit, false},
+    };
+    for (const auto& row : rows) {
+        const std::filesystem::path output = home.path() / "stamps" / (std::string(row.name) + ".json");
+        ASSERT_NE(outputOf(QStringLiteral(PANEFIT_CMAKE),
+                           {"-DSOURCE_DIR=" + QString::fromStdString(row.source.string()),
+                            "-DOUTPUT=" + QString::fromStdString(output.string()), "-P",
+                            QStringLiteral(PANEFIT_SOURCE_DIR "/packaging/write_build_stamp.cmake")},
+                           {row.path}),
+                  "(failed)")
+            << row.name;
+        std::ifstream in(output);
+        const nlohmann::json stamp = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_TRUE(stamp.is_object()) << row.name;
+        if (row.named) {
+            const std::string sha = stamp.value("sha", "");
+            EXPECT_TRUE(sha == head || sha == head + "+") << row.name << ": " << sha << " for " << head;
+            EXPECT_EQ(stamp.value("subject", ""), gitSays(row.source, {"log", "-1", "--format=%s"})) << row.name;
+            EXPECT_EQ(stamp.value("committed", ""), gitSays(row.source, {"log", "-1", "--format=%cI"})) << row.name;
+            EXPECT_EQ(stamp.value("branch", ""), gitSays(row.source, {"rev-parse", "--abbrev-ref", "HEAD"})) << row.name;
+        } else {
+            for (const char* key : {"sha", "subject", "committed", "branch"})
+                EXPECT_EQ(stamp.value(key, ""), "unknown") << row.name << ": " << key;
+        }
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
+                        .match(QString::fromStdString(stamp.value("built_at", "")))
+                        .hasMatch())
+            << row.name;
+        // The program reads such a stamp as it is written.
+        write(dir / "build-stamp.json", nlohmann::json(stamp).dump());
+        EXPECT_EQ(stampSha(candidates()), row.named ? stamp.value("sha", "") : "unknown") << row.name;
+    }
+}
+
+// The build writes the stamp where the program in the build tree reads it, and installs it where
+// the installed program (the Debian package, the per-user copy) reads it.
+TEST_F(BuildStampTest, TheBuildStampsItsRevisionAndInstallsTheStamp)
+{
+    const std::string head = gitSays(PANEFIT_SOURCE_DIR, {"rev-parse", "--short=12", "HEAD"});
     const std::filesystem::path buildBin = std::filesystem::path(PANEFIT_BUILD_DIR) / "src" / "app";
     const std::string sha = stampSha(stampCandidates(buildBin));
-    EXPECT_TRUE(sha == head || sha == head + "+") << sha << " for " << head;
-    std::ifstream in(PANEFIT_BUILD_STAMP);
-    const nlohmann::json stamp = nlohmann::json::parse(in, nullptr, false);
-    ASSERT_TRUE(stamp.is_object());
-    EXPECT_EQ(stamp.value("subject", ""), git({"log", "-1", "--format=%s"}));
-    EXPECT_EQ(stamp.value("committed", ""), git({"log", "-1", "--format=%cI"}));
-    EXPECT_EQ(stamp.value("branch", ""), git({"rev-parse", "--abbrev-ref", "HEAD"}));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
-                    .match(QString::fromStdString(stamp.value("built_at", "")))
-                    .hasMatch());
+    if (head == "(failed)")
+        EXPECT_EQ(sha, "unknown") << "git cannot read the sources";
+    else
+        EXPECT_TRUE(sha == head || sha == head + "+") << sha << " for " << head;
 
     const std::filesystem::path prefix = home.path() / "prefix";
-    ASSERT_NE(run(QStringLiteral(PANEFIT_CMAKE), {"--install", PANEFIT_BUILD_DIR, "--prefix",
-                                                  QString::fromStdString(prefix.string()), "--component", "stamp"}),
+    ASSERT_NE(outputOf(QStringLiteral(PANEFIT_CMAKE), {"--install", PANEFIT_BUILD_DIR, "--prefix",
+                                                       QString::fromStdString(prefix.string()), "--component", "stamp"}),
               "(failed)");
     EXPECT_EQ(stampSha(stampCandidates(prefix / "bin")), sha);
 }
