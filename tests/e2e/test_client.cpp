@@ -4,8 +4,10 @@
 //
 //   e2e_test_client --class C [--title T] [--geometry WxH+X+Y] [--min WxH] [--max WxH] [--inc WxH] [--base WxH]
 //                   [--type normal|dialog|utility|dock] [--state fullscreen|maximized]
-//                   [--strut-top N] [--windows N] [--unmanaged 1] [--late-pid 1] [--shadow N]
+//                   [--strut-top N] [--strut-bottom N] [--windows N] [--unmanaged 1] [--late-pid 1] [--shadow N]
 //
+// --strut-top and --strut-bottom reserve N px of the root's edge across the window's width, as a
+// bar that gives its own height does.
 // --unmanaged makes the windows override-redirect (a panel the window manager does not list);
 // --late-pid sets _NET_WM_PID only once the window manager lists the windows, as some clients do.
 // --shadow N draws a shadow of its own, as a GTK client under a compositing manager does: it says
@@ -51,7 +53,8 @@ int main(int argc, char** argv)
 {
     std::string klass = "panefit-e2e", title = "panefit e2e window", type = "normal", state;
     int x = 10, y = 10, width = 400, height = 300;
-    int minW = 0, minH = 0, maxW = 0, maxH = 0, incW = 0, incH = 0, baseW = 0, baseH = 0, strutTop = 0, windows = 1;
+    int minW = 0, minH = 0, maxW = 0, maxH = 0, incW = 0, incH = 0, baseW = 0, baseH = 0, strutTop = 0, strutBottom = 0,
+        windows = 1;
     bool unmanaged = false, latePid = false;
     std::uint32_t shadow = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -77,6 +80,8 @@ int main(int argc, char** argv)
             state = value;
         else if (key == "--strut-top")
             strutTop = std::atoi(value);
+        else if (key == "--strut-bottom")
+            strutBottom = std::atoi(value);
         else if (key == "--windows")
             windows = std::atoi(value);
         else if (key == "--unmanaged")
@@ -119,6 +124,10 @@ int main(int argc, char** argv)
         // WM_NORMAL_HINTS: flags, pad x4, min, max, inc, aspect x4, base, gravity.
         std::vector<std::uint32_t> hints(18, 0);
         hints[0] = 1 /* USPosition */ | 2 /* USSize */;
+        // The place and size asked for, where the old fields keep them: some managers take them
+        // from there (i3 puts a dock on the monitor they name, as tall as they say).
+        hints[1] = static_cast<std::uint32_t>(x + 40 * n), hints[2] = static_cast<std::uint32_t>(y + 40 * n);
+        hints[3] = static_cast<std::uint32_t>(width), hints[4] = static_cast<std::uint32_t>(height);
         if (minW || minH) {
             hints[0] |= 16;
             hints[5] = minW, hints[6] = minH;
@@ -149,11 +158,12 @@ int main(int argc, char** argv)
         else if (state == "maximized")
             setCardinals(c, w, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM,
                          {atom(c, "_NET_WM_STATE_MAXIMIZED_VERT"), atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ")});
-        if (strutTop > 0) {
-            auto end = static_cast<std::uint32_t>(x + width - 1);
+        if (strutTop > 0 || strutBottom > 0) {
+            const auto start = static_cast<std::uint32_t>(x), end = static_cast<std::uint32_t>(x + width - 1);
+            const bool top = strutTop > 0, bottom = strutBottom > 0;
             setCardinals(c, w, atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
-                         {0, 0, static_cast<std::uint32_t>(strutTop), 0, 0, 0, 0, 0, static_cast<std::uint32_t>(x), end,
-                          0, 0});
+                         {0, 0, static_cast<std::uint32_t>(strutTop), static_cast<std::uint32_t>(strutBottom), 0, 0, 0, 0,
+                          top ? start : 0, top ? end : 0, bottom ? start : 0, bottom ? end : 0});
         }
         if (shadow > 0)
             setCardinals(c, w, frameExtents, XCB_ATOM_CARDINAL, std::vector<std::uint32_t>(4, state == "maximized" ? 0 : shadow));

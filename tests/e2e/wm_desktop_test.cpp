@@ -184,6 +184,45 @@ TEST_F(WithoutAWindowManager, AWindowsBorderIsPartOfItsFrame)
     }
 }
 
+// Where the window whose WM_CLASS holds `klass` stands, in root pixels: anywhere up to four levels
+// under the root, so a panel inside a manager's frames is found as well, read on the probe's own
+// connection.
+std::optional<Rect> standingWindowOfClass(Probe& probe, const std::string& klass)
+{
+    xcb_connection_t* c = probe.raw();
+    std::vector<xcb_window_t> level{probe.root()};
+    for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+        std::vector<xcb_window_t> next;
+        for (xcb_window_t parent : level) {
+            std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+                xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr), &free);
+            if (!tree)
+                continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.get()));
+        }
+        for (xcb_window_t w : next) {
+            std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> property(
+                xcb_get_property_reply(c, xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr),
+                &free);
+            if (!property)
+                continue;
+            const std::string text(static_cast<const char*>(xcb_get_property_value(property.get())),
+                                   std::size_t(xcb_get_property_value_length(property.get())));
+            if (text.find(klass) == std::string::npos)
+                continue;
+            std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> g(
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &free);
+            std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> t(
+                xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, probe.root(), 0, 0), nullptr), &free);
+            if (g && t)
+                return Rect(t->dst_x, t->dst_y, g->width, g->height);
+        }
+        level = std::move(next);
+    }
+    return std::nullopt;
+}
+
 // i3: no _NET_WORKAREA, no _NET_FRAME_EXTENTS, its bar's dock reparented and listed nowhere.
 class UnderATilingManager : public EngineFixture {
 protected:
@@ -263,6 +302,120 @@ TEST_F(UnderATilingManager, AFloatingWindowLandsFrameAndAllOnEachMonitorBesideIt
     }
 }
 
+TEST_F(UnderATilingManager, AFloatingWindowPlacedOverAndOverUnderLoadIsReportedWhereItStands)
+{
+    // Busy processes keep the processors loaded, so i3 is at times cut off between resizing a
+    // frame and resizing its client, and the backend reads in between.
+    std::vector<pid_t> busy;
+    for (int i = 0; i < 4; ++i)
+        busy.push_back(m_session->spawn({"sh", "-c", "while :; do :; done"}, "busy" + std::to_string(i)));
+    xcb_window_t floating = client("PanefitFloat", {"--geometry", "500x400+300+200"});
+    focus(floating);
+    const auto all = screens();
+    const auto holder = screens::screenContaining(all, framedAt(floating));
+    ASSERT_TRUE(holder);
+    std::size_t on = all[0].name == holder->name ? 0 : 1;
+    // Sizes change at every step, both ways, so a frame measured between a frame's resize and
+    // its client's would show.
+    const Placement placements[] = {Placement::leftHalf,     Placement::bottomRightSixth, Placement::maximize,
+                                    Placement::topHalf,      Placement::rightTwoThirds,   Placement::topLeftSixth,
+                                    Placement::bottomHalf,   Placement::almostMaximize,   Placement::rightHalf,
+                                    Placement::topCenterSixth};
+    // The outcome says where the window stands as read here on a connection of our own, within a
+    // pixel, and that lies on one monitor.
+    auto reportsWhereItStands = [&](const MoveOutcome& outcome, const std::string& what) {
+        const Rect at = framedAt(floating);
+        EXPECT_TRUE(geometry::approximatelyEqual(outcome.record->to, at, 1))
+            << what << ": the outcome says " << outcome.record->to << ", the server has " << at;
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const ScreenInfo& s) {
+            return geometry::approximatelyEqual(s.frame.intersection(outcome.record->to), outcome.record->to, 1);
+        })) << what << ": " << outcome.record->to << " lies on no monitor";
+    };
+    for (int round = 0; round < 6; ++round) {
+        for (Placement p : placements) {
+            MoveOutcome outcome = perform(p);
+            const std::string what = std::string(placement::rawValue(p)) + " on " + all[on].name + ", round " +
+                                     std::to_string(round + 1);
+            ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << what << ": " << outcome;
+            reportsWhereItStands(outcome, what);
+            EXPECT_EQ(framedAt(floating), geometry::frameFor(*placement::unitRect(p), all[on].visibleFrame, 0)) << what;
+            EXPECT_EQ(outcome.record->detail, "") << what;
+        }
+        MoveOutcome moved = perform(Placement::nextDisplay);
+        ASSERT_EQ(moved.kind, MoveOutcome::Kind::moved) << moved;
+        on = 1 - on;
+        reportsWhereItStands(moved, "next display, round " + std::to_string(round + 1));
+    }
+    for (pid_t pid : busy)
+        m_session->stop(pid);
+}
+
+// i3 on two outputs of different heights, its bar's dock on the shorter one: the bar's strut
+// gives its own height from the root's edge, which lies beyond that monitor (at its foot when
+// the monitors are aligned at the top, at its top when they are aligned at the bottom).
+struct DockLayout {
+    const char* name;
+    std::vector<MonitorSpec> monitors; // the shorter second
+    std::vector<std::string> dock;     // the dock client's arguments
+    Rect bar;                          // where it stands, root pixels
+
+    friend void PrintTo(const DockLayout& layout, std::ostream* os) { *os << layout.name; }
+};
+
+const DockLayout dockLayouts[] = {
+    {"AtTheFootOfTheShorterMonitor",
+     {{"DUMMY0", 0, 0, 2560, 1440, true}, {"DUMMY1", 2560, 0, 1920, 1080, false}},
+     {"--strut-bottom", "19", "--geometry", "1920x19+2560+1061"},
+     {2560, 1061, 1920, 19}},
+    {"AtTheTopOfTheLowerMonitor",
+     {{"DUMMY0", 0, 0, 2560, 1440, true}, {"DUMMY1", 2560, 360, 1920, 1080, false}},
+     {"--strut-top", "19", "--geometry", "1920x19+2560+360"},
+     {2560, 360, 1920, 19}},
+};
+
+class I3OnRealOutputs : public UnderATilingManager, public ::testing::WithParamInterface<DockLayout> {
+protected:
+    XSession::Server server() const override { return XSession::Server::xorgDummy; }
+    std::vector<MonitorSpec> monitors() const override { return GetParam().monitors; }
+    Size rootSize() const override { return {4480, 1440}; }
+};
+
+TEST_P(I3OnRealOutputs, AWindowMaximizedOnTheShorterMonitorLeavesItsBarUncovered)
+{
+    std::vector<std::string> dock{clientProgram(), "--class", "PanefitI3Bar", "--type", "dock"};
+    dock.insert(dock.end(), GetParam().dock.begin(), GetParam().dock.end());
+    m_session->spawn(dock, "bar");
+    const Rect expectedBar = GetParam().bar;
+    ASSERT_TRUE(m_probe->waitUntil([&] { return standingWindowOfClass(*m_probe, "PanefitI3Bar") == expectedBar; },
+                                   std::chrono::seconds(10)))
+        << "i3 put the bar at " << standingWindowOfClass(*m_probe, "PanefitI3Bar").value_or(Rect::null());
+    // The primary is at the root's origin: root pixels are the engine's.
+    auto shorter = [&] { return screenNamed("DUMMY1"); };
+    const Rect side = shorter().frame;
+    Rect expected = side;
+    if (expectedBar.minY() == side.minY())
+        expected = Rect(side.x, expectedBar.maxY(), side.width, side.height - expectedBar.height);
+    else
+        expected.height -= expectedBar.height;
+    EXPECT_TRUE(runUntil([&] { return shorter().visibleFrame == expected; })) << shorter().visibleFrame;
+    EXPECT_EQ(screenNamed("DUMMY0").visibleFrame, screenNamed("DUMMY0").frame);
+
+    xcb_window_t floating = client("PanefitFloat", {"--geometry", "500x400+300+200"});
+    focus(floating);
+    if (!side.contains(Point{framedAt(floating).midX(), framedAt(floating).midY()})) {
+        ASSERT_EQ(perform(Placement::nextDisplay).kind, MoveOutcome::Kind::moved);
+    }
+    MoveOutcome maximized = perform(Placement::maximize);
+    ASSERT_EQ(maximized.kind, MoveOutcome::Kind::moved) << maximized;
+    EXPECT_EQ(framedAt(floating), expected);
+    EXPECT_TRUE(framedAt(floating).intersection(expectedBar).isEmpty()) << framedAt(floating) << " covers the bar";
+    EXPECT_EQ(maximized.record->to, framedAt(floating));
+    EXPECT_EQ(maximized.record->detail, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, I3OnRealOutputs, ::testing::ValuesIn(dockLayouts),
+                         [](const ::testing::TestParamInfo<DockLayout>& info) { return std::string(info.param.name); });
+
 // icewm on outputs of their own computes one work area for all of them: cut at the height of
 // the primary's taskbar across a portrait monitor, or taller than the root when the monitors are
 // aligned at the bottom. Each monitor is then cut by the taskbar standing on it, and nothing else.
@@ -321,45 +474,14 @@ class IcewmOnRealOutputs : public OnRealOutputs {
 protected:
     std::string windowManager() const override { return "icewm"; }
 
-    // Where icewm's taskbar stands (it lives inside frames of icewm's own), in the engine's space:
-    // the window of class "TaskBar" anywhere under the root.
+    // Where icewm's taskbar stands (it lives inside frames of icewm's own), in the engine's space.
     std::optional<Rect> taskbar()
     {
-        xcb_connection_t* c = m_probe->raw();
-        std::vector<xcb_window_t> level{m_probe->root()};
-        for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
-            std::vector<xcb_window_t> next;
-            for (xcb_window_t parent : level) {
-                std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
-                    xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr), &free);
-                if (!tree)
-                    continue;
-                const xcb_window_t* children = xcb_query_tree_children(tree.get());
-                next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.get()));
-            }
-            for (xcb_window_t w : next) {
-                std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> klass(
-                    xcb_get_property_reply(c, xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr),
-                    &free);
-                if (!klass)
-                    continue;
-                const std::string text(static_cast<const char*>(xcb_get_property_value(klass.get())),
-                                       std::size_t(xcb_get_property_value_length(klass.get())));
-                if (text.find("TaskBar") == std::string::npos)
-                    continue;
-                std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> g(
-                    xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &free);
-                std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> t(
-                    xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, m_probe->root(), 0, 0), nullptr),
-                    &free);
-                if (g && t) {
-                    const MonitorSpec& primary = GetParam().monitors[1];
-                    return Rect(t->dst_x - primary.x, t->dst_y - primary.y, g->width, g->height);
-                }
-            }
-            level = std::move(next);
-        }
-        return std::nullopt;
+        const MonitorSpec& primary = GetParam().monitors[1];
+        auto bar = standingWindowOfClass(*m_probe, "TaskBar");
+        if (bar)
+            *bar = Rect(bar->x - primary.x, bar->y - primary.y, bar->width, bar->height);
+        return bar;
     }
 };
 

@@ -158,6 +158,63 @@ TEST_F(X11Test, WindowsAreReadAndMovedAsTheServerHasThem)
     EXPECT_EQ(access.title(Element{0x7ffffff}).status, ax::invalidElement);
 }
 
+// A manager that frames its clients without publishing the frame's extents, played here on the
+// probe's connection as a tiling manager does it: a resize goes to the frame first, then to the
+// client, then the client is told where it stands (a synthetic configure notice). A frame read
+// between the first two steps is measured around the client's old size; once the notice comes,
+// the frame is the one the server has, never those old margins around the new size.
+class AManagerThatFramesWithoutExtents : public X11Test {
+protected:
+    std::string windowManager() const override { return {}; }
+};
+
+TEST_F(AManagerThatFramesWithoutExtents, AFrameReadInTheMiddleOfAResizeIsMeasuredAgainOnceItIsDone)
+{
+    xcb_connection_t* c = m_probe->raw();
+    const xcb_window_t root = m_probe->root();
+    // A 2 px border and an 18 px title bar around a 500 × 400 client.
+    const xcb_window_t frame = xcb_generate_id(c), inside = xcb_generate_id(c), check = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, check, root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, frame, root, 100, 100, 504, 424, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, inside, frame, 2, 20, 500, 400, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    // The manager is there before its first client, whose notices reach the backend after it.
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, m_probe->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 32,
+                        1, &check);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_map_window(c, inside);
+    xcb_map_window(c, frame);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, m_probe->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 1, &inside);
+    xcb_flush(c);
+    auto& access = m_desktop->windows();
+    ASSERT_TRUE(runUntil([&] { return engineFrame(access, inside) == Rect(100, 100, 504, 424); }))
+        << engineFrame(access, inside);
+
+    // The frame grows by 300 × 200 and is read before the client follows.
+    const std::uint32_t frameSize[] = {804, 624};
+    xcb_configure_window(c, frame, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, frameSize);
+    xcb_flush(c);
+    ASSERT_TRUE(runUntil([&] { return engineFrame(access, inside) == Rect(100, 100, 804, 624); }))
+        << engineFrame(access, inside);
+
+    const std::uint32_t clientSize[] = {800, 600};
+    xcb_configure_window(c, inside, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, clientSize);
+    xcb_configure_notify_event_t notice{};
+    notice.response_type = XCB_CONFIGURE_NOTIFY;
+    notice.event = inside;
+    notice.window = inside;
+    notice.x = 102;
+    notice.y = 120;
+    notice.width = 800;
+    notice.height = 600;
+    xcb_send_event(c, 0, inside, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&notice));
+    // Once the probe's round trip is answered, the server has sent the backend both notices.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    EXPECT_EQ(engineFrame(access, inside), Rect(100, 100, 804, 624));
+}
+
 // A program may set any bytes as its UTF-8 title; the backend hands up valid UTF-8.
 TEST_F(X11Test, ATitleThatIsNoValidUtf8ComesUpRepaired)
 {

@@ -227,6 +227,53 @@ TEST(MonitorLayout, AWorkAreaThatContradictsTheMonitorsGivesWayToTheDocksOnEachM
     }
 }
 
+TEST(MonitorLayout, ADockAlongItsMonitorsEdgeTakesItsBandWhereItsStrutMissesThatMonitor)
+{
+    // A 1920 × 1080 monitor beside a 2560 × 1440 primary (no work area: a tiling manager), at the
+    // top or aligned at the bottom. A bar's strut gives its own 19 px from the root's edge, which
+    // lies off the shorter monitor.
+    const Monitor big{"DUMMY0", 1, {0, 0, 2560, 1440}, true};
+    const Monitor upper{"DUMMY1", 2, {2560, 0, 1920, 1080}, false};
+    const Monitor lower{"DUMMY1", 2, {2560, 360, 1920, 1080}, false};
+    auto bottomStrut = [](std::uint32_t thickness, std::uint32_t from, std::uint32_t to) {
+        return strutAreas(std::array<std::uint32_t, 12>{0, 0, 0, thickness, 0, 0, 0, 0, 0, 0, from, to}, 4480, 1440);
+    };
+    auto topStrut = [](std::uint32_t thickness, std::uint32_t from, std::uint32_t to) {
+        return strutAreas(std::array<std::uint32_t, 12>{0, 0, thickness, 0, 0, 0, 0, 0, from, to, 0, 0}, 4480, 1440);
+    };
+    auto reserved = [](std::vector<Strut> struts, Dock dock) {
+        return Reservations{std::move(struts), std::nullopt, {dock}, {}, {4480, 1440}};
+    };
+    const Dock upperFoot{Strut::Edge::bottom, {2560, 1061, 1920, 19}};
+    struct Row {
+        const char* name;
+        Monitor side;
+        Reservations reserved;
+        Rect bigVisible, sideVisible; // root pixels
+    };
+    const Row rows[] = {
+        {"at the shorter monitor's foot, strut from the root's foot", upper,
+         reserved(bottomStrut(19, 2560, 4479), upperFoot), big.frame, {2560, 0, 1920, 1061}},
+        {"at the top of the lower monitor, strut from the root's top", lower,
+         reserved(topStrut(19, 2560, 4479), {Strut::Edge::top, {2560, 360, 1920, 19}}), big.frame,
+         {2560, 379, 1920, 1061}},
+        {"a strut counted past the shorter monitor reserves as it did", upper,
+         reserved(bottomStrut(379, 2560, 4479), upperFoot), big.frame, {2560, 0, 1920, 1061}},
+        {"at the taller monitor's foot, where its strut reaches", upper,
+         reserved(bottomStrut(19, 0, 2559), {Strut::Edge::bottom, {0, 1421, 2560, 19}}), {0, 0, 2560, 1421},
+         upper.frame},
+        {"a dock that stands inside the monitor, off its edge, takes nothing", upper,
+         reserved(bottomStrut(19, 2560, 4479), {Strut::Edge::bottom, {2560, 500, 1920, 19}}), big.frame, upper.frame},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto screens = platformScreensFor({big, r.side}, r.reserved);
+        ASSERT_EQ(screens.size(), 2u);
+        EXPECT_EQ(screens[0].visibleFrame, toBottomLeft(r.bigVisible, big.frame));
+        EXPECT_EQ(screens[1].visibleFrame, toBottomLeft(r.sideVisible, big.frame));
+    }
+}
+
 TEST(FrameExtents, AFrameWithoutPublishedExtentsIsMeasuredFromTheWindowAroundTheClient)
 {
     // A title bar of 18 px and a border of 2 px around a floating window.

@@ -142,6 +142,25 @@ bool panelAt(const Rect& panel, const Rect& monitor, Strut::Edge edge, double cu
            near(sideOf(panel, edge, Side::inner), cut);
 }
 
+// The docks standing along an edge of `monitor` that no strut on that edge reaches, each as the
+// band it stands in. A strut counts from the root's edge, and some docks give only their own
+// thickness there: on a monitor that stops short of that edge (the shorter of two), the band they
+// name lies off the monitor, and the dock on it would be covered.
+std::vector<Strut> docksTheirStrutsMiss(const Rect& monitor, const Reservations& reserved)
+{
+    std::vector<Strut> out;
+    for (const Dock& d : reserved.docks) {
+        if (!panelAt(d.frame, monitor, d.edge, sideOf(d.frame, d.edge, Side::inner)))
+            continue;
+        const bool reached = std::any_of(reserved.struts.begin(), reserved.struts.end(), [&](const Strut& s) {
+            return s.edge == d.edge && overlaps(s.area, d.frame);
+        });
+        if (!reached)
+            out.push_back({d.edge, d.frame});
+    }
+    return out;
+}
+
 } // namespace
 
 bool workAreaAgrees(const Rect& area, const std::vector<Monitor>& monitors, const Reservations& reserved)
@@ -298,7 +317,12 @@ std::vector<PlatformScreen> platformScreensFor(const std::vector<Monitor>& monit
         docks.insert(docks.end(), panels.begin(), panels.end());
         return screensWith(monitors, [&](const Rect& m) { return visibleAreaByDocks(m, docks); });
     }
-    return platformScreens(monitors, r.struts, r.workArea);
+    return screensWith(monitors, [&](const Rect& m) {
+        std::vector<Strut> struts = r.struts;
+        const auto missed = docksTheirStrutsMiss(m, r);
+        struts.insert(struts.end(), missed.begin(), missed.end());
+        return visibleArea(m, struts, r.workArea);
+    });
 }
 
 } // namespace panefit::x11

@@ -105,7 +105,8 @@ std::vector<PlatformScreen> platformScreens(const std::vector<Monitor>& monitors
                                             const std::optional<Rect>& workArea = std::nullopt);
 // The same from everything the desktop reserves: the work area where it agrees with the
 // monitors, else each monitor cut by the docks standing on it and by the panels the work area was
-// cut for; without a work area, the struts.
+// cut for; without a work area, the struts. A dock along a monitor's edge that its own strut
+// misses (counted from the root's edge, past a shorter monitor) takes its band of that monitor.
 std::vector<PlatformScreen> platformScreensFor(const std::vector<Monitor>& monitors, const Reservations& reserved);
 
 // The current desktop's rectangle of a _NET_WORKAREA property (x, y, width, height per desktop);

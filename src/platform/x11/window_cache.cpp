@@ -102,10 +102,13 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
             auto it = m_expected.find(c.window);
             if (it != m_expected.end() && it->second == Rect(c.x, c.y, c.width, c.height))
                 m_matched.insert(c.window);
-            // A frame the manager does not publish is measured by a read; until it has been,
-            // the notice alone does not make the window's geometry known.
+            // A frame the manager does not publish is measured by reading the client and its
+            // frame together; the notice gives the client alone. Margins measured before it may
+            // belong to a change the manager was still making (its frame resized, the client not
+            // yet), and joined to the client's new size they make a frame that never was: such
+            // a window is measured again at its next read.
             if (auto info = m_info.find(c.window); info != m_info.end() && info->second.exists &&
-                (info->second.extentsGiven || info->second.measuredDecorations || !m_windowManagerPresent)) {
+                (info->second.extentsGiven || !m_windowManagerPresent)) {
                 info->second.client = Rect(c.x, c.y, c.width, c.height);
                 info->second.geometryKnown = true;
             }
