@@ -11,6 +11,7 @@
 #include "ui/kit/setting_row.h"
 #include "ui/kit/sheet.h"
 #include "ui/kit/symbols.h"
+#include "ui/layouts/app_picker.h"
 #include "ui/layouts/apply_report.h"
 #include "ui/layouts/display_card.h"
 #include "ui/layouts/hairline_rule.h"
@@ -351,6 +352,7 @@ void LayoutEditor::refreshCards(const WindowLayout& layout)
     while (m_cards.size() < layout.displays.size()) {
         auto* card = named(new DisplayCard(m_state, m_icons, static_cast<int>(m_cards.size())), "display");
         connect(card, &DisplayCard::paneSelected, this, &LayoutEditor::refresh);
+        connect(card, &DisplayCard::appPickRequested, this, &LayoutEditor::pickApp);
         m_panesColumn->insertWidget(static_cast<int>(m_cards.size()), card);
         m_cards.push_back(card);
     }
@@ -364,6 +366,21 @@ void LayoutEditor::refreshCards(const WindowLayout& layout)
     if (pane)
         m_inspector->refresh(*pane, m_state.canRemovePane());
     m_inspector->setVisible(pane.has_value());
+}
+
+void LayoutEditor::pickApp()
+{
+    refresh();
+    if (m_inspector->isHidden())
+        return;
+    // On the next turn, once the card just shown is laid out: the popup hangs below the picker,
+    // so the picker is scrolled into view first.
+    QTimer::singleShot(0, m_inspector, [this] {
+        if (m_inspector->isHidden())
+            return;
+        m_scroll->ensureWidgetVisible(m_inspector->picker());
+        m_inspector->picker()->openPopup();
+    });
 }
 
 } // namespace panefit::ui

@@ -93,6 +93,8 @@ private:
     void takeRename();
     void wireRecorderCancel();
     void refreshCards(const WindowLayout& layout);
+    // Shows the selected pane's card and opens its application picker.
+    void pickApp();
 
     LayoutsEnvironment m_env;
     LayoutEditorState m_state;
