@@ -587,11 +587,23 @@ TEST_F(LayoutsPaneView, AnEmptyLayoutIsFilledFromTheKeyboard)
     QTest::keyClick(picker->list(), Qt::Key_Return);
     EXPECT_EQ(editor().state().layout()->panes[0].app, (AppRef{"org.gnome.Terminal", "Terminal"}));
 
-    // Past the last tile Tab leaves the picture.
+    // Past the last tile Tab leaves the picture, and goes down the column: the card's own
+    // controls, then the selected pane's card.
     picture->setFocus(Qt::BacktabFocusReason);
     EXPECT_EQ(picture->focusedTile(), c);
     tab();
     EXPECT_NE(QApplication::focusWidget(), picture);
+    editor().autoApplySwitch()->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> stops;
+    for (int i = 0; i < 30; ++i) {
+        tab();
+        stops.push_back(QApplication::focusWidget());
+    }
+    const auto pickerAt = std::find(stops.begin(), stops.end(), picker);
+    ASSERT_NE(pickerAt, stops.end());
+    EXPECT_EQ(stops.front(), picture);
+    for (auto it = stops.begin() + 1; it != pickerAt; ++it)
+        EXPECT_TRUE(editor().displayCards()[0]->isAncestorOf(*it)) << (*it)->metaObject()->className();
 }
 
 } // namespace

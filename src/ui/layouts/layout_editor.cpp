@@ -221,15 +221,12 @@ QWidget* LayoutEditor::buildColumn()
     connect(m_autoApply, &QAbstractButton::clicked, this, [this](bool on) { m_state.setApplyOnConnect(on); });
     stack->addWidget(m_layoutCard);
 
-    // The display cards, then the inspector of the selected pane, go between the two cards.
+    // The display cards, then the inspector of the selected pane, go between the two cards; the
+    // inspector is made with the first cards (refreshCards).
     m_panesColumn = new QVBoxLayout;
     m_panesColumn->setContentsMargins(0, 0, 0, 0);
     m_panesColumn->setSpacing(16);
     stack->addLayout(m_panesColumn);
-    m_inspector = named(new PaneInspector(m_state, m_env.model, m_env.scheduler, m_icons, content), "inspector");
-    m_inspector->hide();
-    connect(m_inspector, &PaneInspector::removed, this, &LayoutEditor::refresh);
-    m_panesColumn->addWidget(m_inspector);
 
     m_report = new ApplyReport(content);
     stack->addWidget(m_report);
@@ -362,6 +359,14 @@ void LayoutEditor::refreshCards(const WindowLayout& layout)
         const bool isConnected = std::find(connected.begin(), connected.end(), key) != connected.end();
         m_cards[i]->refresh(layout, key, isConnected);
     }
+    if (!m_inspector) {
+        // Made after the cards, so that Tab reaches its controls after theirs, as it stands below them.
+        m_inspector = named(new PaneInspector(m_state, m_env.model, m_env.scheduler, m_icons, m_scroll->widget()),
+                            "inspector");
+        m_inspector->hide();
+        connect(m_inspector, &PaneInspector::removed, this, &LayoutEditor::refresh);
+        m_panesColumn->addWidget(m_inspector);
+    }
     const std::optional<Pane> pane = m_state.inspectedPane();
     if (pane)
         m_inspector->refresh(*pane, m_state.canRemovePane());
@@ -371,7 +376,7 @@ void LayoutEditor::refreshCards(const WindowLayout& layout)
 void LayoutEditor::pickApp()
 {
     refresh();
-    if (m_inspector->isHidden())
+    if (!m_inspector || m_inspector->isHidden())
         return;
     // On the next turn, once the card just shown is laid out: the popup hangs below the picker,
     // so the picker is scrolled into view first.

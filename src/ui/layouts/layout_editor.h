@@ -79,7 +79,8 @@ public:
     QVBoxLayout* panesColumn() const { return m_panesColumn; }
     // One card per display the layout was made for, in its order.
     const std::vector<DisplayCard*>& displayCards() const { return m_cards; }
-    // The card of the selected pane; hidden while none is selected.
+    // The card of the selected pane; hidden while none is selected (nothing until the layout
+    // was first shown).
     PaneInspector* inspector() const { return m_inspector; }
     AppIconCache& icons() { return m_icons; }
 
