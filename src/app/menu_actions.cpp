@@ -7,6 +7,9 @@
 #include "app/desktop_open.h"
 #include "engine/uuid.h"
 #include "model/settings_pane.h"
+#include "ui/layouts/layout_editor.h"
+#include "ui/layouts/layouts_pane.h"
+#include "ui/settings/settings_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,6 +58,20 @@ bool editField(MenuCommand command)
     if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
         return edit(plain, command);
     return false;
+}
+
+// One step back or forward in the layout history. The layout editor on show holds a step back
+// while an edge is being dragged, so that the drag stays one step of its own: the menu goes
+// through it, as the editor's buttons do, and to the model directly only when no editor is on show.
+void stepLayouts(AppModel& model, QWidget* settings, MenuCommand command)
+{
+    auto* window = qobject_cast<SettingsWindow*>(settings);
+    auto* pane = window ? qobject_cast<ui::LayoutsPane*>(window->detail()) : nullptr;
+    if (ui::LayoutEditor* editor = pane ? pane->editor() : nullptr) {
+        command == MenuCommand::undo ? editor->state().undo() : editor->state().redo();
+        return;
+    }
+    command == MenuCommand::undo ? model.undo() : model.redo();
 }
 
 } // namespace
@@ -111,7 +128,7 @@ void AppDelegate::menuCommand(MenuCommand command, QAction* action)
     case MenuCommand::undo:
     case MenuCommand::redo:
         if (!editField(command))
-            command == MenuCommand::undo ? m_model->undo() : m_model->redo();
+            stepLayouts(*m_model, m_settingsWindow.data(), command);
         return;
     case MenuCommand::cut:
     case MenuCommand::copy:

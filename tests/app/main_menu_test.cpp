@@ -3,6 +3,9 @@
 
 #include "app/menu_snapshot.h"
 #include "shell_fixture.h"
+#include "ui/layouts/display_card.h"
+#include "ui/layouts/display_picture.h"
+#include "ui/layouts/layout_editor.h"
 #include "ui/layouts/undo_buttons.h"
 
 #include <gmock/gmock.h>
@@ -12,6 +15,7 @@
 #include <QTest>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace panefit::testing {
@@ -37,6 +41,15 @@ protected:
             if (a->text() == title)
                 return snapshot(*a->menu(), nullptr);
         return {};
+    }
+    QAction* editAction(const QString& text)
+    {
+        for (QAction* a : delegate->mainMenuBar()->actions())
+            if (a->text() == "Edit")
+                for (QAction* item : a->menu()->actions())
+                    if (item->text() == text)
+                        return item;
+        return nullptr;
     }
     std::vector<std::string> titles()
     {
@@ -176,6 +189,51 @@ TEST_F(MainMenuTest, CtrlZAndCtrlShiftZUndoAndRedoOnTheLayoutsPageWithTheMenuBar
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     time.runUntilIdle();
     EXPECT_EQ(appModel().layouts().size(), 2u);
+}
+
+TEST_F(MainMenuTest, UndoAndRedoWhileAnEdgeIsDraggedWaitAndTheDragStaysOneStep)
+{
+    launchShown(true);
+    WindowLayout layout = appModel().newLayout();
+    layout.panes = {Pane::fresh(0, UnitRect{0, 0, 0.5, 1}, ids()), Pane::fresh(0, UnitRect{0.5, 0, 0.5, 1}, ids())};
+    appModel().update(layout, "Split Pane");
+    appModel().setPendingPane("layouts");
+    delegate->openSettings();
+    time.runUntilIdle();
+    QCoreApplication::processEvents();
+    auto* editor = delegate->settingsWindow()->findChild<ui::LayoutEditor*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->displayCards().size(), 1u);
+    ui::DisplayPicture* picture = editor->displayCards()[0]->picture();
+    const QRectF pic = picture->pictureRect();
+    ASSERT_GT(pic.width(), 100);
+    const auto send = [&](QEvent::Type type, double x, Qt::MouseButtons buttons) {
+        const QPointF at(x, pic.center().y());
+        QMouseEvent event(type, at, picture->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(picture, &event);
+    };
+    const auto edge = [&] { return appModel().layout(layout.id)->panes[0].rect.w; };
+    const double start = pic.center().x();
+    const double quarter = pic.width() / 4;
+
+    // Press on the edge, move; Undo and Redo from the menu with the button still held; move on.
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(QEvent::MouseMove, start + quarter / 2, Qt::LeftButton);
+    ASSERT_EQ(appModel().undoTitle(), "Drag Edge");
+    editAction("Undo")->trigger();
+    EXPECT_EQ(appModel().undoTitle(), "Drag Edge");
+    EXPECT_NEAR(edge(), 0.625, 0.01);
+    editAction("Redo")->trigger();
+    send(QEvent::MouseMove, start + quarter, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + quarter, Qt::NoButton);
+    EXPECT_NEAR(edge(), 0.75, 0.01);
+
+    // Released, the whole drag is the one step Undo takes back, and Redo brings it again.
+    editAction("Undo")->trigger();
+    EXPECT_DOUBLE_EQ(edge(), 0.5);
+    EXPECT_EQ(appModel().undoTitle(), "Split Pane");
+    editAction("Redo")->trigger();
+    EXPECT_NEAR(edge(), 0.75, 0.01);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <set>
 
 namespace panefit::testing {
@@ -186,6 +187,49 @@ TEST_F(SettingsWindowTest, ASheetKeepsTheKeyboardTabGoesRoundItsControlsAndNoSho
     // Without a sheet the shortcut is the window's again.
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(fired, 1);
+}
+
+TEST_F(SettingsWindowTest, ASheetThatGoesGivesTheFocusBackToTheControlThatHadIt)
+{
+    open();
+    window->setPane(SettingsPane::shortcuts);
+    auto* recorder = find<ShortcutRecorder>("shortcuts.recorder.rightHalf");
+    auto* help = find("settings.folio.help");
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_NE(help, nullptr);
+    const auto steal = [&] { model->assign(shortcutOf(Placement::leftHalf), ShortcutOwner::placement(Placement::rightHalf)); };
+
+    const struct {
+        const char* what;
+        QWidget* before;
+        std::function<void()> show;
+        Qt::Key key;
+    } cases[] = {
+        {"steal prompt, Escape", recorder, steal, Qt::Key_Escape},
+        {"steal prompt, Return moves it", recorder, steal, Qt::Key_Return},
+        {"page guide, Escape", help, [&] { window->showHelp(); }, Qt::Key_Escape},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), c.before);
+        c.show();
+        ASSERT_NE(QApplication::focusWidget(), c.before);
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        ASSERT_EQ(window->stealSheet(), nullptr);
+        ASSERT_FALSE(window->isShowingHelp());
+        EXPECT_EQ(QApplication::focusWidget(), c.before);
+    }
+
+    // A control gone meanwhile (its pane left) cannot take it: the focus goes on to one on show.
+    recorder = find<ShortcutRecorder>("shortcuts.recorder.rightHalf");
+    recorder->setFocus(Qt::TabFocusReason);
+    model->assign(shortcutOf(Placement::rightHalf), ShortcutOwner::placement(Placement::leftHalf));
+    ASSERT_NE(window->stealSheet(), nullptr);
+    window->setPane(SettingsPane::general);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(QApplication::focusWidget()->isVisible());
 }
 
 TEST_F(SettingsWindowTest, RightToLeftThePageTitleStandsAtTheRightEdge)

@@ -10,6 +10,8 @@
 #include "ui/kit/scheme.h"
 #include "ui/kit/setting_row.h"
 #include "ui/kit/sheet.h"
+#include "support/contrast.h"
+#include "ui/layouts/app_picker.h"
 #include "ui/layouts/apply_report.h"
 #include "ui/layouts/display_card.h"
 #include "ui/layouts/display_picture.h"
@@ -25,11 +27,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTest>
 
 #include <gmock/gmock.h>
+
+#include <cmath>
 
 namespace panefit::testing {
 namespace {
@@ -503,6 +508,102 @@ TEST_F(LayoutsPaneView, DisplayCardsAndEveryButtonOfTheSelectedPanesCard)
     settle();
     EXPECT_EQ(editor().state().layout()->panes.size(), 3u);
     EXPECT_TRUE(editor().inspector()->isHidden()); // the selection went with the removal
+}
+
+TEST_F(LayoutsPaneView, AnEmptyLayoutIsFilledFromTheKeyboard)
+{
+    desktop.installApplication({.bundleID = "org.gnome.Terminal", .name = "Terminal"});
+    desktop.installApplication({.bundleID = "org.gnome.TextEditor", .name = "Text Editor"});
+    // Stored out of reading order: C (right, below), A (left), B (right, above).
+    WindowLayout layout = sampleLayout("Desk");
+    layout.panes = {Pane::fresh(0, {0.5, 0.5, 0.5, 0.5}, ids()), Pane::fresh(0, {0, 0, 0.5, 1}, ids()),
+                    Pane::fresh(0, {0.5, 0, 0.5, 0.5}, ids())};
+    const Uuid a = layout.panes[1].id, b = layout.panes[2].id, c = layout.panes[0].id;
+    open({layout});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ui::DisplayPicture* picture = editor().displayCards()[0]->picture();
+    const auto tab = [](Qt::Key key = Qt::Key_Tab) {
+        QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    };
+
+    // After the "This Layout" card's switch, Tab goes through the tiles in reading order.
+    editor().autoApplySwitch()->setFocus(Qt::TabFocusReason);
+    tab();
+    ASSERT_EQ(QApplication::focusWidget(), picture);
+    EXPECT_EQ(picture->focusedTile(), a);
+    tab();
+    EXPECT_EQ(picture->focusedTile(), b);
+    tab();
+    EXPECT_EQ(picture->focusedTile(), c);
+    tab(Qt::Key_Backtab);
+    EXPECT_EQ(picture->focusedTile(), b);
+
+    // The focused tile wears a ring that reads on the picture's ground, light and dark.
+    for (ui::Scheme scheme : {ui::Scheme::light, ui::Scheme::dark}) {
+        ui::applyScheme(window.get(), scheme);
+        const QRectF pic = picture->pictureRect();
+        const QImage shot = picture->grab().toImage();
+        const QColor ground = shot.pixelColor(0, 0); // outside every tile
+        // Just inside the left sides of B and of C, where the ring runs.
+        const int inside = static_cast<int>(std::ceil(pic.center().x() + 5));
+        const QColor ring = shot.pixelColor(inside, qRound(pic.height() / 4));
+        const QColor unringed = shot.pixelColor(inside, qRound(pic.height() * 3 / 4));
+        EXPECT_GE(contrastRatio(ring, ground), 3.0) << static_cast<int>(scheme);
+        EXPECT_EQ(unringed, ground) << static_cast<int>(scheme);
+    }
+    ui::applyScheme(window.get(), ui::Scheme::light);
+
+    // Return opens the picker for the focused pane; its list takes the arrows and Return.
+    tab(Qt::Key_Return);
+    settle();
+    ui::AppPicker* picker = editor().inspector()->picker();
+    ASSERT_TRUE(picker->isOpen());
+    EXPECT_EQ(editor().state().selectedPane(), b);
+    QTest::keyClick(picker->list(), Qt::Key_Down);
+    QTest::keyClick(picker->list(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(picker->isOpen());
+    EXPECT_EQ(editor().state().layout()->panes[2].app, textEditor);
+    EXPECT_EQ(QApplication::focusWidget(), picture); // back on the tile, ready for the next
+    EXPECT_EQ(picture->focusedTile(), b);
+
+    // Space does the same; Escape in the list closes it and chooses nothing.
+    tab();
+    tab(Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(picker->isOpen());
+    EXPECT_EQ(editor().state().selectedPane(), c);
+    QTest::keyClick(picker->list(), Qt::Key_Up);
+    QTest::keyClick(picker->list(), Qt::Key_Escape);
+    EXPECT_FALSE(picker->isOpen());
+    EXPECT_EQ(editor().state().layout()->panes[0].app, std::nullopt);
+
+    // The picker itself is a Tab stop that Return opens.
+    picker->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), picker);
+    tab(Qt::Key_Return);
+    EXPECT_TRUE(picker->isOpen());
+    QTest::keyClick(picker->list(), Qt::Key_Return);
+    EXPECT_EQ(editor().state().layout()->panes[0].app, (AppRef{"org.gnome.Terminal", "Terminal"}));
+
+    // Past the last tile Tab leaves the picture, and goes down the column: the card's own
+    // controls, then the selected pane's card.
+    picture->setFocus(Qt::BacktabFocusReason);
+    EXPECT_EQ(picture->focusedTile(), c);
+    tab();
+    EXPECT_NE(QApplication::focusWidget(), picture);
+    editor().autoApplySwitch()->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> stops;
+    for (int i = 0; i < 30; ++i) {
+        tab();
+        stops.push_back(QApplication::focusWidget());
+    }
+    const auto pickerAt = std::find(stops.begin(), stops.end(), picker);
+    ASSERT_NE(pickerAt, stops.end());
+    EXPECT_EQ(stops.front(), picture);
+    for (auto it = stops.begin() + 1; it != pickerAt; ++it)
+        EXPECT_TRUE(editor().displayCards()[0]->isAncestorOf(*it)) << (*it)->metaObject()->className();
 }
 
 } // namespace

@@ -127,6 +127,7 @@ AppPicker::AppPicker(AppModel& model, Scheduler& scheduler, AppIconCache& icons,
       m_icons(icons)
 {
     setFixedWidth(260);
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("App"));
 }
@@ -166,9 +167,23 @@ void AppPicker::paintEvent(QPaintEvent*)
                      QFontMetricsF(Board::body()).elidedText(text, Qt::ElideRight, line.width()));
     painter.drawPixmap(QPointF(width() - 8 - 10, (height() - 10) / 2.0),
                        tintedSymbol("chevron.up.chevron.down", 10, p.muted, devicePixelRatioF()));
+    if (hasFocus())
+        drawFocusRing(painter, rect(), 5, p);
 }
 
 void AppPicker::mousePressEvent(QMouseEvent*) { openPopup(); }
+
+void AppPicker::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        if (!event->isAutoRepeat())
+            openPopup();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void AppPicker::showEvent(QShowEvent* event)
 {
@@ -227,6 +242,7 @@ void AppPicker::buildPopup()
     m_list->setIconSize(QSize(18, 18));
     m_list->setUniformItemSizes(true);
     m_list->setItemDelegate(new PickerRowDelegate(palette, m_list));
+    m_list->installEventFilter(this);
     column->addWidget(m_list);
     divider();
     auto* buttons = new QHBoxLayout;
@@ -242,6 +258,11 @@ void AppPicker::buildPopup()
     connect(m_search, &QLineEdit::textChanged, this, [this] {
         refill();
         setHighlight(0);
+    });
+    // The list's own keys (Page Up, Home…) move the highlight that Return picks too.
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && static_cast<std::size_t>(row) < m_matches.size())
+            m_highlighted = row;
     });
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = m_list->row(item);
@@ -315,14 +336,19 @@ void AppPicker::setHighlight(int index)
 
 bool AppPicker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_search || event->type() != QEvent::KeyPress)
+    // The search field and the list take the same keys, so the list is no dead end after a Tab.
+    if ((watched != m_search && watched != m_list) || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const int count = static_cast<int>(m_matches.size());
-    switch (static_cast<QKeyEvent*>(event)->key()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
     case Qt::Key_Down: setHighlight(movedHighlight(m_highlighted, 1, count)); return true;
     case Qt::Key_Up: setHighlight(movedHighlight(m_highlighted, -1, count)); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // A held Return that opened the popup picks nothing.
+        if (key->isAutoRepeat())
+            return true;
         // Without a highlighted match Return does nothing: the pane keeps its application.
         if (std::optional<AppRef> app = returnChoice(m_matches, m_highlighted))
             pick(std::move(app));

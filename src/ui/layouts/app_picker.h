@@ -2,8 +2,9 @@
 
 // The "App" control of the selected pane's card: a field showing the pane's application that
 // opens a popup with a search field, the running and installed applications (arrow keys move the
-// highlight, Return picks it, Escape closes), "Other App…" for an application entry on disk and,
-// when the pane has one, "Leave Empty". The choice goes to `choose`; the picker edits nothing.
+// highlight, Return picks it, Escape closes, in the search field and in the list alike), "Other
+// App…" for an application entry on disk and, when the pane has one, "Leave Empty". The choice
+// goes to `choose`; the picker edits nothing. The control is a Tab stop: Return or Space opens it.
 
 #include "engine/window_layout.h"
 #include "model/app_catalog.h"
@@ -72,6 +73,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -29,6 +29,10 @@ DisplayCard::DisplayCard(LayoutEditorState& state, AppIconCache& icons, int disp
         m_state.selectPane(id);
         emit paneSelected();
     };
+    m_picture->onActivate = [this](const Uuid& id) {
+        m_state.selectPane(id);
+        emit appPickRequested();
+    };
     m_picture->onDragBegin = [this](bool vertical, double edge) { m_state.beginEdgeDrag(m_display, vertical, edge); };
     m_picture->onDragMove = [this](double target) { m_state.dragEdge(target); };
     m_picture->onDragEnd = [this] { m_state.endEdgeDrag(); };

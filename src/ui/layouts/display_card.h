@@ -1,8 +1,10 @@
 #pragma once
 
 // The layout editor's card of one saved display: its name, its size ("1512×982"), a note when it
-// is not connected, and the picture of its panes, whose clicks select a pane and whose edge drags
-// go through the editor's state, and under it the editor of its columns and rows. Rebuilt in place from the layout at every refresh.
+// is not connected, and the picture of its panes, whose clicks select a pane (Return or Space on
+// a focused tile also asks for its application) and whose edge drags go through the editor's
+// state, and under it the editor of its columns and rows. Rebuilt in place from the layout at
+// every refresh.
 
 #include "engine/screens.h"
 #include "engine/window_layout.h"
@@ -40,6 +42,8 @@ signals:
     // A tile was clicked, or a band edit cleared the selection: the editor shows the selected
     // pane in its inspector, or none.
     void paneSelected();
+    // Return or Space on a tile selected its pane: the editor opens the application picker.
+    void appPickRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

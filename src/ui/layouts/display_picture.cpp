@@ -7,12 +7,14 @@
 #include "ui/kit/tokens.h"
 #include "ui/layouts/app_icon_cache.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace panefit::ui {
 
@@ -24,6 +26,8 @@ constexpr double barLength = 30;
 constexpr double barThickness = 4;
 constexpr double dragThreshold = 1; // pixels the pointer moves before a press becomes a drag
 constexpr double sameEdge = 0.004;  // sides this close lie on one edge, as the editing operations take it
+constexpr double ringBorder = 2;    // inside a tile: its border at the widest, then the focus ring's band
+constexpr double ringBand = 4.5;    // the ring with the ground on either side
 
 bool isDark(const QWidget* w) { return schemeOf(w) == Scheme::dark; }
 
@@ -141,6 +145,14 @@ void DisplayPicture::setContent(const DisplayKey& key, std::vector<Pane> panes, 
     m_panes = std::move(panes);
     m_edges = std::move(edges);
     m_selected = std::move(selected);
+    // A display without panes has nothing to focus; a focused tile whose pane went leaves the
+    // keyboard on the first tile.
+    setFocusPolicy(m_panes.empty() ? Qt::NoFocus : Qt::TabFocus);
+    if (m_focusedTile
+        && std::none_of(m_panes.begin(), m_panes.end(), [&](const Pane& p) { return p.id == *m_focusedTile; }))
+        m_focusedTile.reset();
+    if (!m_focusedTile && hasFocus() && !m_panes.empty())
+        m_focusedTile = m_panes[tabOrder().front()].id;
     if (shape)
         updateGeometry();
     // The edges moved under a resting pointer (after a drag, an undo): light what it is over now.
@@ -189,7 +201,8 @@ void DisplayPicture::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF pic = pictureRect();
-    painter.fillRect(pic, colorFromHex(isDark(this) ? "#181613" : "#E6D8BC"));
+    const QColor ground = colorFromHex(isDark(this) ? "#181613" : "#E6D8BC");
+    painter.fillRect(pic, ground);
     for (const Pane& pane : m_panes)
         paintPaneTile(painter, tileRect(pane.rect, pic), pane, m_selected == pane.id, m_icons.icon(pane.app), this);
 
@@ -219,6 +232,22 @@ void DisplayPicture::paintEvent(QPaintEvent*)
         bar(true, e);
     for (double e : m_edges.horizontal)
         bar(false, e);
+
+    // The focus ring runs just inside the focused tile's border, on a band of the picture's
+    // ground: it reads the same on a selected, a filled and an empty tile, and apart from the
+    // selection's own accent border.
+    if (hasFocus() && m_focusedTile) {
+        for (const Pane& pane : m_panes) {
+            if (pane.id != *m_focusedTile)
+                continue;
+            const QRectF band = tileRect(pane.rect, pic).adjusted(ringBorder, ringBorder, -ringBorder, -ringBorder);
+            if (band.width() <= 2 * ringBand || band.height() <= 2 * ringBand)
+                break;
+            strokeInside(painter, band, 2, ground, ringBand);
+            const double m = (ringBand - metrics::focusLine) / 2;
+            drawFocusRing(painter, band.adjusted(m, m, -m, -m), 2, paletteOf(this));
+        }
+    }
 }
 
 std::optional<DisplayPicture::Handle> DisplayPicture::handleAt(const QPointF& point) const
@@ -243,6 +272,81 @@ std::optional<Uuid> DisplayPicture::tileAt(const QPointF& point) const
             return it->id;
     }
     return std::nullopt;
+}
+
+std::vector<std::size_t> DisplayPicture::tabOrder() const
+{
+    // Reading order on whole thousandths, so panes that line up by the editing operations'
+    // rounding count as one row.
+    const auto key = [](const Pane& p) { return std::pair(std::lround(p.rect.y * 1000), std::lround(p.rect.x * 1000)); };
+    std::vector<std::size_t> order(m_panes.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return key(m_panes[a]) < key(m_panes[b]); });
+    return order;
+}
+
+void DisplayPicture::focusTile(std::optional<Uuid> id)
+{
+    if (id == m_focusedTile)
+        return;
+    m_focusedTile = std::move(id);
+    update();
+}
+
+void DisplayPicture::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (m_panes.empty())
+        return;
+    // Tab comes in at the first tile, Shift+Tab at the last; any other way in (the window
+    // activated again, a popup closed) finds the keyboard where it was.
+    const std::vector<std::size_t> order = tabOrder();
+    if (event->reason() == Qt::TabFocusReason)
+        m_focusedTile = m_panes[order.front()].id;
+    else if (event->reason() == Qt::BacktabFocusReason)
+        m_focusedTile = m_panes[order.back()].id;
+    else if (!m_focusedTile)
+        m_focusedTile = m_panes[order.front()].id;
+    update();
+}
+
+void DisplayPicture::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+bool DisplayPicture::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab step through the tiles and leave the picture past either end. (Qt also
+    // asks this of a focused widget being hidden: that one leaves at once.)
+    if (isVisible() && hasFocus() && m_focusedTile) {
+        const std::vector<std::size_t> order = tabOrder();
+        const auto at = std::find_if(order.begin(), order.end(), [&](std::size_t i) { return m_panes[i].id == *m_focusedTile; });
+        if (at != order.end()) {
+            const auto to = (at - order.begin()) + (next ? 1 : -1);
+            if (to >= 0 && to < static_cast<std::ptrdiff_t>(order.size())) {
+                focusTile(m_panes[order[static_cast<std::size_t>(to)]].id);
+                return true;
+            }
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void DisplayPicture::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_focusedTile) {
+        // A held key opens once.
+        if (!event->isAutoRepeat() && onActivate)
+            onActivate(*m_focusedTile);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void DisplayPicture::setHover(std::optional<Handle> handle)
@@ -308,8 +412,10 @@ void DisplayPicture::mouseReleaseEvent(QMouseEvent* event)
     if (dragged) {
         if (onDragEnd)
             onDragEnd();
-    } else if (m_pressedTile && tileAt(event->position()) == m_pressedTile && onSelect) {
-        onSelect(*m_pressedTile);
+    } else if (m_pressedTile && tileAt(event->position()) == m_pressedTile) {
+        focusTile(m_pressedTile); // the keyboard goes on from the tile clicked
+        if (onSelect)
+            onSelect(*m_pressedTile);
     }
     m_pressedTile.reset();
     m_pointer = event->position();

@@ -8,6 +8,10 @@
 // the tile clicked, go to the callbacks; its host stores the changes and hands the new panes back.
 // A drag starts once the pointer has moved 1 pixel (Qt's start-drag distance is far coarser), and
 // the resize cursor is set and unset on the picture itself.
+//
+// From the keyboard the tiles are Tab stops of their own, in reading order (top to bottom, then
+// left to right): the focused tile wears the focus ring, and Return or Space on it reports it
+// to be filled.
 
 #include "engine/screens.h"
 #include "engine/window_layout.h"
@@ -34,6 +38,8 @@ public:
     void setContent(const DisplayKey& key, std::vector<Pane> panes, PaneEdges edges, std::optional<Uuid> selected);
 
     std::function<void(const Uuid&)> onSelect;
+    // Return or Space on the focused tile.
+    std::function<void(const Uuid&)> onActivate;
     // A press on a handle that moved: the edge's axis and its position as drawn.
     std::function<void(bool vertical, double edge)> onDragBegin;
     // The position the pointer asks of the edge, as a fraction of the display.
@@ -47,6 +53,8 @@ public:
     QRectF handleRect(bool vertical, double edge) const;
     // Shows the handle as if the pointer were over it (the gallery's picture of a hover).
     void hoverHandle(bool vertical, double edge);
+    // The tile the keyboard is on (with the focus ring while the picture has the focus).
+    const std::optional<Uuid>& focusedTile() const { return m_focusedTile; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -61,6 +69,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Handle {
@@ -70,6 +82,9 @@ private:
     std::optional<Handle> handleAt(const QPointF& point) const;
     std::optional<Uuid> tileAt(const QPointF& point) const;
     void setHover(std::optional<Handle> handle);
+    // The panes' indices in Tab order.
+    std::vector<std::size_t> tabOrder() const;
+    void focusTile(std::optional<Uuid> id);
     double aspect() const; // width over height
 
     AppIconCache& m_icons;
@@ -85,6 +100,7 @@ private:
     QPointF m_pressPoint;
     bool m_dragging = false;
     std::optional<Uuid> m_pressedTile;
+    std::optional<Uuid> m_focusedTile;
 };
 
 // One tile's drawing, also for the gallery: `rect` is the tile's frame, `icon` the pane's

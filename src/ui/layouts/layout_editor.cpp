@@ -11,6 +11,7 @@
 #include "ui/kit/setting_row.h"
 #include "ui/kit/sheet.h"
 #include "ui/kit/symbols.h"
+#include "ui/layouts/app_picker.h"
 #include "ui/layouts/apply_report.h"
 #include "ui/layouts/display_card.h"
 #include "ui/layouts/hairline_rule.h"
@@ -220,15 +221,12 @@ QWidget* LayoutEditor::buildColumn()
     connect(m_autoApply, &QAbstractButton::clicked, this, [this](bool on) { m_state.setApplyOnConnect(on); });
     stack->addWidget(m_layoutCard);
 
-    // The display cards, then the inspector of the selected pane, go between the two cards.
+    // The display cards, then the inspector of the selected pane, go between the two cards; the
+    // inspector is made with the first cards (refreshCards).
     m_panesColumn = new QVBoxLayout;
     m_panesColumn->setContentsMargins(0, 0, 0, 0);
     m_panesColumn->setSpacing(16);
     stack->addLayout(m_panesColumn);
-    m_inspector = named(new PaneInspector(m_state, m_env.model, m_env.scheduler, m_icons, content), "inspector");
-    m_inspector->hide();
-    connect(m_inspector, &PaneInspector::removed, this, &LayoutEditor::refresh);
-    m_panesColumn->addWidget(m_inspector);
 
     m_report = new ApplyReport(content);
     stack->addWidget(m_report);
@@ -351,6 +349,7 @@ void LayoutEditor::refreshCards(const WindowLayout& layout)
     while (m_cards.size() < layout.displays.size()) {
         auto* card = named(new DisplayCard(m_state, m_icons, static_cast<int>(m_cards.size())), "display");
         connect(card, &DisplayCard::paneSelected, this, &LayoutEditor::refresh);
+        connect(card, &DisplayCard::appPickRequested, this, &LayoutEditor::pickApp);
         m_panesColumn->insertWidget(static_cast<int>(m_cards.size()), card);
         m_cards.push_back(card);
     }
@@ -360,10 +359,33 @@ void LayoutEditor::refreshCards(const WindowLayout& layout)
         const bool isConnected = std::find(connected.begin(), connected.end(), key) != connected.end();
         m_cards[i]->refresh(layout, key, isConnected);
     }
+    if (!m_inspector) {
+        // Made after the cards, so that Tab reaches its controls after theirs, as it stands below them.
+        m_inspector = named(new PaneInspector(m_state, m_env.model, m_env.scheduler, m_icons, m_scroll->widget()),
+                            "inspector");
+        m_inspector->hide();
+        connect(m_inspector, &PaneInspector::removed, this, &LayoutEditor::refresh);
+        m_panesColumn->addWidget(m_inspector);
+    }
     const std::optional<Pane> pane = m_state.inspectedPane();
     if (pane)
         m_inspector->refresh(*pane, m_state.canRemovePane());
     m_inspector->setVisible(pane.has_value());
+}
+
+void LayoutEditor::pickApp()
+{
+    refresh();
+    if (!m_inspector || m_inspector->isHidden())
+        return;
+    // On the next turn, once the card just shown is laid out: the popup hangs below the picker,
+    // so the picker is scrolled into view first.
+    QTimer::singleShot(0, m_inspector, [this] {
+        if (m_inspector->isHidden())
+            return;
+        m_scroll->ensureWidgetVisible(m_inspector->picker());
+        m_inspector->picker()->openPopup();
+    });
 }
 
 } // namespace panefit::ui

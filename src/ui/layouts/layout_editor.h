@@ -79,7 +79,8 @@ public:
     QVBoxLayout* panesColumn() const { return m_panesColumn; }
     // One card per display the layout was made for, in its order.
     const std::vector<DisplayCard*>& displayCards() const { return m_cards; }
-    // The card of the selected pane; hidden while none is selected.
+    // The card of the selected pane; hidden while none is selected (nothing until the layout
+    // was first shown).
     PaneInspector* inspector() const { return m_inspector; }
     AppIconCache& icons() { return m_icons; }
 
@@ -93,6 +94,8 @@ private:
     void takeRename();
     void wireRecorderCancel();
     void refreshCards(const WindowLayout& layout);
+    // Shows the selected pane's card and opens its application picker.
+    void pickApp();
 
     LayoutsEnvironment m_env;
     LayoutEditorState m_state;

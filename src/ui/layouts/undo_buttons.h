@@ -8,7 +8,7 @@
 // A focused text field keeps Ctrl+Z for its own typing; the buttons take it everywhere else in
 // the window. One action owns a key in a window, or Qt finds it ambiguous and fires none: while
 // another action of the window (the menu bar's Undo and Redo) holds the keys, the buttons leave
-// them to it, and that action reaches the same history.
+// them to it, and that action reaches the same history through the same editor.
 
 #include "ui/layouts/symbol_button.h"
 

@@ -34,6 +34,9 @@ void SheetOverlay::setCard(QWidget* card)
 
 void SheetOverlay::present()
 {
+    // A sheet shown again over itself (a new card) keeps the control from before the first.
+    if (QWidget* focus = window()->focusWidget(); focus != this && !isAncestorOf(focus))
+        m_before = focus;
     place();
     show();
     raise();
@@ -77,10 +80,19 @@ bool SheetOverlay::event(QEvent* event)
 
 bool SheetOverlay::focusNextPrevChild(bool next)
 {
+    // Hidden: Qt is moving the focus off the sheet that went. It goes back where it was before
+    // the sheet came, when that control can still take it; else on along the window's chain.
+    if (!isVisible()) {
+        QWidget* before = m_before.data();
+        m_before.clear();
+        if (before && before->isVisible() && before->isEnabled() && before->focusPolicy() != Qt::NoFocus) {
+            before->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        return QWidget::focusNextPrevChild(next);
+    }
     // Tab walks the window's focus chain; while shown, the chain is cut to the sheet's own
     // controls and closed into a ring.
-    if (!isVisible())
-        return QWidget::focusNextPrevChild(next);
     QList<QWidget*> ring;
     for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
         if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))

@@ -4,8 +4,10 @@
 // While shown it owns Escape (the card's cancel) and Return (its default action, when it has
 // one), and clicks on the scrim do nothing, so the page beneath cannot be used. It is modal for
 // the keyboard too: Tab and Shift+Tab go round the card's controls, and no shortcut of the
-// window fires while the focus is in the sheet.
+// window fires while the focus is in the sheet. When it goes, the focus goes back to the control
+// that had it when the sheet came, so the next key acts where the user left off.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -40,6 +42,8 @@ private:
     void place();
 
     QWidget* m_card = nullptr;
+    // The window's focus before the sheet came; nothing once it is gone.
+    QPointer<QWidget> m_before;
 };
 
 } // namespace panefit

@@ -214,6 +214,7 @@ QWidget* reportPage(DesktopServices&)
 // Display cards alone: a laptop with a selected large tile that has a title rule, a medium and
 // a small one with applications, empty tiles of each size, and a hovered handle; a wide monitor
 // that is not connected with a selected empty tile; the inspector of the laptop's selected pane.
+// Each picture and the picker are also drawn with the keyboard's focus (on the first tile).
 class PanesPage final : public QWidget {
 public:
     PanesPage() : m_desk(std::make_unique<GalleryDesk>())
@@ -243,6 +244,7 @@ public:
             m_state->selectPane(d == 0 ? selected : emptySelected);
             auto* card = new DisplayCard(*m_state, *m_desk->icons, d, this);
             card->refresh(l, l.displays[static_cast<std::size_t>(d)], d == 0);
+            card->picture()->setObjectName(QStringLiteral("layouts.picture%1.focus").arg(d));
             layout->addWidget(card);
             if (d == 0)
                 card->picture()->hoverHandle(true, 0.5);
@@ -250,6 +252,7 @@ public:
         m_state->selectPane(selected);
         auto* inspector = new PaneInspector(*m_state, *m_desk->model, m_desk->time, *m_desk->icons, this);
         inspector->refresh(*m_state->inspectedPane(), m_state->canRemovePane());
+        inspector->picker()->setObjectName(QStringLiteral("layouts.picker.focus"));
         layout->addWidget(inspector);
         layout->addStretch(1);
     }
