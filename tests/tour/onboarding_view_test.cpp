@@ -263,6 +263,25 @@ TEST_F(OnboardingViewTest, TheShortcutsGridShowsTheSizeUpMap)
     EXPECT_TRUE(words->markdown().endsWith("Press a half or a third again for 1/2 → 2/3 → 1/3."));
 }
 
+TEST_F(OnboardingViewTest, ARefusedShortcutIsMarkedAsTheSettingsMarkIt)
+{
+    model->setUnregistered({ShortcutOwner::placement(Placement::nextDisplay)});
+    open(2);
+    ASSERT_EQ(view->page(), TourPage::shortcuts);
+    const auto marked = [this](const char* raw) {
+        auto* line = find<QLabel>(view.get(), QStringLiteral("tour.shortcuts.notWorking.") + raw);
+        return line && line->isVisible() ? line->text() : QString();
+    };
+    EXPECT_EQ(marked("nextDisplay"), "Not working: another program is using these keys.");
+    EXPECT_EQ(marked("leftHalf"), "") << "a registered shortcut carries no mark";
+
+    // The page follows a later registration, either way.
+    model->setUnregistered({ShortcutOwner::placement(Placement::leftHalf)});
+    settle();
+    EXPECT_EQ(marked("nextDisplay"), "");
+    EXPECT_EQ(marked("leftHalf"), "Not working: another program is using these keys.");
+}
+
 TEST_F(OnboardingViewTest, SnapBacksCapsComeFromTheCombination)
 {
     struct Row {

@@ -330,6 +330,7 @@ bool OnboardingView::pageReads(ModelField field) const
     case TourPage::alsoRunning:
         return field == ModelField::competitors || field == ModelField::settings;
     case TourPage::shortcuts:
+        return field == ModelField::settings || field == ModelField::unregistered;
     case TourPage::layouts:
         return field == ModelField::settings;
     }
