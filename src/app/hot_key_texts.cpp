@@ -1,6 +1,7 @@
 #include "app/hot_key_texts.h"
 
 #include "platform/hot_keys.h"
+#include "ui/kit/key_caps.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,10 +10,7 @@ namespace panefit::hotKeyTexts {
 
 std::string refusal(const std::string& owner, const KeyCombo& combo, std::int32_t status)
 {
-    std::string keys;
-    for (const std::string& part : combo.parts())
-        keys += part;
-    return owner + " " + keys + " (status " + std::to_string(status) + ")";
+    return owner + " " + ui::displayText(combo).toStdString() + " (status " + std::to_string(status) + ")";
 }
 
 std::string statusText(std::int32_t status)

@@ -13,7 +13,8 @@
 
 namespace panefit::hotKeyTexts {
 
-// `owner` + " " + the combination's parts joined + " (status " + status + ")".
+// `owner` + " " + the combination as people read it everywhere else ("Ctrl+Alt+→") + " (status "
+// + status + ")".
 std::string refusal(const std::string& owner, const KeyCombo& combo, std::int32_t status);
 // What a registration's status number means, for a person: "refused by another program (status
 // -9878)", and so on for the other numbers.
