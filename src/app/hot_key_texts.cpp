@@ -59,6 +59,17 @@ std::string moveDetail(const MoveRecord& record)
     return detail;
 }
 
+std::string noWindowDetail(const std::optional<RunningApp>& front)
+{
+    std::string detail = "no focused window";
+    if (!front)
+        return detail;
+    const std::optional<std::string>& named = front->name && !front->name->empty() ? front->name : front->bundleID;
+    if (named && !named->empty())
+        detail += " (" + *named + ")";
+    return detail;
+}
+
 std::string refusalReason(const std::string& message)
 {
     if (message.find("full screen") != std::string::npos)
