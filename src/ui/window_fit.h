@@ -29,15 +29,15 @@ struct WindowFit {
     QSize size;
     QSize minimum;
     QPoint topLeft; // of the frame, where QWidget::move() puts a top-level window
-    friend bool operator==(const WindowFit&, const WindowFit&) = default;
 };
 
 // The largest content the room holds: the available size less the frame, at least 1 x 1.
 QSize contentRoom(const WindowRoom& room);
 
-// The content may be at most contentRoom(): `minimum` is lowered to that, and the size is `wanted` held between the two. The frame is centred in the
-// available geometry; a frame larger than the room, which only a room smaller than 1 x 1 can
-// leave, keeps its top-left corner at the room's, so the title bar stays reachable.
+// The content may be at most contentRoom(): `minimum` is lowered to that, and the size is
+// `wanted` held between the two. The frame is centred in the available geometry; a frame larger
+// than the room, which only a room smaller than 1 x 1 can leave, keeps its top-left corner at the
+// room's, so the title bar stays reachable.
 WindowFit fitWindow(const WindowRoom& room, QSize wanted, QSize minimum);
 
 // The room new windows open in: the primary screen's available geometry, with the frame a window

@@ -2,7 +2,6 @@
 
 #include "ui/update/update_sheet.h"
 #include "ui/update/update_sheet_texts.h"
-
 #include "ui/window_fit.h"
 
 #include <QCloseEvent>
