@@ -1,6 +1,7 @@
 #include "app/hot_key_texts.h"
 
 #include "platform/hot_keys.h"
+#include "ui/kit/key_caps.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,10 +10,7 @@ namespace panefit::hotKeyTexts {
 
 std::string refusal(const std::string& owner, const KeyCombo& combo, std::int32_t status)
 {
-    std::string keys;
-    for (const std::string& part : combo.parts())
-        keys += part;
-    return owner + " " + keys + " (status " + std::to_string(status) + ")";
+    return owner + " " + ui::displayText(combo).toStdString() + " (status " + std::to_string(status) + ")";
 }
 
 std::string statusText(std::int32_t status)
@@ -58,6 +56,17 @@ std::string moveDetail(const MoveRecord& record)
                          wholeNumber(record.to.width) + "\u00D7" + wholeNumber(record.to.height);
     if (!record.detail.empty())
         detail += " (" + record.detail + ")";
+    return detail;
+}
+
+std::string noWindowDetail(const std::optional<RunningApp>& front)
+{
+    std::string detail = "no focused window";
+    if (!front)
+        return detail;
+    const std::optional<std::string>& named = front->name && !front->name->empty() ? front->name : front->bundleID;
+    if (named && !named->empty())
+        detail += " (" + *named + ")";
     return detail;
 }
 

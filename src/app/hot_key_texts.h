@@ -5,15 +5,18 @@
 
 #include "engine/key_combo.h"
 #include "engine/window_manager.h"
+#include "platform/workspace.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace panefit::hotKeyTexts {
 
-// `owner` + " " + the combination's parts joined + " (status " + status + ")".
+// `owner` + " " + the combination as people read it everywhere else ("Ctrl+Alt+→") + " (status "
+// + status + ")".
 std::string refusal(const std::string& owner, const KeyCombo& combo, std::int32_t status);
 // What a registration's status number means, for a person: "refused by another program (status
 // -9878)", and so on for the other numbers.
@@ -29,6 +32,10 @@ std::string moveDetail(const MoveRecord& record);
 // A whole number with the fraction dropped, or "?" for a value that is not finite or too large
 // to be a size.
 std::string wholeNumber(double value);
+
+// "no focused window", then the application in front in parentheses when there is one: its name,
+// else its id. Nothing is put in for an application nobody can name.
+std::string noWindowDetail(const std::optional<RunningApp>& front);
 
 // The reason a refusal entry gives, from the window manager's message: "is in full screen",
 // "did not answer (it may be busy)", "the window manager kept the window where it was" or

@@ -28,11 +28,9 @@ void AppDelegate::perform(Placement placement)
         record("refused", outcome.message);
         recordRefusal(placement, outcome.message);
         break;
-    case MoveOutcome::Kind::noWindow: {
-        const auto front = m_env.platform.workspace.frontmostApplication();
-        record("refused", "no focused window (" + (front && front->name ? *front->name : std::string("?")) + ")");
+    case MoveOutcome::Kind::noWindow:
+        record("refused", hotKeyTexts::noWindowDetail(m_env.platform.workspace.frontmostApplication()));
         break;
-    }
     case MoveOutcome::Kind::notTrusted:
         record("refused", "accessibility not granted");
         m_model->refreshTrust();

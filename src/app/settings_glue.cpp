@@ -4,10 +4,9 @@
 #include "app/app_delegate.h"
 
 #include "ui/settings/settings_window.h"
+#include "ui/window_fit.h"
 
-#include <QGuiApplication>
 #include <QMenuBar>
-#include <QScreen>
 #include <QWidget>
 
 namespace panefit {
@@ -32,10 +31,8 @@ void AppDelegate::openSettings()
                                                         },
                                                         paneServices()});
         window->setWindowTitle(QStringLiteral("Panefit Settings"));
-        window->resize(1000, 720);
-        window->setMinimumSize(940, 620);
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            window->move(screen->availableGeometry().center() - window->rect().center());
+        // The panes scroll, so on a small or dense screen the window takes what room there is.
+        ui::openFitted(*window, QSize(1000, 720), QSize(940, 620));
         m_settingsWindow = window;
         m_env.taskbar.setShown(m_env.taskbar.isShown());
         attachMainMenu();

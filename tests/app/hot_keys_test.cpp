@@ -79,8 +79,8 @@ TEST_F(HotKeysTest, RefusalsAreReportedThreeWays)
     EXPECT_THAT(stderrText, Not(HasSubstr("OSStatus")));
     EXPECT_THAT(events("hotkeys"),
                 ElementsAre("registered 1 of 5; refused by another program: center C (status -9879), "
-                            "maximize \u21E7M (status -9879), rightHalf \u2303\u2325\u2318\u2192 (status -9878), "
-                            "layout Desk \u2303\u2318D (status -9878)"));
+                            "maximize Shift+M (status -9879), rightHalf Ctrl+Alt+Super+\u2192 (status -9878), "
+                            "layout Desk Ctrl+Super+D (status -9878)"));
     EXPECT_THAT(appModel().unregistered(),
                 UnorderedElementsAre(ShortcutOwner::placement(Placement::center),
                                      ShortcutOwner::placement(Placement::maximize),

@@ -118,7 +118,7 @@ TEST_F(PlacementRoadTest, OutcomesWithoutAWindowToBlameLeaveOnlyALine)
     delegate->perform(Placement::leftHalf);
     EXPECT_THAT(events(), ElementsAre("refused: nothing to snap back",
                                       "refused: original orientation: this window was not seen opening",
-                                      "refused: only one display", "refused: no focused window (?)"));
+                                      "refused: only one display", "refused: no focused window"));
     EXPECT_THAT(activity(), IsEmpty());
 }
 
@@ -183,6 +183,26 @@ TEST(PlacementTextsTest, SizesAreWholeNumbersFromFiniteValuesOnly)
     record.appName = "Files";
     record.to = {0, 0, 959.6, std::nan("")};
     EXPECT_EQ(hotKeyTexts::moveDetail(record), "topLeft Files \u2192 959\u00D7?");
+}
+
+TEST(PlacementTextsTest, NoFocusedWindowNamesTheApplicationInFrontOnlyWhenItCan)
+{
+    const struct {
+        const char* name;
+        std::optional<RunningApp> front;
+        const char* detail;
+    } rows[] = {
+        {"nothing in front", std::nullopt, "no focused window"},
+        {"named", RunningApp{.pid = 7, .bundleID = "org.gnome.TextEditor", .name = "Text Editor"},
+         "no focused window (Text Editor)"},
+        {"no name: its id", RunningApp{.pid = 7, .bundleID = "org.example.Tool", .name = std::nullopt},
+         "no focused window (org.example.Tool)"},
+        {"an empty name: its id", RunningApp{.pid = 7, .bundleID = "org.example.Tool", .name = ""},
+         "no focused window (org.example.Tool)"},
+        {"neither", RunningApp{.pid = 7, .bundleID = std::nullopt, .name = std::nullopt}, "no focused window"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(hotKeyTexts::noWindowDetail(row.front), row.detail) << row.name;
 }
 
 TEST(PlacementTextsTest, TheFirstMatchingReasonWins)

@@ -3,9 +3,11 @@
 
 #include "shell_fixture.h"
 #include "ui/settings/settings_window.h"
+#include "ui/window_fit.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 
 namespace panefit::testing {
 namespace {
@@ -51,6 +53,33 @@ TEST_F(SettingsPanesGlueTest, TheAboutPaneSaysWhyThisCopyCannotUpdate)
     EXPECT_TRUE(line->isVisibleTo(window()));
     // The test program runs from the build folder.
     EXPECT_EQ(line->text(), QStringLiteral("This copy runs from a build folder, so it cannot update itself."));
+}
+
+TEST_F(SettingsPanesGlueTest, OnADenseScreenTheWindowOpensInsideItAndEveryPaneFits)
+{
+    // 1920 x 1080 at twice the density, less a panel: 960 x 513 logical.
+    const ui::WindowRoom room{{0, 27, 960, 513}, {4, 36, 4, 4}};
+    ui::setOpeningRoomSource([room] { return room; });
+    standardDesk();
+    writeSettings(finishedOnboarding());
+    launch();
+    delegate->openSettings();
+    ui::setOpeningRoomSource({});
+    SettingsWindow* settings = window();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(room.available.contains(QRect(settings->pos(), settings->minimumSize().grownBy(room.frame))));
+    EXPECT_TRUE(room.available.contains(QRect(settings->pos(), settings->size().grownBy(room.frame))))
+        << "title bar and all";
+
+    // At its smallest every pane's content still fits: the panes scroll, the rail and folio stay.
+    settings->resize(settings->minimumSize());
+    for (SettingsPane pane : settingsPane::allCases) {
+        settings->setPane(pane);
+        QApplication::processEvents();
+        const QSize needed = settings->layout()->totalMinimumSize();
+        EXPECT_LE(needed.width(), settings->width()) << settingsPane::rawValue(pane);
+        EXPECT_LE(needed.height(), settings->height()) << settingsPane::rawValue(pane);
+    }
 }
 
 } // namespace

@@ -129,7 +129,7 @@ TEST_F(HotKeysEndToEnd, ACombinationAnotherClientHoldsIsReported)
     const auto hotKeys = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("hotkeys: "); });
     ASSERT_NE(hotKeys, lines.end());
     EXPECT_EQ(*hotKeys, "hotkeys: registered 20 of 21; refused by another program: rightHalf "
-                        "\u2303\u2325\u2318\u2192 (status -9878)");
+                        "Ctrl+Alt+Super+\u2192 (status -9878)");
 }
 
 TEST_F(HotKeysEndToEnd, ALayoutsCombinationAppliesIt)

@@ -147,7 +147,7 @@ TEST_F(PanefitOnKWin, ACombinationAnotherProgramHoldsIsReportedRefused)
     const auto hotKeys = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("hotkeys: "); });
     ASSERT_NE(hotKeys, lines.end());
     EXPECT_EQ(*hotKeys, "hotkeys: registered 20 of 21; refused by another program: rightHalf "
-                        "\u2303\u2325\u2318\u2192 (status -9878)")
+                        "Ctrl+Alt+Super+\u2192 (status -9878)")
         << panefit->output(pid);
     EXPECT_EQ(other.take(ctrlAltMetaRight), std::vector<std::int32_t>{ctrlAltMetaRight}) << "still the other program's";
 }

@@ -175,7 +175,7 @@ TEST_F(GeneralPaneTest, ValueTextsDropFractionsAndHoldHandEditedNumbers)
         double gap;
         const char* text;
     };
-    for (const Row& row : {Row{12.0, "12 pt"}, Row{7.9, "7 pt"}, Row{-7.9, "-7 pt"}, Row{1e300, "2147483647 pt"}}) {
+    for (const Row& row : {Row{12.0, "12 px"}, Row{7.9, "7 px"}, Row{-7.9, "-7 px"}, Row{1e300, "2147483647 px"}}) {
         Settings s = model->settings();
         s.gap = row.gap;
         s.sizeStep = row.gap;

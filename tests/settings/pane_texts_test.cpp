@@ -26,17 +26,17 @@ TEST(WholeNumberTest, DropsTheFractionAndHoldsWhatNoIntCanHold)
     };
     const double inf = std::numeric_limits<double>::infinity();
     for (const Row& row : {
-             Row{"whole", 12.0, "12 pt"},
-             Row{"fraction dropped", 7.9, "7 pt"},
-             Row{"toward zero below zero", -7.9, "-7 pt"},
-             Row{"hand-edited huge", 1e300, "2147483647 pt"},
-             Row{"hand-edited huge below zero", -1e300, "-2147483648 pt"},
-             Row{"infinite", inf, "2147483647 pt"},
-             Row{"not a number", std::nan(""), "0 pt"},
-             Row{"just inside", 2147483646.9, "2147483646 pt"},
+             Row{"whole", 12.0, "12 px"},
+             Row{"fraction dropped", 7.9, "7 px"},
+             Row{"toward zero below zero", -7.9, "-7 px"},
+             Row{"hand-edited huge", 1e300, "2147483647 px"},
+             Row{"hand-edited huge below zero", -1e300, "-2147483648 px"},
+             Row{"infinite", inf, "2147483647 px"},
+             Row{"not a number", std::nan(""), "0 px"},
+             Row{"just inside", 2147483646.9, "2147483646 px"},
          }) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(pointsText(row.value), QString::fromUtf8(row.text));
+        EXPECT_EQ(pixelsText(row.value), QString::fromUtf8(row.text));
     }
 }
 

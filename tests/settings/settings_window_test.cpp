@@ -309,6 +309,11 @@ TEST_F(SettingsWindowTest, ALongStatusWrapsInsideTheRail)
     model->setUnregistered({ShortcutOwner::placement(Placement::leftHalf)});
     EXPECT_EQ(window->rail()->statusText(), "A shortcut is not working");
     EXPECT_EQ(window->rail()->width(), SettingsRail::fixedWidth);
+    // Counted as the tray menu counts them.
+    model->setUnregistered(
+        {ShortcutOwner::placement(Placement::leftHalf), ShortcutOwner::placement(Placement::nextDisplay)});
+    EXPECT_EQ(window->rail()->statusText(), "2 shortcuts are not working");
+    EXPECT_EQ(window->rail()->width(), SettingsRail::fixedWidth);
 }
 
 TEST_F(SettingsWindowTest, ClosingInFullScreenLeavesFullScreenFirstAndClosesOnce)

@@ -4,8 +4,11 @@
 
 #include "ui/kit/board_button.h"
 #include "ui/tour/onboarding_controller.h"
+#include "ui/window_fit.h"
 
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace panefit::testing {
 namespace {
@@ -138,6 +141,31 @@ TEST_F(OnboardingControllerTest, TheWindowHasAFixedSizeAndOnlyACloseButton)
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+TEST_F(OnboardingControllerTest, OnAScreenWithLessRoomTheWindowFitsAndItsPageScrolls)
+{
+    // 1920 x 1080 at twice the density, less a panel: 960 x 513 logical.
+    const ui::WindowRoom room{{0, 27, 960, 513}, {4, 36, 4, 4}};
+    ui::setOpeningRoomSource([room] { return room; });
+    OnboardingView& window = show(2);
+    ui::setOpeningRoomSource({});
+    EXPECT_TRUE(room.available.contains(QRect(window.pos(), window.size().grownBy(room.frame))))
+        << "title bar and all";
+    EXPECT_EQ(window.size().width(), OnboardingView::width);
+    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "still one size";
+
+    // The footer keeps its place at the foot; the page above it scrolls to its end.
+    ASSERT_EQ(window.page(), TourPage::shortcuts);
+    const QRect primary(window.primaryButton()->mapTo(&window, QPoint()), window.primaryButton()->size());
+    EXPECT_TRUE(window.rect().contains(primary));
+    QScrollBar* bar = window.pageScroll()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    QWidget* caps = window.findChild<QWidget*>("tour.shortcuts.caps.nextDisplay");
+    ASSERT_NE(caps, nullptr);
+    const QRect lastRow(caps->mapTo(window.pageScroll()->viewport(), QPoint()), caps->size());
+    EXPECT_TRUE(window.pageScroll()->viewport()->rect().contains(lastRow));
 }
 
 TEST_F(OnboardingControllerTest, WithoutAListenerOrAfterTheControllerTheTourStillEndsQuietly)

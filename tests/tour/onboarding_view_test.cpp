@@ -13,6 +13,7 @@
 #include "ui/tour/tour_step_dot.h"
 #include "ui/tour/tour_symbol.h"
 #include "ui/kit/symbols.h"
+#include "ui/pixels.h"
 
 #include <QLabel>
 
@@ -261,6 +262,38 @@ TEST_F(OnboardingViewTest, TheShortcutsGridShowsTheSizeUpMap)
     writeSettings([](Settings& s) { s.cycling = true; });
     words = find<ui::LinkedText>(view.get(), "tour.shortcuts.text");
     EXPECT_TRUE(words->markdown().endsWith("Press a half or a third again for 1/2 → 2/3 → 1/3."));
+}
+
+TEST_F(OnboardingViewTest, TheDraftingGridShowsThroughThePagesScrollArea)
+{
+    open();
+    auto* area = find<QWidget>(view.get(), "tour.pageArea");
+    ASSERT_NE(area, nullptr);
+    const QImage image = ui::testing::shot(view.get());
+    const ui::Board::Palette& palette = ui::paletteOf(view.get());
+    // In the page's left padding, 10 px down: a grid line at 28, bare ground at 14.
+    const auto at = [&](int x) { return image.pixelColor(area->mapTo(view.get(), QPoint(x, 10))); };
+    EXPECT_TRUE(ui::testing::near(at(28), ui::testing::over(palette.grid, palette.ground)));
+    EXPECT_TRUE(ui::testing::near(at(14), palette.ground));
+}
+
+TEST_F(OnboardingViewTest, ARefusedShortcutIsMarkedAsTheSettingsMarkIt)
+{
+    model->setUnregistered({ShortcutOwner::placement(Placement::nextDisplay)});
+    open(2);
+    ASSERT_EQ(view->page(), TourPage::shortcuts);
+    const auto marked = [this](const char* raw) {
+        auto* line = find<QLabel>(view.get(), QStringLiteral("tour.shortcuts.notWorking.") + raw);
+        return line && line->isVisible() ? line->text() : QString();
+    };
+    EXPECT_EQ(marked("nextDisplay"), "Not working: another program is using these keys.");
+    EXPECT_EQ(marked("leftHalf"), "") << "a registered shortcut carries no mark";
+
+    // The page follows a later registration, either way.
+    model->setUnregistered({ShortcutOwner::placement(Placement::leftHalf)});
+    settle();
+    EXPECT_EQ(marked("nextDisplay"), "");
+    EXPECT_EQ(marked("leftHalf"), "Not working: another program is using these keys.");
 }
 
 TEST_F(OnboardingViewTest, SnapBacksCapsComeFromTheCombination)

@@ -102,6 +102,7 @@ TEST(StatusTest, FirstProblemThatAppliesAndTheReadyAnswer)
         {"untrusted beats everything", {false, {"Rectangle"}, 1, 1}, "Waiting on control of other windows", false},
         {"first competitor only", {true, {"Rectangle", "SizeUp"}, 0, 0}, "Rectangle is also running", false},
         {"a refused shortcut", {true, {}, 1, 0}, "A shortcut is not working", false},
+        {"two refused shortcuts are counted", {true, {}, 2, 0}, "2 shortcuts are not working", false},
         {"a notice counts but is not named", {true, {}, 0, 1}, "Ready", false},
         {"nothing amiss", {true, {}, 0, 0}, "Ready", true},
     };

@@ -8,10 +8,12 @@
 #include "ui/kit/notice_strip.h"
 #include "ui/kit/sheet.h"
 #include "ui/update/update_window.h"
+#include "ui/window_fit.h"
 
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QTest>
@@ -205,6 +207,34 @@ TEST_F(UpdateSheetTest, AShownWindowEasesToTheNewHeightOnTheInjectedClock)
     EXPECT_TRUE(heights.empty());
     ui::animations::setEnabled(false);
     ui::animations::setClock({});
+}
+
+TEST_F(UpdateSheetTest, OnAScreenWithLessRoomTheWindowStaysInsideAndItsNotesScroll)
+{
+    // 1920 x 1080 at twice the density, less a panel: 960 x 513 logical, 473 inside the frame.
+    const ui::WindowRoom room{{0, 27, 960, 513}, {4, 36, 4, 4}};
+    ui::setOpeningRoomSource([room] { return room; });
+    session.setNotes(sections({10, 10}));
+    session.setStage(Kind::found);
+    ui::UpdateWindow window(session, desktop, {});
+    window.present();
+    ui::setOpeningRoomSource({});
+    QCoreApplication::processEvents();
+    for (Kind kind : {Kind::found, Kind::extracting}) {
+        session.setStage(kind);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(static_cast<int>(kind));
+        EXPECT_EQ(window.sheet()->targetHeight(), 540) << "the stage asks for more than there is";
+        EXPECT_EQ(window.height(), 473);
+        EXPECT_EQ(window.sheet()->height(), window.height());
+        EXPECT_TRUE(room.available.contains(QRect(window.pos(), window.size().grownBy(room.frame))));
+        QWidget* button = window.sheet()->buttons().back();
+        EXPECT_TRUE(window.rect().contains(QRect(button->mapTo(&window, QPoint()), button->size())))
+            << "the footer's buttons stay in the window";
+        auto* notes = window.sheet()->findChild<QScrollArea*>("notesScroll");
+        ASSERT_NE(notes, nullptr);
+        EXPECT_GT(notes->verticalScrollBar()->maximum(), 0);
+    }
 }
 
 // Notes a little taller than their area must not lose the last card's edge without a cue: the last

@@ -21,8 +21,11 @@ std::string statusLine(const StatusInputs& inputs)
         return "Waiting on control of other windows";
     if (!inputs.competitorNames.empty())
         return inputs.competitorNames.front() + " is also running";
-    if (inputs.unregistered > 0)
+    // The tray menu counts the refused shortcuts; the line agrees with it.
+    if (inputs.unregistered == 1)
         return "A shortcut is not working";
+    if (inputs.unregistered > 1)
+        return std::to_string(inputs.unregistered) + " shortcuts are not working";
     return "Ready";
 }
 

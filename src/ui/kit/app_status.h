@@ -2,8 +2,8 @@
 
 // The application's state in one line and one answer, for the foot of the settings rail: the
 // first problem that applies ("Waiting on control of other windows", "<name> is also running",
-// "A shortcut is not working"), else "Ready"; and whether everything is in order. Notices count
-// for the answer but never appear in the line.
+// "A shortcut is not working", "3 shortcuts are not working"), else "Ready"; and whether
+// everything is in order. Notices count for the answer but never appear in the line.
 
 #include <string>
 #include <vector>

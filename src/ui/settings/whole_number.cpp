@@ -18,6 +18,6 @@ int wholeNumber(double value)
     return static_cast<int>(std::trunc(value));
 }
 
-QString pointsText(double value) { return QString::number(wholeNumber(value)) + QStringLiteral(" pt"); }
+QString pixelsText(double value) { return QString::number(wholeNumber(value)) + QStringLiteral(" px"); }
 
 } // namespace panefit

@@ -10,7 +10,7 @@
 namespace panefit {
 
 int wholeNumber(double value);
-// "12 pt" for a gap or step of 12.0; "7 pt" for 7.9.
-QString pointsText(double value);
+// "12 px" for a gap or step of 12.0; "7 px" for 7.9: gaps and steps are pixels on the desktop.
+QString pixelsText(double value);
 
 } // namespace panefit

@@ -1,10 +1,9 @@
 #include "ui/tour/onboarding_controller.h"
 
 #include "ui/tour/onboarding_view.h"
+#include "ui/window_fit.h"
 
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace panefit {
 
@@ -42,8 +41,8 @@ void OnboardingController::show()
         window->installEventFilter(this);
         if (m_env.prepareWindow)
             m_env.prepareWindow(*window);
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            window->move(screen->availableGeometry().center() - window->rect().center());
+        // Shorter than its own size on a screen with less room; its page scrolls then.
+        ui::openFixed(*window, QSize(OnboardingView::width, OnboardingView::height));
         m_window = window;
     }
     // A minimized window counts as visible: bring it back before raising it.

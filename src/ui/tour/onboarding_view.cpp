@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -173,9 +174,25 @@ OnboardingView::OnboardingView(TourEnvironment& env, int startPage, std::functio
 
     m_pageArea = new TourPageArea(this);
     m_pageArea->setObjectName(name("pageArea"));
-    auto* area = new QVBoxLayout(m_pageArea);
+    auto* areaLayout = new QVBoxLayout(m_pageArea);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    // On a screen with less room than the tour's size the window gets shorter, and the page
+    // scrolls over the grid instead of losing its foot.
+    m_pageScroll = new QScrollArea(m_pageArea);
+    m_pageScroll->setObjectName(name("pageScroll"));
+    m_pageScroll->setFrameShape(QFrame::NoFrame);
+    m_pageScroll->setWidgetResizable(true);
+    m_pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pageScroll->setFocusPolicy(Qt::NoFocus);
+    m_pageScroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    auto* area = new QVBoxLayout(content);
     area->setContentsMargins(30, 24, 30, 24);
     area->setSpacing(0);
+    m_pageScroll->setWidget(content);
+    // The grid shows through: the scroll area fills its widget unless told otherwise afterwards.
+    content->setAutoFillBackground(false);
+    areaLayout->addWidget(m_pageScroll);
     column->addWidget(m_pageArea, 1);
 
     column->addWidget(new TourRule(this));
@@ -330,6 +347,7 @@ bool OnboardingView::pageReads(ModelField field) const
     case TourPage::alsoRunning:
         return field == ModelField::competitors || field == ModelField::settings;
     case TourPage::shortcuts:
+        return field == ModelField::settings || field == ModelField::unregistered;
     case TourPage::layouts:
         return field == ModelField::settings;
     }
@@ -343,10 +361,11 @@ void OnboardingView::showPage()
         m_page->hide();
         m_page->deleteLater();
     }
-    auto* area = static_cast<QVBoxLayout*>(m_pageArea->layout());
+    QWidget* content = m_pageScroll->widget();
+    auto* area = static_cast<QVBoxLayout*>(content->layout());
     while (QLayoutItem* item = area->takeAt(0))
         delete item;
-    m_page = buildTourPage(page(), m_env, m_pageArea);
+    m_page = buildTourPage(page(), m_env, content);
     area->addStretch(1);
     area->addWidget(m_page);
     area->addStretch(1);

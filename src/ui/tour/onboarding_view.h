@@ -1,17 +1,20 @@
 #pragma once
 
-// The whole content of the welcome-tour window, exactly 640 x 540: a dark masthead naming the
-// page, one page at a time on a drafting grid, a hairline, and a footer with a step dot per page
-// and the navigation buttons. When it first comes on screen it reads the permission and the
-// other window managers, fixes its pages (four, or five while another window manager runs) and
-// its start page; then it reads both again every second while it is shown, and the pages follow
-// what they read. It ends only through `finish`: true from "Open Settings", false from "Done",
-// Escape and Ctrl+period. It never closes its window itself.
+// The whole content of the welcome-tour window, 640 x 540 (less on a screen without that room,
+// where the page scrolls): a dark masthead naming the page, one page at a time on a drafting
+// grid, a hairline, and a footer with a step dot per page and the navigation buttons. When it
+// first comes on screen it reads the permission and the other window managers, fixes its pages
+// (four, or five while another window manager runs) and its start page; then it reads both again
+// every second while it is shown, and the pages follow what they read. It ends only through
+// `finish`: true from "Open Settings", false from "Done", Escape and Ctrl+period. It never closes
+// its window itself.
 
 #include "ui/tour/tour_environment.h"
 #include "ui/tour/tour_page.h"
 
 #include <QWidget>
+
+class QScrollArea;
 
 #include <functional>
 #include <vector>
@@ -42,6 +45,8 @@ public:
     // The page on show: the welcome page before the view came on screen.
     TourPage page() const;
     QWidget* pageWidget() const { return m_page; }
+    // The page scrolls inside it when the window is shorter than the tour's own size.
+    QScrollArea* pageScroll() const { return m_pageScroll; }
     bool isPolling() const { return !m_poll.isCancelled() && m_polling; }
 
     // Navigation, as the footer's controls do it.
@@ -79,6 +84,7 @@ private:
 
     TourMasthead* m_masthead;
     QWidget* m_pageArea;
+    QScrollArea* m_pageScroll;
     QWidget* m_page = nullptr;
     QWidget* m_dotRow;
     std::vector<TourStepDot*> m_dots;

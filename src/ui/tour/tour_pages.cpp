@@ -283,6 +283,12 @@ QWidget* shortcutsPage(TourEnvironment& env, QWidget* parent)
         caps->setObjectName(name("shortcuts.caps." + raw));
         cells->addWidget(caps, line, 3, Qt::AlignLeft | Qt::AlignVCenter);
         ++line;
+        // A combination the desktop refused is marked as on the Shortcuts pane, under its title.
+        if (model.unregistered().count(ShortcutOwner::placement(placement)) > 0) {
+            auto* notWorking = ShortcutRow::notWorkingLine(grid);
+            notWorking->setObjectName(name("shortcuts.notWorking." + raw));
+            cells->addWidget(notWorking, line++, 1, 1, 3, Qt::AlignLeft | Qt::AlignTop);
+        }
     }
     column->addWidget(grid, 0, Qt::AlignHCenter);
     return page;

@@ -104,12 +104,19 @@ QSize UpdateSheet::sizeHint() const { return {updateSheet::width, targetHeight()
 
 int UpdateSheet::targetHeight() const { return updateSheet::height(m_session); }
 
+void UpdateSheet::setHeightLimit(int limit)
+{
+    m_heightLimit = limit;
+    followHeight();
+}
+
 void UpdateSheet::followHeight()
 {
     // On the way up the sheet starts no lower than its new content needs: below that the layout
     // would squeeze the cards and cut their text for the first frames.
     const int floor = std::min(layout()->minimumSize().height(), static_cast<int>(m_height->target()));
-    const int height = std::max(static_cast<int>(std::lround(m_height->value())), floor);
+    const int height =
+        std::min(std::max(static_cast<int>(std::lround(m_height->value())), floor), std::max(1, m_heightLimit));
     if (height != this->height() || minimumHeight() != height || maximumHeight() != height) {
         setFixedHeight(height);
         emit heightChanged(height);

@@ -38,6 +38,9 @@ public:
 
     // The height the stage asks for; while the sheet eases towards it, height() is on the way.
     int targetHeight() const;
+    // The tallest the sheet may get, for a window on a screen with less room than the stage asks
+    // for: the notes then scroll in what is left. Unlimited until set.
+    void setHeightLimit(int limit);
 
 signals:
     // The sheet's height changed: at once while hidden, at every frame of the ease while shown.
@@ -65,6 +68,7 @@ private:
     Subscription m_observation;
     DraftingGrid* m_grid;
     Tween* m_height;
+    int m_heightLimit = QWIDGETSIZE_MAX;
     QWidget* m_column = nullptr;
     QList<BoardButton*> m_buttons;
     BoardButton* m_cancelButton = nullptr;

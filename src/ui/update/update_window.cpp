@@ -2,12 +2,11 @@
 
 #include "ui/update/update_sheet.h"
 #include "ui/update/update_sheet_texts.h"
+#include "ui/window_fit.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace panefit::ui {
@@ -23,17 +22,19 @@ UpdateWindow::UpdateWindow(UpdateSession& session, DesktopServices& desktop, std
     m_sheet = new UpdateSheet(session, desktop, this);
     layout->addWidget(m_sheet);
     setFixedSize(updateSheet::width, m_sheet->height());
-    connect(m_sheet, &UpdateSheet::heightChanged, this, [this](int height) { setFixedSize(updateSheet::width, height); });
+    connect(m_sheet, &UpdateSheet::heightChanged, this,
+            [this](int height) { setFixedSize(QSize(updateSheet::width, height).boundedTo(m_room)); });
 }
 
 void UpdateWindow::present()
 {
     if (!m_placed) {
         m_placed = true;
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), size());
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
+        if (const std::optional<WindowRoom> room = openingRoom()) {
+            // Every later stage stays within the room of the screen the window opened on.
+            m_room = contentRoom(*room);
+            m_sheet->setHeightLimit(m_room.height());
+            openFixed(*this, QSize(updateSheet::width, m_sheet->height()));
         }
     }
     show();

@@ -1,8 +1,8 @@
 #pragma once
 
 // The update window: the update sheet in a window titled "Panefit Update" with only a close
-// button, as wide as the sheet and as tall as its stage needs. Its close button asks the owner
-// instead of closing.
+// button, as wide as the sheet and as tall as its stage needs, as far as its screen has room. Its
+// close button asks the owner instead of closing.
 
 #include <QWidget>
 
@@ -23,7 +23,8 @@ public:
     UpdateWindow(UpdateSession& session, DesktopServices& desktop, std::function<void()> closeRequested);
 
     UpdateSheet* sheet() const { return m_sheet; }
-    // Shows the window centred the first time, then raises and activates it.
+    // Shows the window centred the first time, within the room its screen leaves (shorter than
+    // the stage asks for where there is less), then raises and activates it.
     void present();
 
 protected:
@@ -34,6 +35,8 @@ private:
     UpdateSheet* m_sheet;
     std::function<void()> m_closeRequested;
     bool m_placed = false;
+    // The largest content the screen it opened on holds.
+    QSize m_room{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
 };
 
 } // namespace panefit::ui

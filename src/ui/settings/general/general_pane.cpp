@@ -351,9 +351,9 @@ void GeneralPane::showSettings()
     const Settings& s = m_env.model.settings();
     m_appearance->setSelected(appearanceIndex(s.appearance));
     m_gap->setValue(s.gap);
-    m_gapValue->setText(pointsText(s.gap));
+    m_gapValue->setText(pixelsText(s.gap));
     m_sizeStep->setValue(s.sizeStep);
-    m_sizeStepValue->setText(pointsText(s.sizeStep));
+    m_sizeStepValue->setText(pixelsText(s.sizeStep));
     auto show = [](ui::BoardSwitch* control, bool on) {
         if (control->isOn() != on)
             control->setOn(on);

@@ -31,6 +31,12 @@ QString ShortcutRow::sizeTextOf(Placement placement)
     return QString::fromStdString(fractionName(rect->w) + " × " + fractionName(rect->h));
 }
 
+ui::KitLabel* ShortcutRow::notWorkingLine(QWidget* parent)
+{
+    return new ui::KitLabel(QStringLiteral("Not working: another program is using these keys."), ui::TypeStep::caption,
+                            ui::Ink::accentType, parent);
+}
+
 ShortcutRow::ShortcutRow(SettingsEnvironment& env, Placement placement, QWidget* parent)
     : QWidget(parent), m_model(env.model), m_placement(placement)
 {
@@ -55,8 +61,7 @@ ShortcutRow::ShortcutRow(SettingsEnvironment& env, Placement placement, QWidget*
     }
     titleLine->addStretch(1);
     texts->addLayout(titleLine);
-    m_notWorking = new ui::KitLabel(QStringLiteral("Not working: another program is using these keys."),
-                                    ui::TypeStep::caption, ui::Ink::accentType, this);
+    m_notWorking = notWorkingLine(this);
     m_notWorking->setObjectName(ui::objectName(view, key("notWorking", placement)));
     texts->addWidget(m_notWorking);
     line->addLayout(texts, 1);

@@ -35,6 +35,8 @@ public:
 
     // "1/2 × 1" for a placement with a region; empty for the others.
     static QString sizeTextOf(Placement placement);
+    // The "Not working" line, as every list of shortcuts marks a refused one.
+    static ui::KitLabel* notWorkingLine(QWidget* parent);
 
 private:
     void record(std::optional<KeyCombo> combo);
