@@ -6,6 +6,7 @@
 #include "platform/x11/size_hints.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace panefit::x11 {
 
@@ -98,10 +99,19 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
     const std::int32_t border = static_cast<std::int32_t>(m_info[w].borderWidth);
     // A window held to one size can only be moved: asking for another size would leave nothing
     // to wait for but the time-out.
-    const bool fixed = fixedSize(properties(w).normalHints);
+    const std::vector<std::uint32_t> hints = properties(w).normalHints;
+    const bool fixed = fixedSize(hints);
     if (fixed && !asked.x && !asked.y)
         return; // only a size was asked for, and it cannot change
-    const PendingMove m = fixed ? PendingMove{asked.x, asked.y, std::nullopt, std::nullopt} : asked;
+    // A position goes with a size: a manager given a position alone may size the client from
+    // its frame (fluxbox grows it by its title bar at every move). The size it has stands in
+    // for one not asked.
+    PendingMove m = asked;
+    if ((m.x || m.y) && m_info[w].geometryKnown) {
+        const Rect now = visibleFrame(m_info[w].client, ext);
+        m.width = m.width.value_or(now.width);
+        m.height = m.height.value_or(now.height);
+    }
     Point o = origin();
     // Only the parts asked for are used; the others stand in so the arithmetic stays one call.
     Rect client = clientFor(Rect(m.x.value_or(0) + o.x, m.y.value_or(0) + o.y, m.width.value_or(1), m.height.value_or(1)),
@@ -121,14 +131,19 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
         y = static_cast<std::int32_t>(client.y) - sentT;
         flags |= 1u << 9;
     }
-    if (m.width) {
+    // The size goes within the client's own minimum and maximum: a manager that does not hold
+    // the client to them gives it any size, and the client then resizes itself once the move is
+    // done, somewhere nobody asked. A window of one size is sent that size with its position.
+    const bool sendWidth = m.width || fixed, sendHeight = m.height || fixed;
+    if (sendWidth) {
         width = std::max<std::int32_t>(1, static_cast<std::int32_t>(client.width) - 2 * border);
         flags |= 1u << 10;
     }
-    if (m.height) {
+    if (sendHeight) {
         height = std::max<std::int32_t>(1, static_cast<std::int32_t>(client.height) - 2 * border);
         flags |= 1u << 11;
     }
+    std::tie(width, height) = sizeWithinHints(hints, width, height);
     m_expected.erase(w);
     m_matched.erase(w);
     // Already there in every part asked for: nothing to ask, and no notice would come. (A
@@ -137,16 +152,15 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
     const WindowInfo& info = m_info[w];
     if (info.geometryKnown) {
         const Rect& now = info.client;
-        if ((!m.x || now.x == x + sentL) && (!m.y || now.y == y + sentT) && (!m.width || now.width == width + 2 * border) &&
-            (!m.height || now.height == height + 2 * border))
+        if ((!m.x || now.x == x + sentL) && (!m.y || now.y == y + sentT) &&
+            (!sendWidth || now.width == width + 2 * border) && (!sendHeight || now.height == height + 2 * border))
             return;
     }
     // A size the window's own hints allow is taken as asked; any other is adjusted by the manager,
-    // and only a barrier tells when it is done. A window of one size keeps the size it has.
-    if (m_moveResizeSupported && m.x && m.y && m.width && m.height && sizeHintsAllow(info.normalHints, width, height))
+    // and only a barrier tells when it is done. A window of one size takes the size it keeps.
+    if (m_moveResizeSupported && m.x && m.y && sendWidth && sendHeight &&
+        (fixed || sizeHintsAllow(info.normalHints, width, height)))
         m_expected[w] = Rect(x + sentL, y + sentT, width + 2 * border, height + 2 * border);
-    else if (m_moveResizeSupported && fixed && m.x && m.y && info.geometryKnown)
-        m_expected[w] = Rect(x + sentL, y + sentT, info.client.width, info.client.height);
     if (m_moveResizeSupported && m.x && m.y && (l || t) && !m_moveResizeTakesClient)
         m_frameOriginAsked[w] = Point{double(x), double(y)};
     if (m_moveResizeSupported) {
