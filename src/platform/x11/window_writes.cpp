@@ -76,7 +76,7 @@ void Desktop::flushWrites()
     m_frameOriginAsked.clear();
 }
 
-void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
+void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
 {
     const Atoms& a = m_conn->atoms();
     if (!states(w))
@@ -101,17 +101,8 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
     // to wait for but the time-out.
     const std::vector<std::uint32_t> hints = properties(w).normalHints;
     const bool fixed = fixedSize(hints);
-    if (fixed && !asked.x && !asked.y)
+    if (fixed && !m.x && !m.y)
         return; // only a size was asked for, and it cannot change
-    // A position goes with a size: a manager given a position alone may size the client from
-    // its frame (fluxbox grows it by its title bar at every move). The size it has stands in
-    // for one not asked.
-    PendingMove m = asked;
-    if ((m.x || m.y) && m_info[w].geometryKnown) {
-        const Rect now = visibleFrame(m_info[w].client, ext);
-        m.width = m.width.value_or(now.width);
-        m.height = m.height.value_or(now.height);
-    }
     Point o = origin();
     // Only the parts asked for are used; the others stand in so the arithmetic stays one call.
     Rect client = clientFor(Rect(m.x.value_or(0) + o.x, m.y.value_or(0) + o.y, m.width.value_or(1), m.height.value_or(1)),
@@ -131,18 +122,37 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
         y = static_cast<std::int32_t>(client.y) - sentT;
         flags |= 1u << 9;
     }
-    // The size goes within the client's own minimum and maximum: a manager that does not hold
-    // the client to them gives it any size, and the client then resizes itself once the move is
-    // done, somewhere nobody asked. A window of one size is sent that size with its position.
-    const bool sendWidth = m.width || fixed, sendHeight = m.height || fixed;
+    // A position goes with a size where the size is certain: a manager given a position alone
+    // may size the client from its frame (fluxbox grows it by its title bar at every move). A
+    // window of one size keeps that size; another keeps the size last sent when the server still
+    // has it (read afresh: a manager's notice may name an earlier size, and a manager still busy
+    // with the last move has not given it yet, when a size read now would undo that move).
+    std::optional<std::pair<std::int32_t, std::int32_t>> sizeNow;
+    if ((m.x || m.y) && (!m.width || !m.height)) {
+        const auto sent = m_sizeSent.find(w);
+        if (fixed)
+            sizeNow = sizeWithinHints(hints, 1, 1);
+        else if (sent != m_sizeSent.end()) {
+            XPtr<xcb_get_geometry_reply_t> g(
+                xcb_get_geometry_reply(m_conn->raw(), xcb_get_geometry(m_conn->raw(), w), nullptr));
+            if (g && g->width == sent->second.first && g->height == sent->second.second)
+                sizeNow = sent->second;
+        }
+    }
+    const bool sendWidth = m.width || sizeNow, sendHeight = m.height || sizeNow;
     if (sendWidth) {
-        width = std::max<std::int32_t>(1, static_cast<std::int32_t>(client.width) - 2 * border);
+        width = m.width ? std::max<std::int32_t>(1, static_cast<std::int32_t>(client.width) - 2 * border)
+                        : sizeNow->first;
         flags |= 1u << 10;
     }
     if (sendHeight) {
-        height = std::max<std::int32_t>(1, static_cast<std::int32_t>(client.height) - 2 * border);
+        height = m.height ? std::max<std::int32_t>(1, static_cast<std::int32_t>(client.height) - 2 * border)
+                          : sizeNow->second;
         flags |= 1u << 11;
     }
+    // The size goes within the client's own minimum and maximum: a manager that does not hold
+    // the client to them gives it any size, and the client then resizes itself once the move is
+    // done, somewhere nobody asked. A window of one size gets that size.
     std::tie(width, height) = sizeWithinHints(hints, width, height);
     m_expected.erase(w);
     m_matched.erase(w);
@@ -190,6 +200,10 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
         }
         xcb_configure_window(m_conn->raw(), w, mask, values);
     }
+    if (sendWidth && sendHeight)
+        m_sizeSent[w] = {width, height};
+    else
+        m_sizeSent.erase(w);
     m_unsettled.insert(w);
 }
 
