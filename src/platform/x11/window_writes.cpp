@@ -124,9 +124,10 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
     }
     // A position goes with a size where the size is certain: a manager given a position alone
     // may size the client from its frame (fluxbox grows it by its title bar at every move). A
-    // window of one size keeps that size; another keeps the size last sent when the server still
-    // has it (read afresh: a manager's notice may name an earlier size, and a manager still busy
-    // with the last move has not given it yet, when a size read now would undo that move).
+    // window of one size keeps that size; another keeps the size last sent while the server
+    // still has it. The server is asked, not the cache, whose manager's notice may name an
+    // earlier size; and a manager still carrying out the last move has another size on the
+    // server, which sent back would undo that move: then the position goes alone.
     std::optional<std::pair<std::int32_t, std::int32_t>> sizeNow;
     if ((m.x || m.y) && (!m.width || !m.height)) {
         const auto sent = m_sizeSent.find(w);
