@@ -4,6 +4,8 @@
 
 #include "panefit_session.h"
 
+#include "core/activity_entry.h"
+
 #include <gmock/gmock.h>
 
 #include <csignal>
@@ -173,6 +175,69 @@ TEST_F(LinksEndToEnd, PlaceOptionMovesThreeSecondsAfterTheLaunch)
     EXPECT_FALSE(early) << "moved after " << (Clock::now() - started) / 1ms << " ms";
     // ... and soon after.
     EXPECT_TRUE(movedTo(leftHalf, 10s));
+}
+
+// fluxbox, given the position of a window of one size alone, sizes the client from its frame: a
+// link grew the window by its title bar each time, and the activity log named a frame the window
+// did not have.
+class LinksUnderFluxbox : public PanefitSessionTest {
+protected:
+    std::vector<MonitorSpec> monitors() const override { return {{"Screen", 0, 0, 1920, 1080, true}}; }
+    std::pair<int, int> rootSize() const override { return {1920, 1080}; }
+    std::string windowManager() const override { return "fluxbox"; }
+
+    void SetUp() override
+    {
+        if (!XSession::installed(windowManager()))
+            GTEST_SKIP() << windowManager() << " is not installed";
+        PanefitSessionTest::SetUp();
+    }
+
+    std::vector<ActivityEntry> activity()
+    {
+        std::vector<ActivityEntry> out;
+        std::ifstream file(dataFolder / "activity.jsonl");
+        for (std::string line; std::getline(file, line);)
+            if (auto entry = ActivityEntry::decodeLine(line))
+                out.push_back(*entry);
+        return out;
+    }
+};
+
+TEST_F(LinksUnderFluxbox, AWindowOfOneSizeKeepsItAndIsLoggedWhereItIs)
+{
+    std::filesystem::create_directories(dataFolder);
+    std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})";
+    session->spawn({E2E_TEST_CLIENT, "--class", "OneSize", "--geometry", "640x420+200+150", "--min", "640x420", "--max",
+                    "640x420"},
+                   "one-size");
+    const auto window = probe->waitForWindow("OneSize");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == *window && probe->frameExtents(*window)[2] > 0; },
+                                 10s));
+    const ServerRect opened = probe->frame(*window).value_or(ServerRect{});
+    const pid_t running = panefit->start({}, environment());
+    ASSERT_TRUE(waitForDiagnostic(dataFolder, "launch: v", 20s)) << panefit->output(running);
+
+    auto text = [](const ServerRect& r) {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+               std::to_string(r.height);
+    };
+    std::size_t logged = 0;
+    for (int round = 1; round <= 3; ++round) {
+        for (const auto& [link, x] : {std::pair{"leftHalf", 0}, std::pair{"rightHalf", 960}}) {
+            const std::string what = std::string(link) + ", round " + std::to_string(round);
+            const pid_t copy = panefit->start({std::string("panefit://place/") + link}, environment());
+            EXPECT_EQ(panefit->waitForExit(copy, 20s), 0) << panefit->output(copy);
+            ASSERT_TRUE(probe->waitUntil([&] { return activity().size() > logged; }, 10s)) << what;
+            const auto entries = activity();
+            logged = entries.size();
+            const ServerRect now = probe->frame(*window).value_or(ServerRect{});
+            EXPECT_EQ(text(now), text({x, 0, opened.width, opened.height})) << what;
+            const ActivityFrame to = entries.back().to;
+            EXPECT_EQ(text({int(to[0]), int(to[1]), int(to[2]), int(to[3])}), text(now)) << what << ": the log";
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 //   e2e_test_client --class C [--title T] [--geometry WxH+X+Y] [--min WxH] [--max WxH] [--inc WxH] [--base WxH]
 //                   [--type normal|dialog|utility|dock] [--state fullscreen|maximized]
 //                   [--strut-top N] [--strut-bottom N] [--windows N] [--unmanaged 1] [--late-pid 1] [--shadow N]
+//                   [--own-bounds 1]
 //
 // --strut-top and --strut-bottom reserve N px of the root's edge across the window's width, as a
 // bar that gives its own height does.
@@ -13,6 +14,8 @@
 // --shadow N draws a shadow of its own, as a GTK client under a compositing manager does: it says
 // how wide it is (_GTK_FRAME_EXTENTS, N on each side, none while maximized), and answers a change
 // of its state busy, 150 ms late.
+// --own-bounds resizes the window back within its --min and --max whenever it is given a size
+// outside them, as a GTK client does where the window manager does not hold it to its hints.
 
 #include <xcb/xcb.h>
 
@@ -55,7 +58,7 @@ int main(int argc, char** argv)
     int x = 10, y = 10, width = 400, height = 300;
     int minW = 0, minH = 0, maxW = 0, maxH = 0, incW = 0, incH = 0, baseW = 0, baseH = 0, strutTop = 0, strutBottom = 0,
         windows = 1;
-    bool unmanaged = false, latePid = false;
+    bool unmanaged = false, latePid = false, ownBounds = false;
     std::uint32_t shadow = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i];
@@ -88,6 +91,8 @@ int main(int argc, char** argv)
             unmanaged = std::atoi(value) != 0;
         else if (key == "--late-pid")
             latePid = std::atoi(value) != 0;
+        else if (key == "--own-bounds")
+            ownBounds = std::atoi(value) != 0;
         else if (key == "--shadow")
             shadow = static_cast<std::uint32_t>(std::atoi(value));
     }
@@ -216,6 +221,18 @@ int main(int argc, char** argv)
                     std::free(r);
                 }
                 setCardinals(c, p->window, frameExtents, XCB_ATOM_CARDINAL, std::vector<std::uint32_t>(4, maximized ? 0 : shadow));
+                xcb_flush(c);
+            }
+        }
+        if (e->response_type == XCB_CONFIGURE_NOTIFY && ownBounds) {
+            auto* n = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+            std::uint32_t size[] = {n->width, n->height};
+            if (minW || minH)
+                size[0] = std::max<std::uint32_t>(size[0], minW), size[1] = std::max<std::uint32_t>(size[1], minH);
+            if (maxW && maxH)
+                size[0] = std::min<std::uint32_t>(size[0], maxW), size[1] = std::min<std::uint32_t>(size[1], maxH);
+            if (size[0] != n->width || size[1] != n->height) {
+                xcb_configure_window(c, n->window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
                 xcb_flush(c);
             }
         }

@@ -534,5 +534,110 @@ TEST_P(FluxboxOnRealOutputs, EachMonitorIsWhereFluxboxMaximizesWindows)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FluxboxOnRealOutputs, ::testing::ValuesIn(outputLayouts), layoutName);
 
+// Managers that do not hold a client to its size hints (fluxbox, i3's floating windows, no
+// manager at all) give it any size, and a client such as a GTK one then resizes itself within its
+// minimum and maximum once the move is done (--own-bounds). A placement must ask for the size the
+// client keeps, and say so. On a portrait monitor a third is 360 px wide, less than the 461 the
+// client needs.
+class SizeHintsUnheld : public UnderATilingManager, public ::testing::WithParamInterface<std::string> {
+protected:
+    std::vector<MonitorSpec> monitors() const override { return {{"Portrait", 0, 0, 1080, 1920, true}}; }
+    Size rootSize() const override { return {1080, 1920}; }
+    std::string windowManager() const override { return GetParam() == "none" ? std::string() : GetParam(); }
+
+    // The visible frame read back: i3 publishes no frame extents, so its frame is the window it
+    // reparented the client into.
+    Rect readBack(xcb_window_t w) { return GetParam() == "i3" ? framedAt(w) : serverFrame(w); }
+};
+
+TEST_P(SizeHintsUnheld, PlacementsAskForTheSizeTheClientKeepsAndSaySo)
+{
+    const int minW = 461, minH = 300, maxW = 900, maxH = 2400;
+    // i3 floats only windows whose class ends in "Float".
+    xcb_window_t w = client("PanefitBoundsFloat", {"--geometry", "600x500+100+100", "--min", "461x300", "--max",
+                                                   "900x2400", "--own-bounds", "1"});
+    focus(w);
+    const Rect visible = screens()[0].visibleFrame;
+    auto withinBounds = [&] {
+        auto c = m_probe->clientRect(w);
+        return c && c->width >= minW && c->width <= maxW && c->height >= minH && c->height <= maxH;
+    };
+    struct Row {
+        Placement placement;
+        const char* bound; // what the detail names: "" when the window lands on its target
+    };
+    const Row rows[] = {
+        {Placement::leftThird, "minimum width"},  {Placement::centerThird, "minimum width"},
+        {Placement::rightThird, "minimum width"}, {Placement::maximize, "maximum width"},
+        {Placement::topHalf, "maximum width"},    {Placement::bottomRightSixth, "minimum width"},
+        {Placement::leftTwoThirds, ""},
+    };
+    for (const Row& r : rows) {
+        const std::string what = std::string(placement::rawValue(r.placement)) + " under " + GetParam();
+        const Rect target = geometry::frameFor(*placement::unitRect(r.placement), visible, 0);
+        MoveOutcome outcome = perform(r.placement);
+        ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << what << ": " << outcome;
+        // Whatever the client does with the size it was given shows once it is within its bounds.
+        EXPECT_TRUE(m_probe->waitUntil(withinBounds, std::chrono::seconds(2))) << what;
+        const Rect got = readBack(w);
+        const auto client = m_probe->clientRect(w);
+        ASSERT_TRUE(client) << what;
+        const double extraW = got.width - client->width, extraH = got.height - client->height;
+        const Size expected{std::clamp(target.width, minW + extraW, maxW + extraW),
+                            std::clamp(target.height, minH + extraH, maxH + extraH)};
+        EXPECT_EQ(got.size(), expected) << what << ": target " << target;
+        EXPECT_TRUE(geometry::approximatelyEqual(outcome.record->to, got, 1))
+            << what << ": reported " << outcome.record->to << ", the server has " << got;
+        EXPECT_EQ(visible.intersection(got), got) << what << ": on its monitor";
+        const std::string bound = r.bound;
+        std::string detail;
+        if (bound == "minimum width")
+            detail = "kept its minimum width " + std::to_string(int(minW + extraW));
+        else if (bound == "maximum width")
+            detail = "kept its maximum width " + std::to_string(int(maxW + extraW));
+        EXPECT_EQ(outcome.record->detail, detail) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, SizeHintsUnheld, ::testing::Values("none", "fluxbox", "i3"));
+
+// fluxbox, given the position of a window of one size alone, sizes the client from its frame: it
+// grew by the title bar at every placement, and the outcome named the size it had before.
+class FluxboxWindowOfOneSize : public EngineFixture {
+protected:
+    std::vector<MonitorSpec> monitors() const override { return {{"Screen", 0, 0, 1920, 1080, true}}; }
+    Size rootSize() const override { return {1920, 1080}; }
+    std::string windowManager() const override { return "fluxbox"; }
+};
+
+TEST_F(FluxboxWindowOfOneSize, RepeatedPlacementsMoveItAndLeaveItsSize)
+{
+    xcb_window_t w = client("PanefitOneSize", {"--geometry", "640x420+200+150", "--min", "640x420", "--max", "640x420"});
+    // Placed the moment it is listed, as a link opening it would.
+    focus(w);
+    ASSERT_TRUE(m_probe->waitUntil([&] { return m_probe->frameExtents(w)[2] > 0; }, std::chrono::seconds(5)))
+        << "fluxbox publishes its title bar";
+    const Rect opened = serverFrame(w);
+    const std::string detail = "kept its fixed size " + std::to_string(int(opened.width)) + "\u00D7" +
+                               std::to_string(int(opened.height));
+    const Rect visible = screens()[0].visibleFrame;
+    for (int round = 1; round <= 3; ++round) {
+        for (Placement p : {Placement::leftHalf, Placement::rightHalf, Placement::bottomLeft, Placement::center}) {
+            const std::string what = std::string(placement::rawValue(p)) + ", round " + std::to_string(round);
+            MoveOutcome outcome = perform(p);
+            ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << what << ": " << outcome;
+            const Rect got = serverFrame(w);
+            EXPECT_EQ(got.size(), opened.size()) << what;
+            EXPECT_EQ(outcome.record->to, got) << what;
+            if (p == Placement::center) {
+                EXPECT_NEAR(got.midX(), visible.midX(), 1) << what;
+                continue;
+            }
+            EXPECT_EQ(got.origin(), geometry::frameFor(*placement::unitRect(p), visible, 0).origin()) << what;
+            EXPECT_EQ(outcome.record->detail, detail) << what;
+        }
+    }
+}
+
 } // namespace
 } // namespace panefit::e2e

@@ -346,6 +346,40 @@ TEST(SizeHints, OnlySizesTheWindowAllowsAreExact)
     EXPECT_FALSE(fixedSize({}));
 }
 
+TEST(SizeHints, AskedSizesStayWithinTheClientsOwnBounds)
+{
+    auto hints = [](std::uint32_t flags, std::uint32_t minW, std::uint32_t minH, std::uint32_t maxW, std::uint32_t maxH) {
+        return std::vector<std::uint32_t>{flags, 0, 0, 0, 0, minW, minH, maxW, maxH, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    };
+    const auto bounded = hints(16 | 32, 461, 300, 900, 1400);
+    struct Row {
+        const char* name;
+        std::vector<std::uint32_t> hints;
+        std::int32_t width, height;
+        std::pair<std::int32_t, std::int32_t> sent;
+    };
+    const Row rows[] = {
+        {"within both", bounded, 600, 500, {600, 500}},
+        {"a third of a portrait monitor, below the minimum width", bounded, 360, 1920, {461, 1400}},
+        {"above the maximum", bounded, 1080, 1920, {900, 1400}},
+        {"below the minimum both ways", bounded, 100, 100, {461, 300}},
+        {"one size: any size asked is that size", hints(16 | 32, 640, 420, 640, 420), 1, 1, {640, 420}},
+        {"no hints", {}, 360, 1920, {360, 1920}},
+        {"short hints", {16, 0, 0}, 360, 1920, {360, 1920}},
+        {"a minimum not flagged is none", hints(32, 461, 300, 900, 1400), 360, 200, {360, 200}},
+        {"a maximum of zero is none", hints(16 | 32, 461, 300, 0, 0), 3000, 2000, {3000, 2000}},
+        {"bounds that cross: the minimum wins", hints(16 | 32, 500, 500, 400, 400), 450, 450, {500, 500}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(sizeWithinHints(r.hints, r.width, r.height), r.sent) << r.name;
+
+    // The hints bound the client: a frame asked for around decorations is bounded with them added.
+    const FrameExtents fluxbox{{1, 1, 20, 1}, {}};
+    const Rect client = clientFor(Rect(0, 0, 360, 1920), fluxbox);
+    const auto [width, height] = sizeWithinHints(bounded, std::int32_t(client.width), std::int32_t(client.height));
+    EXPECT_EQ(visibleFrame(Rect(client.x, client.y, width, height), fluxbox), Rect(0, 0, 463, 1421));
+}
+
 TEST(X11Text, WindowNamesBecomeUtf8)
 {
     EXPECT_EQ(latin1ToUtf8("caf\xe9"), "café");

@@ -410,6 +410,8 @@ private:
     std::set<xcb_window_t> m_unsettled;
     std::map<xcb_window_t, Rect> m_expected; // client in root pixels where a full move should land
     std::set<xcb_window_t> m_matched;        // reported there by the window manager
+    // The client size (border left out) last sent for each window, with a move that set both sides.
+    std::map<xcb_window_t, std::pair<std::int32_t, std::int32_t>> m_sizeSent;
     std::uint64_t m_barriersSent = 0, m_barriersAnswered = 0;
     std::uint32_t m_pingsSent = 0;
 

@@ -53,4 +53,19 @@ bool fixedSize(const std::vector<std::uint32_t>& h)
     return limits.minimum && limits.maximum && *limits.minimum == *limits.maximum;
 }
 
+std::pair<std::int32_t, std::int32_t> sizeWithinHints(const std::vector<std::uint32_t>& hints, std::int32_t width,
+                                                       std::int32_t height)
+{
+    const SizeLimits limits = clientSizeLimits(hints);
+    if (limits.maximum) {
+        width = std::min(width, static_cast<std::int32_t>(limits.maximum->width));
+        height = std::min(height, static_cast<std::int32_t>(limits.maximum->height));
+    }
+    if (limits.minimum) {
+        width = std::max(width, static_cast<std::int32_t>(limits.minimum->width));
+        height = std::max(height, static_cast<std::int32_t>(limits.minimum->height));
+    }
+    return {width, height};
+}
+
 } // namespace panefit::x11

@@ -6,6 +6,7 @@
 #include "platform/window_access.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace panefit::x11 {
@@ -23,5 +24,13 @@ SizeLimits clientSizeLimits(const std::vector<std::uint32_t>& hints);
 // Whether the hints hold the client to one size (its minimum equal to its maximum): such a window
 // can be moved, never resized.
 bool fixedSize(const std::vector<std::uint32_t>& hints);
+
+// The client size nearest width x height within the hints' minimum and maximum (as
+// clientSizeLimits reads them; the minimum wins where they cross). A manager that does not hold a
+// client to its hints gives it any size, and the client then grows or shrinks itself to them
+// after the move was done: asked for its own bounds, it ends where it was put and stays there.
+// Steps and aspect are left to the manager, which rounds to them.
+std::pair<std::int32_t, std::int32_t> sizeWithinHints(const std::vector<std::uint32_t>& hints, std::int32_t width,
+                                                       std::int32_t height);
 
 } // namespace panefit::x11

@@ -6,6 +6,7 @@
 #include "platform/x11/size_hints.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace panefit::x11 {
 
@@ -75,7 +76,7 @@ void Desktop::flushWrites()
     m_frameOriginAsked.clear();
 }
 
-void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
+void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
 {
     const Atoms& a = m_conn->atoms();
     if (!states(w))
@@ -98,10 +99,10 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
     const std::int32_t border = static_cast<std::int32_t>(m_info[w].borderWidth);
     // A window held to one size can only be moved: asking for another size would leave nothing
     // to wait for but the time-out.
-    const bool fixed = fixedSize(properties(w).normalHints);
-    if (fixed && !asked.x && !asked.y)
+    const std::vector<std::uint32_t> hints = properties(w).normalHints;
+    const bool fixed = fixedSize(hints);
+    if (fixed && !m.x && !m.y)
         return; // only a size was asked for, and it cannot change
-    const PendingMove m = fixed ? PendingMove{asked.x, asked.y, std::nullopt, std::nullopt} : asked;
     Point o = origin();
     // Only the parts asked for are used; the others stand in so the arithmetic stays one call.
     Rect client = clientFor(Rect(m.x.value_or(0) + o.x, m.y.value_or(0) + o.y, m.width.value_or(1), m.height.value_or(1)),
@@ -121,14 +122,39 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
         y = static_cast<std::int32_t>(client.y) - sentT;
         flags |= 1u << 9;
     }
-    if (m.width) {
-        width = std::max<std::int32_t>(1, static_cast<std::int32_t>(client.width) - 2 * border);
+    // A position goes with a size where the size is certain: a manager given a position alone
+    // may size the client from its frame (fluxbox grows it by its title bar at every move). A
+    // window of one size keeps that size; another keeps the size last sent while the server
+    // still has it. The server is asked, not the cache, whose manager's notice may name an
+    // earlier size; and a manager still carrying out the last move has another size on the
+    // server, which sent back would undo that move: then the position goes alone.
+    std::optional<std::pair<std::int32_t, std::int32_t>> sizeNow;
+    if ((m.x || m.y) && (!m.width || !m.height)) {
+        const auto sent = m_sizeSent.find(w);
+        if (fixed)
+            sizeNow = sizeWithinHints(hints, 1, 1);
+        else if (sent != m_sizeSent.end()) {
+            XPtr<xcb_get_geometry_reply_t> g(
+                xcb_get_geometry_reply(m_conn->raw(), xcb_get_geometry(m_conn->raw(), w), nullptr));
+            if (g && g->width == sent->second.first && g->height == sent->second.second)
+                sizeNow = sent->second;
+        }
+    }
+    const bool sendWidth = m.width || sizeNow, sendHeight = m.height || sizeNow;
+    if (sendWidth) {
+        width = m.width ? std::max<std::int32_t>(1, static_cast<std::int32_t>(client.width) - 2 * border)
+                        : sizeNow->first;
         flags |= 1u << 10;
     }
-    if (m.height) {
-        height = std::max<std::int32_t>(1, static_cast<std::int32_t>(client.height) - 2 * border);
+    if (sendHeight) {
+        height = m.height ? std::max<std::int32_t>(1, static_cast<std::int32_t>(client.height) - 2 * border)
+                          : sizeNow->second;
         flags |= 1u << 11;
     }
+    // The size goes within the client's own minimum and maximum: a manager that does not hold
+    // the client to them gives it any size, and the client then resizes itself once the move is
+    // done, somewhere nobody asked. A window of one size gets that size.
+    std::tie(width, height) = sizeWithinHints(hints, width, height);
     m_expected.erase(w);
     m_matched.erase(w);
     // Already there in every part asked for: nothing to ask, and no notice would come. (A
@@ -137,16 +163,15 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
     const WindowInfo& info = m_info[w];
     if (info.geometryKnown) {
         const Rect& now = info.client;
-        if ((!m.x || now.x == x + sentL) && (!m.y || now.y == y + sentT) && (!m.width || now.width == width + 2 * border) &&
-            (!m.height || now.height == height + 2 * border))
+        if ((!m.x || now.x == x + sentL) && (!m.y || now.y == y + sentT) &&
+            (!sendWidth || now.width == width + 2 * border) && (!sendHeight || now.height == height + 2 * border))
             return;
     }
     // A size the window's own hints allow is taken as asked; any other is adjusted by the manager,
-    // and only a barrier tells when it is done. A window of one size keeps the size it has.
-    if (m_moveResizeSupported && m.x && m.y && m.width && m.height && sizeHintsAllow(info.normalHints, width, height))
+    // and only a barrier tells when it is done. A window of one size takes the size it keeps.
+    if (m_moveResizeSupported && m.x && m.y && sendWidth && sendHeight &&
+        (fixed || sizeHintsAllow(info.normalHints, width, height)))
         m_expected[w] = Rect(x + sentL, y + sentT, width + 2 * border, height + 2 * border);
-    else if (m_moveResizeSupported && fixed && m.x && m.y && info.geometryKnown)
-        m_expected[w] = Rect(x + sentL, y + sentT, info.client.width, info.client.height);
     if (m_moveResizeSupported && m.x && m.y && (l || t) && !m_moveResizeTakesClient)
         m_frameOriginAsked[w] = Point{double(x), double(y)};
     if (m_moveResizeSupported) {
@@ -176,6 +201,10 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& asked)
         }
         xcb_configure_window(m_conn->raw(), w, mask, values);
     }
+    if (sendWidth && sendHeight)
+        m_sizeSent[w] = {width, height};
+    else
+        m_sizeSent.erase(w);
     m_unsettled.insert(w);
 }
 
