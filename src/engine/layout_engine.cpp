@@ -329,8 +329,6 @@ Task<std::vector<PaneResult>> LayoutEngine::apply(WindowLayout layout, Duration 
     }
 
     // Displays may change while the apply waits and moves: the matching follows each change.
-    bool displaysChanged = false;
-    const Subscription watching = m_platform.displays.observeChanges([&displaysChanged] { displaysChanged = true; });
     auto displaysNow = [&] {
         std::vector<ScreenInfo> snapshot = screens::all(m_platform.displays);
         std::vector<DisplayKey> keys;
@@ -404,10 +402,14 @@ Task<std::vector<PaneResult>> LayoutEngine::apply(WindowLayout layout, Duration 
                 if (onPlaced)
                     onPlaced(window, previous);
             },
-            [&]() -> std::optional<MappedDisplays> {
-                if (!std::exchange(displaysChanged, false))
+            // Asked of the displays themselves rather than awaited as a notice: the window manager
+            // may already have moved windows for a change whose notice is still on its way.
+            [&, seen = start.snapshot]() mutable -> std::optional<MappedDisplays> {
+                MappedDisplays now = displaysNow();
+                if (now.snapshot == seen)
                     return std::nullopt;
-                return displaysNow();
+                seen = now.snapshot;
+                return now;
             },
         },
         panes, start.snapshot, start.mapping);
