@@ -328,11 +328,16 @@ Task<std::vector<PaneResult>> LayoutEngine::apply(WindowLayout layout, Duration 
         co_return results;
     }
 
-    std::vector<ScreenInfo> snapshot = screens::all(m_platform.displays);
-    std::vector<DisplayKey> keys;
-    for (const auto& screen : snapshot)
-        keys.push_back(screens::keyOf(screen));
-    DisplayMapping mapping = displayMapping(layout, keys);
+    // Displays may change while the apply waits and moves: the matching follows each change.
+    auto displaysNow = [&] {
+        std::vector<ScreenInfo> snapshot = screens::all(m_platform.displays);
+        std::vector<DisplayKey> keys;
+        for (const auto& screen : snapshot)
+            keys.push_back(screens::keyOf(screen));
+        return MappedDisplays{std::move(snapshot), displayMapping(layout, keys)};
+    };
+    MappedDisplays start = displaysNow();
+    const DisplayMapping& mapping = start.mapping;
 
     // The applications of panes that name one on a connected display, in layout order.
     std::vector<std::string> served;
@@ -397,8 +402,17 @@ Task<std::vector<PaneResult>> LayoutEngine::apply(WindowLayout layout, Duration 
                 if (onPlaced)
                     onPlaced(window, previous);
             },
+            // Asked of the displays themselves rather than awaited as a notice: the window manager
+            // may already have moved windows for a change whose notice is still on its way.
+            [&, seen = start.snapshot]() mutable -> std::optional<MappedDisplays> {
+                MappedDisplays now = displaysNow();
+                if (now.snapshot == seen)
+                    return std::nullopt;
+                seen = now.snapshot;
+                return now;
+            },
         },
-        panes, std::move(snapshot), std::move(mapping));
+        panes, start.snapshot, start.mapping);
 
     std::vector<std::size_t> all(panes.size());
     for (std::size_t i = 0; i < all.size(); ++i)
@@ -432,6 +446,9 @@ Task<std::vector<PaneResult>> LayoutEngine::apply(WindowLayout layout, Duration 
                      " for apps still coming up; " + std::to_string(unsettled) + " never settled");
     }
 
+    // Changes that came during the last pass or the rounds' waits, before the stacking is decided.
+    co_await matching.followDisplays();
+
     std::vector<std::size_t> placedPositions;
     std::vector<Pane> placedPanes;
     for (std::size_t i = 0; i < panes.size(); ++i) {
@@ -446,8 +463,16 @@ Task<std::vector<PaneResult>> LayoutEngine::apply(WindowLayout layout, Duration 
     if (!order.empty())
         bringToFront(*matching.placedWindow(placedPositions[order.back()]));
 
-    for (std::size_t i = 0; i < panes.size(); ++i)
+    co_await matching.followDisplays();
+
+    // Each placed window's frame read once more at the end: the window manager may have moved it
+    // since (it does so with the windows of a display that goes), and the result says where it is.
+    for (std::size_t i = 0; i < panes.size(); ++i) {
         results.push_back(*matching.result(i));
+        if (const auto& window = matching.placedWindow(i))
+            if (auto frame = window->frame())
+                results.back().status.frame = *frame;
+    }
     co_return results;
 }
 

@@ -38,8 +38,9 @@ struct PaneStatus {
     };
 
     Kind kind = Kind::empty;
-    // placed: the window's title and frame read after the move (the target frame when the frame
-    // cannot be read), and its frame before the move (the target frame when unreadable).
+    // placed: the window's title read after the move and its frame read at the end of the apply
+    // (the last frame read, or the target frame, when it cannot be read), and its frame before the
+    // apply moved it (the target frame when unreadable).
     std::string windowTitle;
     Rect frame;
     Rect previous;
@@ -103,6 +104,9 @@ public:
     // Applies `layout` (its own copy) and gives one result per pane, in the layout's pane order.
     // `launchWait` bounds the wait for launched applications' first windows; `retryFor` how long,
     // after the first pass, panes that still wait are tried again. Resumes on the scheduler.
+    // Displays that change before it ends are followed: each pane ends as an apply begun on the
+    // new displays would leave it (a placed window whose display went goes back where it was,
+    // and its pane's display is missing), and a placed pane's frame is read at the end.
     Task<std::vector<PaneResult>> apply(WindowLayout layout, Duration launchWait, Duration retryFor);
 
     // Which connected display stands in for each of the layout's saved displays.

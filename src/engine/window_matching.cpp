@@ -70,6 +70,102 @@ std::optional<AXWindow> WindowMatching::choose(const Pane& pane, const std::vect
     return candidates.front();
 }
 
+std::optional<ScreenInfo> WindowMatching::displayOf(const Pane& pane) const
+{
+    auto display = m_mapping.currentIndex(pane.display);
+    if (!display || *display >= m_snapshot.size())
+        return std::nullopt;
+    return m_snapshot[*display];
+}
+
+void WindowMatching::moveInto(std::size_t position, const AXWindow& window, const ScreenInfo& screen,
+                              const std::optional<Rect>& before, bool announce)
+{
+    const Pane& pane = m_panes[position];
+    const Rect visible = screen.visibleFrame;
+    // The same range as single placements: a hand-edited gap can never make a pane frame
+    // degenerate or huge.
+    const double gap = usableGap(m_context.gap());
+    const Rect target = geometry::frameFor(pane.rect, visible, gap);
+    const Rect previous = before.value_or(target);
+
+    if (auto error = window.setFrame(target, visible, gap + anchorSlack, m_context.sleeper)) {
+        removeAll(m_claimed, window);
+        m_placed[position].reset();
+        m_results[position] = PaneResult{pane, PaneStatus::refused(error->description())};
+        return;
+    }
+    m_placed[position] = window;
+    if (announce && m_context.placed)
+        m_context.placed(window, previous);
+    std::string title = window.title();
+    const Rect frame = window.frame().value_or(target);
+    m_results[position] = PaneResult{pane, PaneStatus::placed(std::move(title), frame, previous)};
+}
+
+void WindowMatching::giveBack(std::size_t position)
+{
+    const AXWindow window = *m_placed[position];
+    const Rect before = m_results[position]->status.previous;
+    if (auto screen = screens::screenContaining(m_snapshot, before)) {
+        // Where it was, unless that was on a display that went too: then as near to it as fits.
+        const Rect back =
+            geometry::clamp(before, screen->frame) == before ? before : geometry::clamp(before, screen->visibleFrame);
+        (void)window.setFrame(back, screen->visibleFrame, anchorSlack, m_context.sleeper);
+    }
+    removeAll(m_claimed, window);
+    m_placed[position].reset();
+    m_results[position] = PaneResult{m_panes[position], PaneStatus::of(PaneStatus::Kind::displayMissing)};
+}
+
+Task<std::vector<std::size_t>> WindowMatching::takeDisplayChanges()
+{
+    std::vector<std::size_t> again;
+    while (m_context.displaysChanged) {
+        std::optional<MappedDisplays> now = m_context.displaysChanged();
+        if (!now)
+            break;
+        std::vector<std::optional<ScreenInfo>> before;
+        for (const Pane& pane : m_panes)
+            before.push_back(displayOf(pane));
+        m_snapshot = std::move(now->snapshot);
+        m_mapping = std::move(now->mapping);
+
+        for (std::size_t position = 0; position < m_panes.size(); ++position) {
+            if (!m_results[position] || !m_panes[position].app)
+                continue;
+            const std::optional<ScreenInfo> after = displayOf(m_panes[position]);
+            // A pane's frame depends on its display's visible frame alone: a display that came,
+            // went or changed elsewhere leaves it where it is.
+            const bool same = before[position].has_value() == after.has_value() &&
+                (!after || before[position]->visibleFrame == after->visibleFrame);
+            if (same)
+                continue;
+            if (const std::optional<AXWindow> window = m_placed[position]) {
+                if (after)
+                    moveInto(position, *window, *after, m_results[position]->status.previous, false);
+                else
+                    giveBack(position);
+                co_await yieldNow(m_context.scheduler);
+            } else if (std::find(again.begin(), again.end(), position) == again.end()) {
+                again.push_back(position);
+            }
+        }
+    }
+    co_return again;
+}
+
+Task<void> WindowMatching::followDisplays()
+{
+    for (;;) {
+        Task<std::vector<std::size_t>> looking = takeDisplayChanges();
+        std::vector<std::size_t> again = co_await looking;
+        if (again.empty())
+            co_return;
+        co_await pass(std::move(again));
+    }
+}
+
 Task<void> WindowMatching::pass(std::vector<std::size_t> positions)
 {
     std::erase_if(positions, [&](std::size_t p) { return p >= m_panes.size(); });
@@ -79,7 +175,16 @@ Task<void> WindowMatching::pass(std::vector<std::size_t> positions)
                           [&](std::size_t p) { return hasTitleRule(m_panes[p]); });
 
     std::map<std::string, std::vector<AXWindow>> cache;
-    for (std::size_t position : positions) {
+    for (std::size_t next = 0; next < positions.size(); ++next) {
+        // Panes handled before whose display changed meanwhile come again at the end of the pass.
+        Task<std::vector<std::size_t>> looking = takeDisplayChanges();
+        const std::vector<std::size_t> again = co_await looking;
+        for (std::size_t position : again) {
+            if (std::find(positions.begin() + static_cast<std::ptrdiff_t>(next), positions.end(), position) ==
+                positions.end())
+                positions.push_back(position);
+        }
+        const std::size_t position = positions[next];
         const Pane& pane = m_panes[position];
         auto settle = [&](PaneStatus status) { m_results[position] = PaneResult{pane, std::move(status)}; };
 
@@ -87,8 +192,8 @@ Task<void> WindowMatching::pass(std::vector<std::size_t> positions)
             settle(PaneStatus::of(PaneStatus::Kind::empty));
             continue;
         }
-        auto display = m_mapping.currentIndex(pane.display);
-        if (!display || *display >= m_snapshot.size()) {
+        const std::optional<ScreenInfo> screen = displayOf(pane);
+        if (!screen) {
             settle(PaneStatus::of(PaneStatus::Kind::displayMissing));
             continue;
         }
@@ -111,24 +216,7 @@ Task<void> WindowMatching::pass(std::vector<std::size_t> positions)
         removeAll(offered, *window);
         m_claimed.push_back(*window);
 
-        const Rect visible = m_snapshot[*display].visibleFrame;
-        // The same range as single placements: a hand-edited gap can never make a pane frame
-        // degenerate or huge.
-        const double gap = usableGap(m_context.gap());
-        const Rect target = geometry::frameFor(pane.rect, visible, gap);
-        const Rect previous = window->frame().value_or(target);
-
-        if (auto error = window->setFrame(target, visible, gap + anchorSlack, m_context.sleeper)) {
-            removeAll(m_claimed, *window);
-            settle(PaneStatus::refused(error->description()));
-        } else {
-            m_placed[position] = *window;
-            if (m_context.placed)
-                m_context.placed(*window, previous);
-            std::string title = window->title();
-            const Rect frame = window->frame().value_or(target);
-            settle(PaneStatus::placed(std::move(title), frame, previous));
-        }
+        moveInto(position, *window, *screen, window->frame(), true);
         co_await yieldNow(m_context.scheduler);
     }
 }

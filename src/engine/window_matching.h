@@ -8,6 +8,11 @@
 // pane, and the windows panes have claimed. Every table is keyed by the pane's position in the
 // layout, never by its id, so panes that share an id (a hand-edited file) keep results of their
 // own. The apply runs a first pass over all panes, then passes over the panes still waiting.
+//
+// Displays may change while an apply runs (a monitor switched off between two moves). Whenever
+// the context reports new displays, the tables follow them: panes still to come are placed on the
+// new displays, and panes already handled whose display now maps elsewhere, or nowhere, are
+// handled again as an apply begun on the new displays would handle them.
 
 #include "engine/ax_window.h"
 #include "engine/display_mapping.h"
@@ -29,6 +34,12 @@
 
 namespace panefit {
 
+// The connected displays and which of them stands in for each saved display.
+struct MappedDisplays {
+    std::vector<ScreenInfo> snapshot;
+    DisplayMapping mapping;
+};
+
 class WindowMatching {
 public:
     // What a pass reads and calls besides its own tables. `gap` and `placed` are asked at every
@@ -41,6 +52,8 @@ public:
         std::string locale;
         std::function<double()> gap;
         std::function<void(const AXWindow& window, const Rect& previous)> placed;
+        // The displays anew when they changed since it was last asked, else nothing. Optional.
+        std::function<std::optional<MappedDisplays>()> displaysChanged;
     };
 
     // `snapshot` is the displays connected when the apply began; `mapping` from saved display
@@ -52,6 +65,10 @@ public:
     // must stay alive until the pass ends.
     Task<void> pass(std::vector<std::size_t> positions);
 
+    // Takes in the display changes reported since the last look (the pass looks by itself before
+    // each pane), handling again every pane they concern. Yields after each move it attempts.
+    Task<void> followDisplays();
+
     const std::vector<Pane>& panes() const { return m_panes; }
     // The latest result of the pane at `position`; nothing before a pass has handled it.
     const std::optional<PaneResult>& result(std::size_t position) const { return m_results.at(position); }
@@ -61,6 +78,21 @@ public:
     const std::vector<AXWindow>& claimed() const { return m_claimed; }
 
 private:
+    // Takes in the changes reported so far: moves the placed windows of panes whose display moved
+    // to their pane on its new display, or back where they were before the apply when it is gone;
+    // gives the other panes concerned, in layout order, for a pass to handle again.
+    Task<std::vector<std::size_t>> takeDisplayChanges();
+    // The display a pane's saved display maps to now; nothing when it is missing.
+    std::optional<ScreenInfo> displayOf(const Pane& pane) const;
+    // Moves the window into the pane at `position` on `screen` and writes the pane's result, with
+    // `before` as the frame it had before the apply (the target when unknown); a failed move
+    // releases the window. `announce`: a first move, handed to the context's `placed`.
+    void moveInto(std::size_t position, const AXWindow& window, const ScreenInfo& screen,
+                  const std::optional<Rect>& before, bool announce);
+    // Puts the window of a placed pane whose display is gone back where it was before the apply
+    // (inside a connected display) and releases it; the pane's display is missing.
+    void giveBack(std::size_t position);
+
     // The windows of the application that panes of this pass may still take, in order.
     std::vector<AXWindow>& candidates(const std::string& bundleID,
                                       std::map<std::string, std::vector<AXWindow>>& cache) const;

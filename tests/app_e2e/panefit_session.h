@@ -41,12 +41,18 @@ protected:
     virtual std::pair<int, int> rootSize() const { return {3840, 1200}; }
     // One of XSession::windowManagers().
     virtual std::string windowManager() const { return "openbox"; }
+    // Xorg's dummy driver where the monitors must be outputs of their own (switched off by xrandr).
+    virtual XSession::Server server() const { return XSession::Server::xvfb; }
 
     void SetUp() override
     {
+        if (!XSession::installed(windowManager()))
+            GTEST_SKIP() << windowManager() << " is not installed";
+        if (!XSession::available(server()))
+            GTEST_SKIP() << "Xorg's dummy video driver is not installed";
         const auto [width, height] = rootSize();
         session = std::make_unique<XSession>(home.path() / "x", width, height, monitors(), false,
-                                             SessionFolders::under(home.path(), home.dataHome()));
+                                             SessionFolders::under(home.path(), home.dataHome()), server());
         ASSERT_EQ(session->error(), "");
         ASSERT_EQ(session->startWindowManager(windowManager()), "");
         probe = std::make_unique<Probe>(session->display());

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -416,6 +418,129 @@ TEST_F(LayoutApplyTest, SavedDisplaysFollowTheirKeysNotTheirPositions)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].status.frame, (Rect{1512, 0, 1280, 1440}));
 }
+
+
+// ---- Displays that change while an apply runs ----
+
+enum class DisplayChange { monitorGone, monitorReplaced, otherAdded, otherResized };
+
+struct DisplayChangeCase {
+    std::string name;
+    DisplayChange change;
+    int afterMoves; // the change comes right after this many windows were moved
+    // The visible frame the monitor's panes end on; nothing when their display is missing.
+    std::optional<Rect> monitorPanesOn;
+    // Windows placed before the change and moved again (or back) after it count twice.
+    int positionWrites;
+
+    friend void PrintTo(const DisplayChangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// The laptop holds one pane, a monitor beside it two; every window starts on the laptop. When the
+// monitor goes, the window manager pushes the windows on it to the laptop's edge, as openbox does.
+class DisplayChangeDuringApply : public LayoutApplyTest, public ::testing::WithParamInterface<DisplayChangeCase> {
+protected:
+    static constexpr Rect monitorFrame{1512, 0, 1920, 1080};
+    static constexpr Rect sideFrame{3432, 0, 1280, 1024};
+
+    void SetUp() override
+    {
+        LayoutApplyTest::SetUp();
+        monitor = addMonitor(monitorFrame.origin(), monitorFrame.size());
+        side = addMonitor(sideFrame.origin(), sideFrame.size(), "Side");
+        addApp("org.example.Mail", {windowSpec(starts.at("Inbox"), "Inbox")});
+        const Pid editor = addApp("org.example.Editor", {windowSpec(starts.at("One"), "One"),
+                                                         windowSpec(starts.at("Two"), "Two")});
+        windows = {{"Inbox", desktop.windowsOf(desktop.pidsOf("org.example.Mail").front()).front()},
+                   {"One", desktop.windowsOf(editor)[0]},
+                   {"Two", desktop.windowsOf(editor)[1]}};
+    }
+
+    void change(DisplayChange kind)
+    {
+        switch (kind) {
+        case DisplayChange::monitorGone:
+            desktop.removeDisplay(monitor);
+            break;
+        case DisplayChange::monitorReplaced: // the same name at another resolution: mapped by name
+            desktop.removeDisplay(monitor);
+            desktop.addDisplay({.name = "DELL U2720Q", .frame = Rect{1512, 0, 2560, 1440}});
+            break;
+        case DisplayChange::otherAdded:
+            addMonitor({0, 982}, {1512, 900}, "Below");
+            return;
+        case DisplayChange::otherResized:
+            desktop.setDisplayFrame(side, {sideFrame.x, 0, 1024, 768});
+            return;
+        }
+        for (const auto& [title, window] : windows) {
+            const Rect frame = desktop.frameOf(window);
+            if (frame.x >= monitorFrame.x)
+                desktop.setWindowFrame(window, {testing::laptopFrame.width - 96, frame.y, frame.width, frame.height});
+        }
+    }
+
+    std::uint32_t monitor = 0;
+    std::uint32_t side = 0;
+    const std::map<std::string, Rect> starts{
+        {"Inbox", {100, 100, 600, 400}}, {"One", {150, 150, 600, 400}}, {"Two", {200, 200, 600, 400}}};
+    std::map<std::string, Element> windows;
+};
+
+TEST_P(DisplayChangeDuringApply, PanesEndAsAFreshApplyPutsThemAndResultsNameTheFramesWindowsHave)
+{
+    const auto& c = GetParam();
+    const Pane mail = appPane("org.example.Mail", {0, 0, 0.5, 1}, 0);
+    const Pane left = appPane("org.example.Editor", {0, 0, 0.5, 1}, 1);
+    const Pane right = appPane("org.example.Editor", {0.5, 0, 0.5, 1}, 1);
+    const WindowLayout layout = layoutOf({mail, left, right});
+    int moves = 0;
+    engine.onPlaced = [&](const AXWindow&, const Rect&) {
+        if (++moves == c.afterMoves)
+            change(c.change);
+    };
+
+    const auto results = runApply(layout);
+
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].status, PaneStatus::placed("Inbox", target(mail.rect), starts.at("Inbox")));
+    for (const Pane& pane : {left, right}) {
+        const auto& result = results[pane.rect.x == 0 ? 1 : 2];
+        if (!c.monitorPanesOn) {
+            EXPECT_EQ(result.status.kind, Kind::displayMissing) << result;
+            continue;
+        }
+        ASSERT_EQ(result.status.kind, Kind::placed) << result;
+        EXPECT_EQ(result.status.frame, geometry::frameFor(pane.rect, *c.monitorPanesOn, 0)) << result;
+        EXPECT_EQ(result.status.previous, starts.at(result.status.windowTitle));
+    }
+    // Every placed result names the frame its window has; every other window is where it was.
+    for (const auto& [title, window] : windows) {
+        const auto placedResult = std::find_if(results.begin(), results.end(), [&](const PaneResult& r) {
+            return r.status.kind == Kind::placed && r.status.windowTitle == title;
+        });
+        if (placedResult != results.end())
+            EXPECT_EQ(desktop.frameOf(window), placedResult->status.frame) << title;
+        else
+            EXPECT_EQ(desktop.frameOf(window), starts.at(title)) << title;
+    }
+    EXPECT_EQ(desktop.countCalls("setPosition"), c.positionWrites);
+}
+
+const Rect replacedVisible{1512, 0, 2560, 1440};
+constexpr Rect monitorVisible{1512, 0, 1920, 1080};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DisplayChangeDuringApply,
+    ::testing::Values(
+        DisplayChangeCase{"goneBeforeItsPanesWerePlaced", DisplayChange::monitorGone, 1, std::nullopt, 1},
+        DisplayChangeCase{"goneAfterOneOfItsPanes", DisplayChange::monitorGone, 2, std::nullopt, 3},
+        DisplayChangeCase{"goneAfterTheLastPane", DisplayChange::monitorGone, 3, std::nullopt, 5},
+        DisplayChangeCase{"replacedAfterOneOfItsPanes", DisplayChange::monitorReplaced, 2, replacedVisible, 4},
+        DisplayChangeCase{"replacedAfterTheLastPane", DisplayChange::monitorReplaced, 3, replacedVisible, 5},
+        DisplayChangeCase{"anotherAdded", DisplayChange::otherAdded, 2, monitorVisible, 3},
+        DisplayChangeCase{"anotherResized", DisplayChange::otherResized, 2, monitorVisible, 3}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace panefit
