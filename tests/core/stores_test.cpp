@@ -6,6 +6,7 @@
 #include "platform/sim/virtual_time.h"
 #include "support/temp_home.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -519,6 +520,44 @@ TEST_F(StoresTest, NumbersThatAreNotFiniteAreRefusedAndTheOldFileKept)
 
     EXPECT_EQ(readText(settings.url()), oldSettings);
     EXPECT_EQ(readText(layouts.url()), oldLayouts);
+}
+
+TEST_F(StoresTest, ADocumentLargerThanALoadReadsIsRefusedAndTheLastGoodFileKept)
+{
+    SettingsStore settings = settingsStore();
+    LayoutStore layouts = layoutStore();
+    ASSERT_EQ(settings.save(Settings{}), std::nullopt);
+    ASSERT_EQ(layouts.save({layoutNamed("Work")}), std::nullopt);
+    const std::string oldSettings = readText(settings.url());
+    const std::string oldLayouts = readText(layouts.url());
+
+    Settings huge;
+    huge.preset = std::string(DocumentFile::sizeLimit, 'p');
+    std::vector<WindowLayout> many;
+    for (char c : std::string("abcde"))
+        many.push_back(layoutNamed(std::string(4 * 1024 * 1024, c)));
+    const struct {
+        const char* file;
+        std::optional<FileError> error;
+    } rows[] = {
+        {"settings.json", settings.save(huge)},
+        {"layouts.json", layouts.save(many)},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(row.error) << row.file;
+        EXPECT_THAT(row.error->description, ::testing::StartsWith(std::string(row.file) + " would be "));
+        EXPECT_THAT(row.error->description, ::testing::HasSubstr("more than the 16 MiB"));
+    }
+    EXPECT_EQ(readText(settings.url()), oldSettings);
+    EXPECT_EQ(readText(layouts.url()), oldLayouts);
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"layouts.json", "settings.json"}));
+
+    // What a load still reads is written: the limit holds the final line break too.
+    DocumentFile file(folder / "edge.json", time, kZone);
+    EXPECT_EQ(file.replace(std::string(DocumentFile::sizeLimit - 1, ' '), {}), std::nullopt);
+    EXPECT_EQ(fileIO::readAll(file.url(), DocumentFile::sizeLimit).status, FileRead::Status::ok);
+    EXPECT_TRUE(file.replace(std::string(DocumentFile::sizeLimit, ' '), {}));
+    EXPECT_EQ(std::filesystem::file_size(file.url()), DocumentFile::sizeLimit);
 }
 
 TEST_F(StoresTest, WindowTitlesThatAreNotUtf8AreWrittenRepaired)
