@@ -3,6 +3,7 @@
 #include "app/app_delegate.h"
 #include "app/app_identity.h"
 #include "app/autostart_login_item.h"
+#include "app/command_line.h"
 #include "app/dbus_notifier.h"
 #include "app/instance_channel.h"
 #include "app/instance_lock.h"
@@ -16,6 +17,7 @@
 #include "app/desktop_backend.h"
 #include "ui/appearance.h"
 #include "ui/kit/scheme.h"
+#include "updater/program_check.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -138,6 +140,14 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
 {
     // Qt removes its own options from argv wherever they stand; read the command line first.
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Answered before anything else: the updater asks a version it has just unpacked whether it
+    // runs here, while this copy's own lock, socket and display are in use.
+    if (CommandLine(arguments).has(programCheck::versionOption)) {
+        const std::string line = std::string(programCheck::versionAnswerPrefix) + std::string(identity::version) + " (" +
+            std::string(identity::buildNumber) + ")\n";
+        std::fputs(line.c_str(), stdout);
+        return 0;
+    }
     const std::string identifier(identity::applicationID);
 
     waitForPreviousCopy();
