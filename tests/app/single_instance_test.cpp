@@ -196,6 +196,16 @@ protected:
         EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
         return fd;
     }
+    // The socket of a copy that died: bound, then closed without being removed.
+    void leaveDeadSocket() const
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
     // Whether the other end closed the connection.
     static bool closedByServer(int fd)
     {
@@ -247,14 +257,7 @@ TEST_F(InstanceServerTest, SomethingOtherThanASocketIsToldApartAndNamed)
     } rows[] = {
         {"nothing", [] {}, std::nullopt},
         {"the socket of a copy that died",
-         [&] {
-             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             std::strcpy(address.sun_path, socket.c_str());
-             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-             ::close(fd);
-         },
+         [&] { leaveDeadSocket(); },
          std::nullopt},
         {"a folder with something in it",
          [&] {
@@ -310,14 +313,7 @@ TEST_F(InstanceServerTest, WhatLiesAtTheSocketPathGivesWayWhileTheLockIsHeld)
     } rows[] = {
         {"nothing", [] {}, true},
         {"the socket of a copy that died",
-         [&] {
-             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             std::strcpy(address.sun_path, socket.c_str());
-             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-             ::close(fd);
-         },
+         [&] { leaveDeadSocket(); },
          true},
         {"a file", [&] { std::ofstream(socket) << "x"; }, true},
         {"an empty folder", [&] { std::filesystem::create_directory(socket); }, true},

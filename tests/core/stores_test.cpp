@@ -37,6 +37,15 @@ protected:
 
     SettingsStore settingsStore() { return SettingsStore(folder, time, kZone); }
     LayoutStore layoutStore() { return LayoutStore(folder, time, kZone); }
+
+    // Both stores after a sound save of each, with what each file held then.
+    struct Saved {
+        SettingsStore settings;
+        LayoutStore layouts;
+        std::string settingsText;
+        std::string layoutsText;
+    };
+    Saved savedOnce();
 };
 
 WindowLayout layoutNamed(const std::string& name)
@@ -52,6 +61,16 @@ WindowLayout layoutNamed(const std::string& name)
     l.panes = {p};
     l.created = at("2026-11-01T08:00:00Z");
     return l;
+}
+
+StoresTest::Saved StoresTest::savedOnce()
+{
+    Saved saved{settingsStore(), layoutStore(), {}, {}};
+    EXPECT_EQ(saved.settings.save(Settings{}), std::nullopt);
+    EXPECT_EQ(saved.layouts.save({layoutNamed("Work")}), std::nullopt);
+    saved.settingsText = readText(saved.settings.url());
+    saved.layoutsText = readText(saved.layouts.url());
+    return saved;
 }
 
 TEST(LocalTimeStamp, FollowsThePinnedZone)
@@ -501,12 +520,7 @@ TEST_F(StoresTest, AWriteIntoAFolderThatCannotTakeItFailsAndLosesNothing)
 
 TEST_F(StoresTest, NumbersThatAreNotFiniteAreRefusedAndTheOldFileKept)
 {
-    SettingsStore settings = settingsStore();
-    LayoutStore layouts = layoutStore();
-    ASSERT_EQ(settings.save(Settings{}), std::nullopt);
-    ASSERT_EQ(layouts.save({layoutNamed("Work")}), std::nullopt);
-    const std::string oldSettings = readText(settings.url());
-    const std::string oldLayouts = readText(layouts.url());
+    auto [settings, layouts, oldSettings, oldLayouts] = savedOnce();
 
     Settings bad;
     bad.gap = std::numeric_limits<double>::infinity();
@@ -524,12 +538,7 @@ TEST_F(StoresTest, NumbersThatAreNotFiniteAreRefusedAndTheOldFileKept)
 
 TEST_F(StoresTest, ADocumentLargerThanALoadReadsIsRefusedAndTheLastGoodFileKept)
 {
-    SettingsStore settings = settingsStore();
-    LayoutStore layouts = layoutStore();
-    ASSERT_EQ(settings.save(Settings{}), std::nullopt);
-    ASSERT_EQ(layouts.save({layoutNamed("Work")}), std::nullopt);
-    const std::string oldSettings = readText(settings.url());
-    const std::string oldLayouts = readText(layouts.url());
+    auto [settings, layouts, oldSettings, oldLayouts] = savedOnce();
 
     Settings huge;
     huge.preset = std::string(DocumentFile::sizeLimit, 'p');
