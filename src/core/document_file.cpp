@@ -88,14 +88,14 @@ std::optional<FileError> DocumentFile::refusal() const
 
 std::optional<FileError> DocumentFile::replace(std::string text, const fileIO::BeforeReplace& beforeReplace)
 {
-    if (auto error = fileIO::createFolders(m_url.parent_path()))
-        return error;
     if (text.empty() || text.back() != '\n')
         text.push_back('\n');
     // A document the next start would refuse to read must not take the place of one it can.
     if (text.size() > sizeLimit)
         return FileError{m_url.filename().string() + " would be " + mebibytes(text.size()) + ", more than the " +
                          mebibytes(sizeLimit) + " Panefit reads back, so the last saved copy is kept."};
+    if (auto error = fileIO::createFolders(m_url.parent_path()))
+        return error;
     return fileIO::writeAtomically(m_url, text, beforeReplace);
 }
 

@@ -594,7 +594,7 @@ void UpdateEngine::startUnpacking()
         });
         // Tried here, off the main thread: the program may take its time to answer.
         std::optional<std::string> programProblem;
-        std::string unread;
+        std::string unread; // said again when the main thread reads the version
         if (result.outcome == UnpackResult::Outcome::unpacked) {
             if (const std::optional<Inside> inside = readInside(staging, &unread))
                 programProblem = programCheck::problem(inside->top / "bin" / "panefit", programAnswerLimit, *cancel);
