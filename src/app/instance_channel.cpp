@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -108,7 +109,7 @@ ForwardResult forward(const std::filesystem::path& socketPath, const InstanceMes
         return ForwardResult::noAnswer;
     const int fd = connectUnixSocket(socketPath);
     if (fd < 0)
-        return ForwardResult::nobodyListening;
+        return obstruction(socketPath) ? ForwardResult::notASocket : ForwardResult::nobodyListening;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -139,6 +140,22 @@ ForwardResult forward(const std::filesystem::path& socketPath, const InstanceMes
         answer.append(buffer, static_cast<std::size_t>(n));
     }
     return answer.starts_with(acknowledgement) ? ForwardResult::acknowledged : ForwardResult::noAnswer;
+}
+
+std::optional<std::string> obstruction(const std::filesystem::path& socket)
+{
+    struct stat st{};
+    if (::lstat(socket.c_str(), &st) != 0 || S_ISSOCK(st.st_mode))
+        return std::nullopt;
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISREG(st.st_mode))
+        return "a file";
+    if (S_ISLNK(st.st_mode))
+        return "a symbolic link";
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe";
+    return "a device";
 }
 
 } // namespace panefit::instanceChannel

@@ -38,12 +38,17 @@ std::optional<InstanceMessage> decode(const std::string& payload);
 // compared without regard to case), in order.
 std::vector<std::string> linksAmong(const std::vector<std::string>& arguments);
 
-enum class ForwardResult { acknowledged, nobodyListening, noAnswer, tooLarge };
+enum class ForwardResult { acknowledged, nobodyListening, noAnswer, tooLarge, notASocket };
 // Sends the message to the copy listening on `socket` and waits up to `limit` for its answer. A
-// message over the cap is not sent at all.
+// message over the cap is not sent at all. Nothing to connect to and something other than a
+// socket at the path (see `obstruction`) is notASocket.
 // Blocking; for the second copy, which has nothing else to do.
 ForwardResult forward(const std::filesystem::path& socket, const InstanceMessage& message,
                       std::chrono::milliseconds limit);
+
+// What lies at `socket` when it is neither missing nor a socket, as words for a sentence ("a
+// folder", "a file", "a symbolic link"...); nothing otherwise.
+std::optional<std::string> obstruction(const std::filesystem::path& socket);
 
 } // namespace instanceChannel
 

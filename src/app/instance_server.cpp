@@ -33,11 +33,7 @@ InstanceServer::~InstanceServer()
         ::rmdir(m_path.parent_path().c_str());
 }
 
-namespace {
-
-// Clears the socket's path for a new socket. Nothing that lives can be there: the caller holds the
-// lock that guards this name. A folder is removed only when it is empty.
-bool clearPath(const std::filesystem::path& path, std::string* error)
+bool clearSocketPath(const std::filesystem::path& path, std::string* error)
 {
     struct stat st{};
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
@@ -50,8 +46,6 @@ bool clearPath(const std::filesystem::path& path, std::string* error)
             (folder && errno == ENOTEMPTY ? std::string("a folder that is not empty is there") : std::strerror(errno));
     return false;
 }
-
-} // namespace
 
 bool InstanceServer::listen(const std::filesystem::path& socketPath, std::string* error)
 {
@@ -68,7 +62,7 @@ bool InstanceServer::listen(const std::filesystem::path& socketPath, std::string
     if (!makePrivateFolder(socketPath.parent_path(), error, &m_madeFolder))
         return false;
     m_path = socketPath;
-    if (!clearPath(socketPath, error))
+    if (!clearSocketPath(socketPath, error))
         return false;
     m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_listenFd < 0)

@@ -22,6 +22,11 @@ class QTimer;
 
 namespace panefit {
 
+// Clears the socket's path for a new socket. Call only while holding the instance lock, which
+// guards this name, so nothing that lives can be there. A folder is removed only when it is empty;
+// false with `error` set when something stays.
+bool clearSocketPath(const std::filesystem::path& path, std::string* error = nullptr);
+
 class InstanceServer final : public QObject {
 public:
     explicit InstanceServer(QObject* parent = nullptr);

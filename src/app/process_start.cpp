@@ -3,6 +3,7 @@
 #include "app/app_delegate.h"
 #include "app/app_identity.h"
 #include "app/autostart_login_item.h"
+#include "app/command_line.h"
 #include "app/dbus_notifier.h"
 #include "app/instance_channel.h"
 #include "app/instance_lock.h"
@@ -16,6 +17,7 @@
 #include "app/desktop_backend.h"
 #include "ui/appearance.h"
 #include "ui/kit/scheme.h"
+#include "updater/program_check.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -86,10 +88,16 @@ std::optional<int> becomeTheOnlyCopy(InstanceLock& lock, const InstancePaths& pa
     // keep trying for a while: either it answers or its lock goes away.
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     std::string error;
+    int blockedTries = 0;
     while (true) {
         const auto result = lock.tryAcquire(paths, &error);
-        if (result == InstanceLock::Result::acquired)
+        if (result == InstanceLock::Result::acquired) {
+            // What a dead copy left at the socket's path goes now, not when this copy listens
+            // seconds later: a second start meanwhile would take it for what blocks the channel.
+            // What cannot go is reported when the listen fails.
+            clearSocketPath(paths.socket);
             return std::nullopt;
+        }
         if (result == InstanceLock::Result::failed) {
             complain(error);
             return 1;
@@ -101,6 +109,15 @@ std::optional<int> becomeTheOnlyCopy(InstanceLock& lock, const InstancePaths& pa
             if (forwarded == instanceChannel::ForwardResult::tooLarge) {
                 complain("request too large (" + std::to_string(instanceChannel::payloadSize(message)) +
                          " bytes, limit " + std::to_string(instanceChannel::messageLimit) + ")");
+                return 1;
+            }
+            // The copy clears the path as soon as it holds the lock, so what is still there on
+            // the next try stays: waiting would only lose the request later.
+            blockedTries = forwarded == instanceChannel::ForwardResult::notASocket ? blockedTries + 1 : 0;
+            if (blockedTries == 2) {
+                const auto what = instanceChannel::obstruction(paths.socket);
+                complain("another Panefit is running but cannot be reached: " + what.value_or("something") +
+                         " is at " + paths.socket.string() + ", where its socket belongs");
                 return 1;
             }
         }
@@ -138,6 +155,14 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
 {
     // Qt removes its own options from argv wherever they stand; read the command line first.
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Answered before anything else: the updater asks a version it has just unpacked whether it
+    // runs here, while this copy's own lock, socket and display are in use.
+    if (CommandLine(arguments).has(programCheck::versionOption)) {
+        const std::string line = std::string(programCheck::versionAnswerPrefix) + std::string(identity::version) + " (" +
+            std::string(identity::buildNumber) + ")\n";
+        std::fputs(line.c_str(), stdout);
+        return 0;
+    }
     const std::string identifier(identity::applicationID);
 
     waitForPreviousCopy();

@@ -3,6 +3,7 @@
 // The start of the process, before and around the event loop: one copy at a time (a second start
 // hands its links, or a reopen, to the running copy and exits), the migration from the older
 // identity, the application object, the real desktop, and an orderly quit on SIGTERM and SIGINT.
+// "--version" only prints the version line and exits.
 
 #include <string_view>
 

@@ -39,7 +39,7 @@ std::vector<ActivityEntry> newestFirst(const std::string& bytes, std::size_t lim
 
 std::vector<ActivityEntry> ActivityLog::recent(std::size_t limit) const
 {
-    // The log can hold a month of moves; only its end is read.
+    // The log can hold a month of moves, or whatever a crash left; only its end is read.
     FileRead file = fileIO::readLastLines(m_url, limit);
     if (file.status != FileRead::Status::ok)
         return {};
@@ -48,7 +48,7 @@ std::vector<ActivityEntry> ActivityLog::recent(std::size_t limit) const
 
 void ActivityLog::prune(int days)
 {
-    FileRead file = fileIO::readLastLines(m_url, pruneLineLimit);
+    FileRead file = fileIO::readLastLines(m_url, pruneLineLimit, pruneByteLimit);
     if (file.status == FileRead::Status::failed)
         return;
     const WallTime cutoff = m_clock->now() - std::chrono::seconds(std::int64_t{days} * 86400);

@@ -24,16 +24,20 @@ public:
 
     // Adds the entry as one line at the end, creating the folder and file when missing.
     void append(const ActivityEntry& entry);
-    // The entries of the last `limit` lines, newest first. A line that does not decode is
-    // skipped but still counts toward `limit`.
+    // The entries of the last `limit` lines, newest first, found within the file's last
+    // fileIO::tailLimit bytes whatever it holds. A line that does not decode is skipped but still
+    // counts toward `limit`.
     std::vector<ActivityEntry> recent(std::size_t limit) const;
-    // Keeps the entries dated at or after now − days × 86400 s, of the newest 100,000 lines,
-    // oldest first, each written again; lines that do not decode are dropped. Leaves the file
-    // alone when it could not be read.
+    // Keeps the entries dated at or after now − days × 86400 s, of the newest 100,000 lines
+    // within the file's last pruneByteLimit bytes, oldest first, each written again; lines that do
+    // not decode are dropped. Leaves the file alone when it could not be read.
     void prune(int days);
 
     // The most lines a prune keeps.
     static constexpr std::size_t pruneLineLimit = 100000;
+    // The most a prune reads from the end: room for that many lines of ordinary length, and a
+    // bound on what a log that lost its line breaks costs before it is written again.
+    static constexpr std::size_t pruneByteLimit = 32 * 1024 * 1024;
 
 private:
     std::filesystem::path m_url;

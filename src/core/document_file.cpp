@@ -8,6 +8,13 @@ namespace panefit {
 
 namespace {
 
+// "17 MiB", rounded up: a size just over a limit never reads as the limit itself.
+std::string mebibytes(std::uintmax_t bytes)
+{
+    constexpr std::uintmax_t mebibyte = 1024 * 1024;
+    return std::to_string((bytes + mebibyte - 1) / mebibyte) + " MiB";
+}
+
 std::optional<nlohmann::json> parse(const std::string& text)
 {
     auto j = nlohmann::json::parse(text, nullptr, false);
@@ -81,10 +88,14 @@ std::optional<FileError> DocumentFile::refusal() const
 
 std::optional<FileError> DocumentFile::replace(std::string text, const fileIO::BeforeReplace& beforeReplace)
 {
-    if (auto error = fileIO::createFolders(m_url.parent_path()))
-        return error;
     if (text.empty() || text.back() != '\n')
         text.push_back('\n');
+    // A document the next start would refuse to read must not take the place of one it can.
+    if (text.size() > sizeLimit)
+        return FileError{m_url.filename().string() + " would be " + mebibytes(text.size()) + ", more than the " +
+                         mebibytes(sizeLimit) + " Panefit reads back, so the last saved copy is kept."};
+    if (auto error = fileIO::createFolders(m_url.parent_path()))
+        return error;
     return fileIO::writeAtomically(m_url, text, beforeReplace);
 }
 

@@ -55,7 +55,8 @@ public:
 
     // Why the file must not be replaced now; nothing when it may be.
     std::optional<FileError> refusal() const;
-    // Creates the folder and replaces the document with `text` (a final line break added).
+    // Creates the folder and replaces the document with `text` (a final line break added). A
+    // text over sizeLimit is refused and the file left as it is: the next start could not read it.
     std::optional<FileError> replace(std::string text, const fileIO::BeforeReplace& beforeReplace);
 
 private:

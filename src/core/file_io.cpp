@@ -122,7 +122,7 @@ bool readAt(int fd, char* into, std::size_t length, off_t offset)
 
 } // namespace
 
-FileRead readLastLines(const std::filesystem::path& path, std::size_t lines)
+FileRead readLastLines(const std::filesystem::path& path, std::size_t lines, std::size_t byteLimit)
 {
     FileRead result;
     struct stat st {};
@@ -134,14 +134,19 @@ FileRead readLastLines(const std::filesystem::path& path, std::size_t lines)
     if (lines == 0)
         return result;
 
-    // Walk back block by block to the start of the line `lines` from the end.
+    // Walk back block by block to the start of the line `lines` from the end, no further than the
+    // bound. One byte before the bound is looked at too: a line break there makes the first line
+    // inside the bound a whole one.
     const off_t size = st.st_size;
-    off_t start = 0;
+    const off_t limit = byteLimit < static_cast<std::uintmax_t>(size) ? static_cast<off_t>(byteLimit) : size;
+    const off_t floor = size > limit ? size - limit - 1 : 0;
+    off_t start = floor;
+    std::optional<off_t> earliestBreak;
     std::size_t found = 0;
     bool inLine = false;
     char buffer[65536];
-    for (off_t blockEnd = size; blockEnd > 0 && found < lines;) {
-        const off_t blockStart = blockEnd > off_t{sizeof buffer} ? blockEnd - off_t{sizeof buffer} : 0;
+    for (off_t blockEnd = size; blockEnd > floor && found < lines;) {
+        const off_t blockStart = std::max(floor, blockEnd > off_t{sizeof buffer} ? blockEnd - off_t{sizeof buffer} : 0);
         const auto length = static_cast<std::size_t>(blockEnd - blockStart);
         if (!readAt(fd.get(), buffer, length, blockStart)) {
             result.status = FileRead::Status::failed;
@@ -153,6 +158,7 @@ FileRead readLastLines(const std::filesystem::path& path, std::size_t lines)
                 inLine = true;
                 continue;
             }
+            earliestBreak = blockStart + static_cast<off_t>(i) - 1;
             if (inLine && ++found == lines) {
                 start = blockStart + static_cast<off_t>(i);
                 break;
@@ -161,6 +167,10 @@ FileRead readLastLines(const std::filesystem::path& path, std::size_t lines)
         }
         blockEnd = blockStart;
     }
+    // Short of lines at the bound: the bytes before the first break there belong to a line that
+    // began outside it.
+    if (found < lines && floor > 0)
+        start = earliestBreak ? *earliestBreak + 1 : size;
 
     result.bytes.resize(static_cast<std::size_t>(size - start));
     if (!readAt(fd.get(), result.bytes.data(), result.bytes.size(), start)) {

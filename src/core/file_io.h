@@ -46,10 +46,17 @@ namespace fileIO {
 FileRead readAll(const std::filesystem::path& path,
                  std::uintmax_t limit = std::numeric_limits<std::uintmax_t>::max());
 
+// The most a tail read takes from the end of a log unless told otherwise: hundreds of lines of
+// any ordinary length, and a bound on what a log that lost its line breaks (a crash or a disk
+// fault can leave megabytes of NUL bytes) costs in memory and time.
+inline constexpr std::size_t tailLimit = 4 * 1024 * 1024;
+
 // The last `lines` lines of a log (lines between "\n" bytes; empty ones do not count), read
 // backwards from the end in blocks, so the cost follows what is asked for, not the file's length.
 // The bytes start at the first of those lines and run to the end of the file as it was opened.
-FileRead readLastLines(const std::filesystem::path& path, std::size_t lines);
+// Nothing before the last `byteLimit` bytes is read: when those hold fewer lines, the bytes start
+// at the first whole line among them, and a line cut by the bound is left out.
+FileRead readLastLines(const std::filesystem::path& path, std::size_t lines, std::size_t byteLimit = tailLimit);
 
 // Creates the folder and any missing parents; an existing folder is fine.
 std::optional<FileError> createFolders(const std::filesystem::path& folder);

@@ -42,8 +42,8 @@ public:
     // As load, and copies the file aside when it was damaged or could not be read.
     SettingsLoad loadKeepingUnreadable();
     // Writes the whole document. Fails (and writes nothing) when the folder cannot be made, a
-    // number is not finite, the write fails, or the last load found the file damaged or
-    // unreadable and could not keep a copy of it.
+    // number is not finite, the document is larger than a load reads, the write fails, or the
+    // last load found the file damaged or unreadable and could not keep a copy of it.
     std::optional<FileError> save(const Settings& settings);
 
     // Called between writing the new document and putting it in place; returning false stops

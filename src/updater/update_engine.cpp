@@ -2,6 +2,7 @@
 
 #include "core/release_notes.h"
 #include "updater/appcast.h"
+#include "updater/program_check.h"
 #include "updater/signature.h"
 #include "updater/version_comparator.h"
 
@@ -25,6 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr qint64 kReadAheadBytes = 256 * 1024;
+// How long an unpacked program has to tell its version; it answers before it opens a window.
+constexpr std::chrono::milliseconds programAnswerLimit{10000};
 } // namespace
 
 bool isAcceptableUpdateURL(const QUrl& url)
@@ -516,45 +519,6 @@ void UpdateEngine::cancelUpdate()
 
 // ===== Verification and unpacking =====
 
-void UpdateEngine::startUnpacking()
-{
-    Session& s = *m_session;
-    std::random_device random;
-    s.staging = m_config.install.root / (".staging-" + std::to_string(random()));
-    std::error_code ec;
-    fs::create_directories(s.staging, ec);
-    if (ec) {
-        s.staging.clear();
-        fail(UpdateError::make(UpdateError::installFailed, "No room to unpack the update: " + ec.message()));
-        return;
-    }
-    QPointer<UpdateEngine> self(this);
-    const std::uint64_t id = s.id;
-    auto post = [self, id](auto work) {
-        // Posted to the application object, which lives on the main thread for as long as the
-        // loop runs; the engine itself may be gone by the time the call runs.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, id, work = std::move(work)]() mutable {
-                if (self && self->alive(id))
-                    work(*self);
-            },
-            Qt::QueuedConnection);
-    };
-    s.worker = std::thread([post, archive = s.partial, staging = s.staging, cancel = s.cancel,
-                            signatureText = s.item->edSignature, key = m_config.publicKey,
-                            maximum = m_config.maximumArchiveBytes, limits = m_config.unpackLimits] {
-        if (!signature::verifyFile(archive, signatureText, key, maximum)) {
-            post([](UpdateEngine& e) { e.unpacked({UnpackResult::Outcome::failed, "signature"}); });
-            return;
-        }
-        UnpackResult result = unpackSafely(archive, staging, limits, *cancel, [&](double fraction) {
-            post([fraction](UpdateEngine& e) { e.m_driver.showExtractionReceivedProgress(fraction); });
-        });
-        post([result = std::move(result)](UpdateEngine& e) mutable { e.unpacked(std::move(result)); });
-    });
-}
-
 namespace {
 
 // The version an unpacked archive holds, from its one top folder's share/panefit/info.json.
@@ -593,7 +557,55 @@ std::optional<Inside> readInside(const fs::path& staging, std::string* why)
 
 } // namespace
 
-void UpdateEngine::unpacked(UnpackResult result)
+void UpdateEngine::startUnpacking()
+{
+    Session& s = *m_session;
+    std::random_device random;
+    s.staging = m_config.install.root / (".staging-" + std::to_string(random()));
+    std::error_code ec;
+    fs::create_directories(s.staging, ec);
+    if (ec) {
+        s.staging.clear();
+        fail(UpdateError::make(UpdateError::installFailed, "No room to unpack the update: " + ec.message()));
+        return;
+    }
+    QPointer<UpdateEngine> self(this);
+    const std::uint64_t id = s.id;
+    auto post = [self, id](auto work) {
+        // Posted to the application object, which lives on the main thread for as long as the
+        // loop runs; the engine itself may be gone by the time the call runs.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, id, work = std::move(work)]() mutable {
+                if (self && self->alive(id))
+                    work(*self);
+            },
+            Qt::QueuedConnection);
+    };
+    s.worker = std::thread([post, archive = s.partial, staging = s.staging, cancel = s.cancel,
+                            signatureText = s.item->edSignature, key = m_config.publicKey,
+                            maximum = m_config.maximumArchiveBytes, limits = m_config.unpackLimits] {
+        if (!signature::verifyFile(archive, signatureText, key, maximum)) {
+            post([](UpdateEngine& e) { e.unpacked({UnpackResult::Outcome::failed, "signature"}, std::nullopt); });
+            return;
+        }
+        UnpackResult result = unpackSafely(archive, staging, limits, *cancel, [&](double fraction) {
+            post([fraction](UpdateEngine& e) { e.m_driver.showExtractionReceivedProgress(fraction); });
+        });
+        // Tried here, off the main thread: the program may take its time to answer.
+        std::optional<std::string> programProblem;
+        std::string unread; // said again when the main thread reads the version
+        if (result.outcome == UnpackResult::Outcome::unpacked) {
+            if (const std::optional<Inside> inside = readInside(staging, &unread))
+                programProblem = programCheck::problem(inside->top / "bin" / "panefit", programAnswerLimit, *cancel);
+        }
+        post([result = std::move(result), programProblem = std::move(programProblem)](UpdateEngine& e) mutable {
+            e.unpacked(std::move(result), std::move(programProblem));
+        });
+    });
+}
+
+void UpdateEngine::unpacked(UnpackResult result, std::optional<std::string> programProblem)
 {
     Session& s = *m_session;
     if (s.worker.joinable())
@@ -629,6 +641,12 @@ void UpdateEngine::unpacked(UnpackResult result)
         fail(UpdateError::make(UpdateError::wrongVersionInside, "It holds " + inside->version + " (" + inside->build +
                                                                     ") instead of " + item.displayVersionString +
                                                                     " (" + item.versionString + ")."));
+        return;
+    }
+    // A version whose program cannot start here would leave `current` on it after a kill at the
+    // wrong moment, and its relaunch would fail anyway.
+    if (programProblem) {
+        fail(UpdateError::make(UpdateError::installFailed, *programProblem));
         return;
     }
     std::error_code ec;

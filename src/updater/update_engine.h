@@ -3,7 +3,7 @@
 // Panefit's own updater: reads the appcast feed, lets the delegate pick the item to offer, and
 // for a person's check walks the user driver through the offer, the download (taken up where it
 // stopped when the connection closed part way, length-checked, Ed25519-verified), the safe
-// unpacking into a staging folder, the check of the version inside, the installation beside the
+// unpacking into a staging folder, the check of the version inside and of its program, the installation beside the
 // running version and the relaunch. It makes the delegate's and the driver's calls in the order the update window and
 // the status rely on, and every check request, also a refused one, ends in exactly one
 // didFinishUpdateCycle. Checks run on demand and every checkInterval from the stored last check.
@@ -120,7 +120,8 @@ private:
     void fetchArchive(const QUrl& url);
     void downloadFinished();
     void startUnpacking();
-    void unpacked(UnpackResult result);
+    // `programProblem`: why the unpacked program cannot run here, when it cannot.
+    void unpacked(UnpackResult result, std::optional<std::string> programProblem);
     void readyChosen(std::uint64_t id, UpdateChoice choice);
     void install();
 

@@ -196,6 +196,16 @@ protected:
         EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
         return fd;
     }
+    // The socket of a copy that died: bound, then closed without being removed.
+    void leaveDeadSocket() const
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
     // Whether the other end closed the connection.
     static bool closedByServer(int fd)
     {
@@ -238,6 +248,38 @@ TEST_F(InstanceServerTest, NobodyListeningIsToldApart)
     EXPECT_EQ(instanceChannel::forward(socket, {}, 1s), instanceChannel::ForwardResult::nobodyListening);
 }
 
+TEST_F(InstanceServerTest, SomethingOtherThanASocketIsToldApartAndNamed)
+{
+    const struct {
+        const char* name;
+        std::function<void()> put;
+        std::optional<std::string> said;
+    } rows[] = {
+        {"nothing", [] {}, std::nullopt},
+        {"the socket of a copy that died",
+         [&] { leaveDeadSocket(); },
+         std::nullopt},
+        {"a folder with something in it",
+         [&] {
+             std::filesystem::create_directory(socket);
+             std::ofstream(socket / "kept") << "x";
+         },
+         "a folder"},
+        {"a file", [&] { std::ofstream(socket) << "x"; }, "a file"},
+        {"a link to nowhere", [&] { std::filesystem::create_symlink(home.path() / "elsewhere", socket); },
+         "a symbolic link"},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(socket.c_str(), 0600), 0); }, "a named pipe"},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove_all(socket);
+        row.put();
+        EXPECT_EQ(instanceChannel::obstruction(socket), row.said) << row.name;
+        EXPECT_EQ(instanceChannel::forward(socket, {}, 1s), row.said ? instanceChannel::ForwardResult::notASocket
+                                                                      : instanceChannel::ForwardResult::nobodyListening)
+            << row.name;
+    }
+}
+
 TEST_F(InstanceServerTest, AGarbledRequestGetsNoAcknowledgementAndChangesNothing)
 {
     InstanceServer server;
@@ -271,14 +313,7 @@ TEST_F(InstanceServerTest, WhatLiesAtTheSocketPathGivesWayWhileTheLockIsHeld)
     } rows[] = {
         {"nothing", [] {}, true},
         {"the socket of a copy that died",
-         [&] {
-             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             std::strcpy(address.sun_path, socket.c_str());
-             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-             ::close(fd);
-         },
+         [&] { leaveDeadSocket(); },
          true},
         {"a file", [&] { std::ofstream(socket) << "x"; }, true},
         {"an empty folder", [&] { std::filesystem::create_directory(socket); }, true},

@@ -342,6 +342,14 @@ TEST_F(PanefitTest, SomethingElseAtTheSocketPathIsReplacedOrNamed)
     EXPECT_THAT(output, HasSubstr("panefit: no single-instance channel: cannot take " + socket.string()));
     EXPECT_EQ(output.find("single-instance"), output.rfind("single-instance")) << "said once";
     EXPECT_TRUE(waitForDiagnostic(dataFolder, "launch: no single-instance channel: cannot take", 1s));
+    // A later start says at once what blocks the channel and where, instead of waiting for an
+    // answer that cannot come.
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t later = startPanefit({"panefit://place/leftHalf"}, false);
+    EXPECT_EQ(panefit->waitForExit(later, 10s), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << "it waited for an answer";
+    EXPECT_EQ(panefit->output(later), "panefit: another Panefit is running but cannot be reached: a folder is at " +
+                                          socket.string() + ", where its socket belongs\n");
     panefit->signal(first, SIGTERM);
     ASSERT_EQ(panefit->waitForExit(first, 10s), 0);
 

@@ -1,6 +1,7 @@
 #include "core/activity_log.h"
 
 #include "core/core_test_files.h"
+#include "core/file_io.h"
 #include "core/settings_store.h"
 #include "platform/sim/virtual_time.h"
 #include "support/temp_home.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -207,6 +209,69 @@ TEST_F(ActivityLogTest, RecentReadsOnlyTheEndOfALongLog)
     // 300 lines and the blocks around them, not the whole file (several megabytes).
     EXPECT_LT(read, 4 * 65536 + 300 * static_cast<long long>(lineOf(moveAt(kNow, "window 19999")).size()));
     EXPECT_GT(static_cast<long long>(text.size()), 10 * read);
+}
+
+TEST_F(ActivityLogTest, ALogThatLostItsLineBreaksCostsOnlyItsTail)
+{
+    // A gibibyte of NUL bytes, as a crash or a disk fault can leave, then one good entry. Sparse:
+    // its size costs no disk, and reading it whole would cost a gibibyte of memory.
+    const long long gibibyte = 1LL << 30;
+    const std::string entry = lineOf(moveAt(kNow, "after the fault"));
+    struct Row {
+        const char* name;
+        std::function<void()> read;
+        long long bound;
+    };
+    const Row rows[] = {
+        {"recent",
+         [&] { EXPECT_EQ(windowsOf(log.recent(300)), std::vector<std::string>{"after the fault"}); },
+         2LL * fileIO::tailLimit},
+        {"prune",
+         [&] {
+             log.prune(30);
+             EXPECT_EQ(readText(log.url()), entry + "\n");
+         },
+         2LL * ActivityLog::pruneByteLimit},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeText(log.url(), "");
+        std::filesystem::resize_file(log.url(), static_cast<std::uintmax_t>(gibibyte));
+        log.append(moveAt(kNow, "after the fault"));
+        const auto before = bytesReadSoFar();
+        if (!before)
+            GTEST_SKIP() << "the system keeps no count of bytes read";
+        row.read();
+        EXPECT_LT(*bytesReadSoFar() - *before, row.bound + 65536);
+    }
+}
+
+TEST(LogTail, ALineCutByTheBoundIsLeftOut)
+{
+    testing::TempHome home;
+    const std::filesystem::path file = home.path() / "log";
+    struct Row {
+        const char* name;
+        std::string text;
+        std::size_t lines;
+        std::size_t byteLimit;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"the lines asked for lie within the bound", "aaaa\nbb\ncc\n", 1, 6, "cc\n"},
+        {"the bound falls right after a break", "aaaa\nbb\ncc\n", 10, 6, "bb\ncc\n"},
+        {"the bound cuts a line", "aaaa\nbb\ncc\n", 10, 5, "cc\n"},
+        {"the bound cuts the last line", "aaaa\nbb\ncccccc", 10, 5, ""},
+        {"no line break at all", std::string(100, '\0'), 10, 8, ""},
+        {"the whole file just fits the bound", "aaaa\nbb\n", 10, 8, "aaaa\nbb\n"},
+        {"a bound larger than the file", "aaaa", 10, 100, "aaaa"},
+    };
+    for (const Row& row : rows) {
+        writeText(file, row.text);
+        const FileRead read = fileIO::readLastLines(file, row.lines, row.byteLimit);
+        EXPECT_EQ(read.status, FileRead::Status::ok) << row.name;
+        EXPECT_EQ(read.bytes, row.expected) << row.name;
+    }
 }
 
 TEST_F(ActivityLogTest, OneBadLineNeverEmptiesTheLog)

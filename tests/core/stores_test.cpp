@@ -6,6 +6,7 @@
 #include "platform/sim/virtual_time.h"
 #include "support/temp_home.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -36,6 +37,15 @@ protected:
 
     SettingsStore settingsStore() { return SettingsStore(folder, time, kZone); }
     LayoutStore layoutStore() { return LayoutStore(folder, time, kZone); }
+
+    // Both stores after a sound save of each, with what each file held then.
+    struct Saved {
+        SettingsStore settings;
+        LayoutStore layouts;
+        std::string settingsText;
+        std::string layoutsText;
+    };
+    Saved savedOnce();
 };
 
 WindowLayout layoutNamed(const std::string& name)
@@ -51,6 +61,16 @@ WindowLayout layoutNamed(const std::string& name)
     l.panes = {p};
     l.created = at("2026-11-01T08:00:00Z");
     return l;
+}
+
+StoresTest::Saved StoresTest::savedOnce()
+{
+    Saved saved{settingsStore(), layoutStore(), {}, {}};
+    EXPECT_EQ(saved.settings.save(Settings{}), std::nullopt);
+    EXPECT_EQ(saved.layouts.save({layoutNamed("Work")}), std::nullopt);
+    saved.settingsText = readText(saved.settings.url());
+    saved.layoutsText = readText(saved.layouts.url());
+    return saved;
 }
 
 TEST(LocalTimeStamp, FollowsThePinnedZone)
@@ -500,12 +520,7 @@ TEST_F(StoresTest, AWriteIntoAFolderThatCannotTakeItFailsAndLosesNothing)
 
 TEST_F(StoresTest, NumbersThatAreNotFiniteAreRefusedAndTheOldFileKept)
 {
-    SettingsStore settings = settingsStore();
-    LayoutStore layouts = layoutStore();
-    ASSERT_EQ(settings.save(Settings{}), std::nullopt);
-    ASSERT_EQ(layouts.save({layoutNamed("Work")}), std::nullopt);
-    const std::string oldSettings = readText(settings.url());
-    const std::string oldLayouts = readText(layouts.url());
+    auto [settings, layouts, oldSettings, oldLayouts] = savedOnce();
 
     Settings bad;
     bad.gap = std::numeric_limits<double>::infinity();
@@ -519,6 +534,39 @@ TEST_F(StoresTest, NumbersThatAreNotFiniteAreRefusedAndTheOldFileKept)
 
     EXPECT_EQ(readText(settings.url()), oldSettings);
     EXPECT_EQ(readText(layouts.url()), oldLayouts);
+}
+
+TEST_F(StoresTest, ADocumentLargerThanALoadReadsIsRefusedAndTheLastGoodFileKept)
+{
+    auto [settings, layouts, oldSettings, oldLayouts] = savedOnce();
+
+    Settings huge;
+    huge.preset = std::string(DocumentFile::sizeLimit, 'p');
+    std::vector<WindowLayout> many;
+    for (char c : std::string("abcde"))
+        many.push_back(layoutNamed(std::string(4 * 1024 * 1024, c)));
+    const struct {
+        const char* file;
+        std::optional<FileError> error;
+    } rows[] = {
+        {"settings.json", settings.save(huge)},
+        {"layouts.json", layouts.save(many)},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(row.error) << row.file;
+        EXPECT_THAT(row.error->description, ::testing::StartsWith(std::string(row.file) + " would be "));
+        EXPECT_THAT(row.error->description, ::testing::HasSubstr("more than the 16 MiB"));
+    }
+    EXPECT_EQ(readText(settings.url()), oldSettings);
+    EXPECT_EQ(readText(layouts.url()), oldLayouts);
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"layouts.json", "settings.json"}));
+
+    // What a load still reads is written: the limit holds the final line break too.
+    DocumentFile file(folder / "edge.json", time, kZone);
+    EXPECT_EQ(file.replace(std::string(DocumentFile::sizeLimit - 1, ' '), {}), std::nullopt);
+    EXPECT_EQ(fileIO::readAll(file.url(), DocumentFile::sizeLimit).status, FileRead::Status::ok);
+    EXPECT_TRUE(file.replace(std::string(DocumentFile::sizeLimit, ' '), {}));
+    EXPECT_EQ(std::filesystem::file_size(file.url()), DocumentFile::sizeLimit);
 }
 
 TEST_F(StoresTest, WindowTitlesThatAreNotUtf8AreWrittenRepaired)

@@ -1,6 +1,7 @@
 # The KWin backend's model, displays, window list and applications, without a compositor: the
-# agent's events are fed in as JSON text.
+# agent's events are fed in as JSON text. Also which earlier runs still go on, for their agents.
 add_executable(kwin_model_tests
+  ${CMAKE_CURRENT_LIST_DIR}/agent_leftovers_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/agent_model_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kwin_services_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/platform_layer_test.cpp

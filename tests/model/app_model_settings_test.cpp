@@ -1,9 +1,13 @@
 // Construction, the settings observer, saving and its notice, notices, update checks, trust and
 // other window managers.
 
+#include "core/document_file.h"
 #include "model/model_fixture.h"
 
 #include <gmock/gmock.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <sys/stat.h>
 
@@ -187,6 +191,25 @@ TEST_F(ModelSettings, AFailedSaveKeepsTheChangePostsTheNoticeAndAGoodSaveClearsI
     EXPECT_EQ(calls, Strings{"menu"});
     EXPECT_EQ(model->savedFlash(), time.now());
     EXPECT_EQ(SettingsStore(folder, time).load(), changed);
+}
+
+TEST_F(ModelSettings, ASettingsDocumentTooLargeToReadBackIsNotSavedAndSaysSo)
+{
+    makeModel();
+    auto onDisk = [&] {
+        std::ifstream in(model->store().url(), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string saved = onDisk();
+    Settings huge = model->settings();
+    huge.preset = std::string(DocumentFile::sizeLimit, 'p');
+    model->setSettings(huge);
+
+    EXPECT_EQ(model->settings(), huge) << "the change works until Panefit quits";
+    ASSERT_EQ(model->notices().size(), 1u);
+    EXPECT_EQ(model->notices()[0].id, "save-failed");
+    EXPECT_THAT(model->notices()[0].text, ::testing::HasSubstr("settings.json would be 17 MiB, more than the 16 MiB"));
+    EXPECT_EQ(onDisk(), saved);
 }
 
 TEST_F(ModelSettings, TheSaveFailedNoticeStaysWhileTheOtherDocumentIsStillUnsaved)

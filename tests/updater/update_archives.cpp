@@ -2,7 +2,10 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <elf.h>
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace panefit::test {
@@ -94,14 +97,35 @@ std::string makeTarXz(const std::vector<ArchiveEntry>& entries)
     return out;
 }
 
+std::string answeringProgram()
+{
+    std::ifstream in(ANSWERING_PROGRAM, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        throw std::runtime_error("no program at " ANSWERING_PROGRAM);
+    return bytes;
+}
+
+std::string forAnotherProcessor(std::string program)
+{
+    // e_machine, two bytes after the 16 of e_ident and the two of e_type, in the file's byte
+    // order: little-endian on every computer these tests run on.
+    constexpr std::size_t at = 18;
+    const unsigned machine = static_cast<unsigned char>(program.at(at)) | static_cast<unsigned char>(program.at(at + 1)) << 8;
+    const unsigned other = machine == EM_X86_64 ? EM_AARCH64 : EM_X86_64;
+    program[at] = static_cast<char>(other & 0xff);
+    program[at + 1] = static_cast<char>(other >> 8);
+    return program;
+}
+
 std::vector<ArchiveEntry> versionTree(const std::string& top, const std::string& version, const std::string& build,
-                                      const std::string& script)
+                                      const std::string& program)
 {
     using T = ArchiveEntry::Type;
     return {
         {top + "/", T::folder, {}, 0755, {}},
         {top + "/bin/", T::folder, {}, 0755, {}},
-        {top + "/bin/panefit", T::file, script, 0755, {}},
+        {top + "/bin/panefit", T::file, program, 0755, {}},
         {top + "/share/", T::folder, {}, 0755, {}},
         {top + "/share/panefit/", T::folder, {}, 0755, {}},
         {top + "/share/panefit/info.json", T::file,

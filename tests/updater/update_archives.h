@@ -38,10 +38,16 @@ struct ArchiveEntry {
 
 std::string makeTarXz(const std::vector<ArchiveEntry>& entries);
 
-// The tree of a Panefit version in one top folder: bin/panefit (a shell script printing
-// `scriptLine`), share/panefit/info.json naming `version` and `build`.
+// The bytes of a program that runs here and answers the version query as Panefit does.
+std::string answeringProgram();
+
+// The same program marked as made for another processor than this computer's.
+std::string forAnotherProcessor(std::string program);
+
+// The tree of a Panefit version in one top folder: bin/panefit (`program`), share/panefit/info.json
+// naming `version` and `build`.
 std::vector<ArchiveEntry> versionTree(const std::string& top, const std::string& version, const std::string& build,
-                                      const std::string& script = "#!/bin/sh\nexit 0\n");
+                                      const std::string& program = answeringProgram());
 
 struct FeedEntry {
     std::string version;      // build

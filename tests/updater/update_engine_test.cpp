@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,6 +26,7 @@ using test::Route;
 class RecordingDriver final : public UserDriver {
 public:
     std::vector<std::string> calls;
+    std::string errorMessage; // of the last error shown
     std::optional<UpdateChoice> answerFound;
     std::optional<UpdateChoice> answerReady;
     std::vector<ReleaseNotes::Section> notes;
@@ -65,6 +67,7 @@ public:
     {
         add("error " + std::to_string(e.code));
         EXPECT_FALSE(e.message.empty());
+        errorMessage = e.message;
     }
     void showDownloadInitiated(std::function<void()> c) override
     {
@@ -418,6 +421,39 @@ TEST_F(UpdateEngineTest, EveryFailureEndsInItsCodeAndOneCycleEnd)
         engine.reset();
     }
     EXPECT_FALSE(fs::exists("/tmp/panefit-update-escape"));
+}
+
+TEST_F(UpdateEngineTest, AVersionWhoseProgramCannotRunHereIsRefusedBeforeItIsOffered)
+{
+    const struct {
+        const char* name;
+        std::string program;
+        std::string said;
+    } rows[] = {
+        {"empty program", "", "The update could not be installed. The program in it is empty."},
+        {"a script", "#!/bin/sh\necho 'Panefit 2.0 (20)'\n", "not a Linux program file"},
+        {"another processor's", test::forAnotherProcessor(test::answeringProgram()), "another kind of computer"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        cycles.clear();
+        driver.calls.clear();
+        driver.errorMessage.clear();
+        publish("2.0", "20", test::versionTree("Panefit-2.0", "2.0", "20", row.program));
+        driver.answerFound = UpdateChoice::install;
+        driver.answerReady = UpdateChoice::install;
+        start();
+        engine->checkForUpdates();
+        ASSERT_TRUE(cycleEnded());
+        EXPECT_EQ(cycles, (std::vector<std::optional<int>>{UpdateError::installFailed}));
+        EXPECT_THAT(driver.errorMessage, ::testing::HasSubstr(row.said));
+        EXPECT_EQ(std::find(driver.calls.begin(), driver.calls.end(), "ready"), driver.calls.end());
+        EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/10"));
+        EXPECT_FALSE(fs::exists(root / "versions" / "20"));
+        EXPECT_TRUE(leftovers().empty());
+        EXPECT_TRUE(relaunched.empty());
+        engine.reset();
+    }
 }
 
 // A server that sends more than a transfer may hold (no end, or more than announced) is cut off

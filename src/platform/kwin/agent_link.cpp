@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,18 +105,6 @@ std::string processName(const std::string& pid)
     return name;
 }
 
-// Whether `pid` is a running process of this user named `ourName`, our own program's name: a pid
-// of a killed run may since have been given to another program, whose name differs.
-bool liveRunOfOurs(pid_t pid, const std::string& ourName)
-{
-    const std::string text = std::to_string(pid);
-    struct stat st {};
-    if (::stat(("/proc/" + text).c_str(), &st) != 0 || st.st_uid != ::getuid())
-        return false;
-    const std::string name = processName(text);
-    return !name.empty() && name == ourName;
-}
-
 // The pid in "panefit-agent-<pid>.js"; nothing for any other name.
 std::optional<pid_t> scriptPid(std::string_view file)
 {
@@ -131,6 +120,19 @@ std::optional<pid_t> scriptPid(std::string_view file)
     return pid;
 }
 
+// The process's state letter from /proc/<pid>/stat ('R', 'S', 'Z'...); nothing when it is gone.
+std::optional<char> processState(const std::string& pid)
+{
+    std::ifstream in("/proc/" + pid + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The name in parentheses may hold blanks, line breaks and parentheses of its own; the state
+    // follows the last ')'.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size())
+        return std::nullopt;
+    return stat[close + 2];
+}
+
 const sd_bus_vtable agentVtable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("Poll", "s", "s", nullptr, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -139,6 +141,19 @@ const sd_bus_vtable agentVtable[] = {
 };
 
 } // namespace
+
+bool liveRunOfOurs(pid_t pid, const std::string& ourName)
+{
+    const std::string text = std::to_string(pid);
+    struct stat st {};
+    if (::stat(("/proc/" + text).c_str(), &st) != 0 || st.st_uid != ::getuid())
+        return false;
+    const std::optional<char> state = processState(text);
+    if (!state || *state == 'Z' || *state == 'X')
+        return false;
+    const std::string name = processName(text);
+    return !name.empty() && name == ourName;
+}
 
 AgentLink::AgentLink(Scheduler& scheduler, Clock& clock, Options options)
     : m_scheduler(scheduler), m_clock(clock), m_options(std::move(options))

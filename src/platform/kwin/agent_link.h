@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace panefit::kwin {
 
@@ -116,5 +117,11 @@ private:
     ScheduledCall m_heartbeat;
     ScheduledCall m_watchdog;
 };
+
+// Whether `pid` is a run of ours that still goes on: a process of this user named `ourName`, our
+// own program's name (a pid of a killed run may since have been given to another program), that
+// has not ended. A run that was killed and that its parent has not collected yet (a zombie) has
+// ended: nothing is left of it to serve its agent.
+bool liveRunOfOurs(pid_t pid, const std::string& ourName);
 
 } // namespace panefit::kwin

@@ -1,0 +1,17 @@
+// Stands in for Panefit's program inside the tests' update archives: a program of this computer's
+// kind that answers the version query as Panefit does, and does nothing else. With
+// ANSWER_AFTER_SECONDS set it waits that long first, as a program that hangs would.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    if (const char* wait = std::getenv("ANSWER_AFTER_SECONDS"))
+        ::sleep(static_cast<unsigned>(std::atoi(wait)));
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        std::puts("Panefit 2.0 (20)");
+    return 0;
+}
