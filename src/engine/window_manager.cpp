@@ -230,6 +230,8 @@ MoveOutcome WindowManager::perform(Placement placement)
         m_lastRefusal = Refusal{appName, display->name};
         return MoveOutcome::refused(appName + ": " + error->description());
     }
+    // What is reported is the frame the window keeps, after its client and its manager are done.
+    window.settle(target, bounds, gap + edgeSlack, m_clock);
 
     const Rect after = window.frame().value_or(target);
     std::string detail;
