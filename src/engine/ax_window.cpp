@@ -4,6 +4,7 @@
 #include "engine/text.h"
 #include "platform/time/clock.h"
 
+#include <algorithm>
 #include <string>
 
 namespace panefit {
@@ -15,10 +16,13 @@ constexpr Duration retryPause = seconds(0.06);
 constexpr int maxRetries = 3;
 // How long a window must be still after a placement before its frame is the one it keeps, how
 // long that wait may last in all, and how many times a window that then hangs off its display is
-// put back. A client that resizes itself after it answered does so within a few frames, later
-// on a busy machine; every placement pays the quiet time once.
+// put back. A client that resizes itself after it answered does so within a few frames, or a
+// few hundred milliseconds; every placement pays the quiet time once. A machine so busy that
+// the window was slow to answer the writes is slow in what follows too: twice that time is
+// added to both waits, up to `settleBusyMost`.
 constexpr Duration settleQuiet = seconds(0.25);
 constexpr Duration settleLimit = seconds(1.0);
+constexpr Duration settleBusyMost = seconds(0.5);
 constexpr int maxSettleRounds = 3;
 
 constexpr const char* windowRole = "AXWindow";
@@ -176,15 +180,18 @@ std::optional<MoveError> AXWindow::setFrame(const Rect& target, const std::optio
     return std::nullopt;
 }
 
-void AXWindow::settle(const Rect& target, const std::optional<Rect>& within, double slack, Clock& clock) const
+void AXWindow::settle(const Rect& target, const std::optional<Rect>& within, double slack, Clock& clock,
+                      Duration answered) const
 {
-    const MonotonicTime end = clock.monotonicNow() + settleLimit;
+    const Duration busy = std::clamp(2 * answered, Duration::zero(), settleBusyMost);
+    const Duration quiet = settleQuiet + busy;
+    const MonotonicTime end = clock.monotonicNow() + settleLimit + busy;
     auto before = frame();
     for (int round = 0; round < maxSettleRounds; ++round) {
         const Duration left = end - clock.monotonicNow();
         if (left <= Duration::zero())
             return;
-        m_access->waitUntilStill(m_element, settleQuiet, left);
+        m_access->waitUntilStill(m_element, quiet, left);
         const auto now = frame();
         if (!now)
             return;

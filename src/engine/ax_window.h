@@ -84,12 +84,14 @@ public:
                                       Sleeper& sleeper) const;
 
     // After setFrame: waits until the window has stopped changing (a client may resize itself
-    // after it answered, and its manager clip that), `settleQuiet` of stillness and
-    // `settleLimit` on `clock` at the longest. A window that then hangs off `within` is put back
+    // after it answered, and its manager clip that), a quarter of a second of stillness and a
+    // second on `clock` at the longest, each longer by twice the time setFrame took to be
+    // `answered` (half a second more at most). A window that then hangs off `within` is put back
     // on it as setFrame does (kept on the edge the target lies on, or shrunk to the part of the
     // target it reached) and waited for again, as is one that changed by itself meanwhile, a few
     // rounds at most. The caller reads the frame it ended with.
-    void settle(const Rect& target, const std::optional<Rect>& within, double slack, Clock& clock) const;
+    void settle(const Rect& target, const std::optional<Rect>& within, double slack, Clock& clock,
+                Duration answered) const;
 
     // --- finding windows ---
 

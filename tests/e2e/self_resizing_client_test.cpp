@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <tuple>
 
@@ -59,9 +58,9 @@ protected:
         // A fresh client each time: the minimum it raised for one width would hold the next.
         const MonitorSpec monitor = monitors()[on.name == "DUMMY0" ? 0 : 1];
         const std::string geometry = "500x400+" + std::to_string(monitor.x + 100) + "+" + std::to_string(monitor.y + 100);
-        pid_t pid = 0;
+        // The clients before it stay: one that went would hand the focus on meanwhile.
         const xcb_window_t w = client("PanefitGrowing" + std::to_string(++m_clients),
-                                      {"--geometry", geometry, "--grow-after", growth()}, &pid);
+                                      {"--geometry", geometry, "--grow-after", growth()});
         ASSERT_NE(w, 0u) << what;
         focus(w);
 
@@ -84,7 +83,6 @@ protected:
             EXPECT_EQ(outcome.record->detail, "kept its minimum height " + std::to_string(std::lround(now.height)))
                 << what << ": " << now << " for " << target;
         }
-        ::kill(pid, SIGTERM);
     }
 
     int m_clients = 0;
