@@ -4,6 +4,7 @@
 #include "engine/text.h"
 #include "platform/time/clock.h"
 
+#include <algorithm>
 #include <string>
 
 namespace panefit {
@@ -13,6 +14,16 @@ namespace {
 // The pause before each further attempt of the frame writer, and how many there may be.
 constexpr Duration retryPause = seconds(0.06);
 constexpr int maxRetries = 3;
+// How long a window must be still after a placement before its frame is the one it keeps, how
+// long that wait may last in all, and how many times a window that then hangs off its display is
+// put back. A client that resizes itself after it answered does so within a few frames, or a
+// few hundred milliseconds; every placement pays the quiet time once. A machine so busy that
+// the window was slow to answer the writes is slow in what follows too: twice that time is
+// added to both waits, up to `settleBusyMost`.
+constexpr Duration settleQuiet = seconds(0.25);
+constexpr Duration settleLimit = seconds(1.0);
+constexpr Duration settleBusyMost = seconds(0.5);
+constexpr int maxSettleRounds = 3;
 
 constexpr const char* windowRole = "AXWindow";
 constexpr const char* standardSubrole = "AXStandardWindow";
@@ -169,7 +180,37 @@ std::optional<MoveError> AXWindow::setFrame(const Rect& target, const std::optio
     return std::nullopt;
 }
 
-void AXWindow::pullInside(const Rect& now, const Rect& target, const Rect& within) const
+void AXWindow::settle(const Rect& target, const std::optional<Rect>& within, double slack, Clock& clock,
+                      Duration answered) const
+{
+    const Duration busy = std::clamp(2 * answered, Duration::zero(), settleBusyMost);
+    const Duration quiet = settleQuiet + busy;
+    const MonotonicTime end = clock.monotonicNow() + settleLimit + busy;
+    auto before = frame();
+    for (int round = 0; round < maxSettleRounds; ++round) {
+        const Duration left = end - clock.monotonicNow();
+        if (left <= Duration::zero())
+            return;
+        m_access->waitUntilStill(m_element, quiet, left);
+        const auto now = frame();
+        if (!now)
+            return;
+        // Both are asked: a window that grew past its target is anchor's, one shifted off it is
+        // pullInside's, and neither writes for the other's case.
+        if (within && within->insetBy(-1, -1).intersection(*now) != *now &&
+            (anchor(*now, target, *within, slack) || pullInside(*now, target, *within))) {
+            before = now;
+            continue;
+        }
+        // A window that changed by itself while it was waited for may do so again (a client
+        // lays itself out in more than one pass): it is given another quiet time.
+        if (before && geometry::approximatelyEqual(*now, *before, 0))
+            return;
+        before = now;
+    }
+}
+
+bool AXWindow::pullInside(const Rect& now, const Rect& target, const Rect& within) const
 {
     // A manager that keeps a part of the window nobody sees (a client's shadow) on the monitor
     // shifts a window asked for at the monitor's edge inward, and then it hangs over the far
@@ -179,23 +220,27 @@ void AXWindow::pullInside(const Rect& now, const Rect& target, const Rect& withi
     auto inside = [](const Rect& r, const Rect& bounds) { return bounds.intersection(r) == r; };
     if (now.width > target.width + t || now.height > target.height + t || !inside(target, within.insetBy(-t, -t)) ||
         inside(now, within.insetBy(-t, -t)))
-        return;
+        return false;
     const Rect reached = target.intersection(now);
     if (reached.isEmpty() || !writable(reached.origin()) || !writable(reached.size()))
-        return;
+        return false;
     m_access->setSize(m_element, reached.size());
     m_access->setPosition(m_element, reached.origin());
+    return true;
 }
 
-void AXWindow::anchor(const Rect& now, const Rect& target, const Rect& within, double slack) const
+bool AXWindow::anchor(const Rect& now, const Rect& target, const Rect& within, double slack) const
 {
     // A window with a minimum size larger than the target stays too large; keep it on the edge of
     // the display the target belongs to instead of letting it hang over that edge.
     if (now.width > target.width + 2 || now.height > target.height + 2) {
         const Rect anchored = geometry::anchored(now.size(), target, within, slack);
-        if (!geometry::approximatelyEqual(anchored, now, 1) && writable(anchored.origin()))
+        if (!geometry::approximatelyEqual(anchored, now, 1) && writable(anchored.origin())) {
             m_access->setPosition(m_element, anchored.origin());
+            return true;
+        }
     }
+    return false;
 }
 
 FocusedWindow AXWindow::focusedWindow(WindowAccess& access, Workspace& workspace)

@@ -6,6 +6,7 @@
 
 #include "platform/ax_status.h"
 #include "platform/rect.h"
+#include "platform/time/clock.h"
 #include "platform/time/sleeper.h"
 #include "platform/window_access.h"
 #include "platform/workspace.h"
@@ -82,6 +83,16 @@ public:
     std::optional<MoveError> setFrame(const Rect& target, const std::optional<Rect>& within, double slack,
                                       Sleeper& sleeper) const;
 
+    // After setFrame: waits until the window has stopped changing (a client may resize itself
+    // after it answered, and its manager clip that), a quarter of a second of stillness and a
+    // second on `clock` at the longest, each longer by twice the time setFrame took to be
+    // `answered` (half a second more at most). A window that then hangs off `within` is put back
+    // on it as setFrame does (kept on the edge the target lies on, or shrunk to the part of the
+    // target it reached) and waited for again, as is one that changed by itself meanwhile, a few
+    // rounds at most. The caller reads the frame it ended with.
+    void settle(const Rect& target, const std::optional<Rect>& within, double slack, Clock& clock,
+                Duration answered) const;
+
     // --- finding windows ---
 
     // The focused window of the frontmost application, with the status of the read:
@@ -97,10 +108,11 @@ public:
 
 private:
     // Keeps a window left larger than `target` on the edge of `within` the target lies on.
-    void anchor(const Rect& now, const Rect& target, const Rect& within, double slack) const;
+    // Returns whether it wrote.
+    bool anchor(const Rect& now, const Rect& target, const Rect& within, double slack) const;
     // A window the manager shifted off its target so that it hangs out of `within`: asks for the
-    // part of the target it reached.
-    void pullInside(const Rect& now, const Rect& target, const Rect& within) const;
+    // part of the target it reached. Returns whether it wrote.
+    bool pullInside(const Rect& now, const Rect& target, const Rect& within) const;
 
     WindowAccess* m_access;
     Element m_element;

@@ -225,11 +225,14 @@ MoveOutcome WindowManager::perform(Placement placement)
         bounds = holder ? holder->visibleFrame : visible;
     }
 
+    const MonotonicTime writing = m_clock.monotonicNow();
     if (auto error = window.setFrame(target, bounds, gap + edgeSlack, m_sleeper)) {
         const std::string appName = window.appName(m_services.workspace);
         m_lastRefusal = Refusal{appName, display->name};
         return MoveOutcome::refused(appName + ": " + error->description());
     }
+    // What is reported is the frame the window keeps, after its client and its manager are done.
+    window.settle(target, bounds, gap + edgeSlack, m_clock, m_clock.monotonicNow() - writing);
 
     const Rect after = window.frame().value_or(target);
     std::string detail;

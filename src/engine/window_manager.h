@@ -110,7 +110,9 @@ public:
     Options options;
 
     // Performs `placement` on the focused window of the frontmost application. Blocks for the
-    // round trips to that application and the writer's brief pauses.
+    // round trips to that application, the writer's brief pauses, and the wait until the moved
+    // window is still (a quarter of a second at least, a second at most, each longer on a
+    // busy machine).
     MoveOutcome perform(Placement placement);
 
     // Whose refusal the last perform() met: the application of the window that refused (the

@@ -10,6 +10,7 @@
 #include "platform/ax_status.h"
 #include "platform/rect.h"
 #include "platform/subscription.h"
+#include "platform/time/clock.h"
 
 #include <cstdint>
 #include <functional>
@@ -85,6 +86,14 @@ public:
     virtual AXError setFocused(const Element& window, bool focused) = 0;
     // Raises the window above its application's other windows.
     virtual AXError raise(const Element& window) = 0;
+
+    // Sends the writes still waiting, waits until they are done, then waits until the window has
+    // stopped changing: until no notice of a change to its frame has come for `quiet`, `limit` at
+    // the longest. A client may resize itself some hundreds of milliseconds after it answered a
+    // new size (its minimum height depends on its width), and its manager may clip that; a frame
+    // read before it is done is not the one the window keeps. A window that does not change costs
+    // `quiet`; one that is gone returns at once.
+    virtual void waitUntilStill(const Element& window, Duration quiet, Duration limit) = 0;
 
     // Whether one window can be brought in front of everything without raising the other windows
     // of its application.

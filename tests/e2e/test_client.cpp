@@ -5,7 +5,7 @@
 //   e2e_test_client --class C [--title T] [--geometry WxH+X+Y] [--min WxH] [--max WxH] [--inc WxH] [--base WxH]
 //                   [--type normal|dialog|utility|dock] [--state fullscreen|maximized]
 //                   [--strut-top N] [--strut-bottom N] [--windows N] [--unmanaged 1] [--late-pid 1] [--shadow N]
-//                   [--own-bounds 1]
+//                   [--own-bounds 1] [--grow-after MS:PX[,MS:PX...]]
 //
 // --strut-top and --strut-bottom reserve N px of the root's edge across the window's width, as a
 // bar that gives its own height does.
@@ -16,18 +16,60 @@
 // of its state busy, 150 ms late.
 // --own-bounds resizes the window back within its --min and --max whenever it is given a size
 // outside them, as a GTK client does where the window manager does not hold it to its hints.
+// --grow-after MS:PX,... lays itself out again when it is given a new width, as a client whose
+// minimum height depends on its width does: MS milliseconds after the configure notice of that
+// width, it raises its minimum height (WM_NORMAL_HINTS) to the height it was given plus PX and asks
+// for that height, for each step in turn. Each step done adds one to _PANEFIT_E2E_GROWN on the
+// window, so a test can tell when it is done.
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct GrowthStep {
+    int ms = 0;
+    int px = 0;
+};
+
+// "200:60,600:120"
+std::vector<GrowthStep> parseGrowth(const char* s)
+{
+    std::vector<GrowthStep> steps;
+    std::string text = s;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(',', at);
+        if (end == std::string::npos)
+            end = text.size();
+        GrowthStep step;
+        if (std::sscanf(text.substr(at, end - at).c_str(), "%d:%d", &step.ms, &step.px) == 2)
+            steps.push_back(step);
+        at = end + 1;
+    }
+    return steps;
+}
+
+// One window's growth: the width it was last given and the steps still to come.
+struct Growing {
+    int width = 0;
+    std::vector<std::uint32_t> hints;
+    std::vector<std::pair<Clock::time_point, int>> due; // when, the height to grow to
+    std::uint32_t grown = 0;
+};
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
@@ -60,6 +102,7 @@ int main(int argc, char** argv)
         windows = 1;
     bool unmanaged = false, latePid = false, ownBounds = false;
     std::uint32_t shadow = 0;
+    std::vector<GrowthStep> growth;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i];
         const char* value = argv[i + 1];
@@ -95,6 +138,8 @@ int main(int argc, char** argv)
             ownBounds = std::atoi(value) != 0;
         else if (key == "--shadow")
             shadow = static_cast<std::uint32_t>(std::atoi(value));
+        else if (key == "--grow-after")
+            growth = parseGrowth(value);
     }
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -108,6 +153,8 @@ int main(int argc, char** argv)
     xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
     xcb_atom_t netState = atom(c, "_NET_WM_STATE"), maximizedVert = atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
     xcb_atom_t frameExtents = atom(c, "_GTK_FRAME_EXTENTS");
+    xcb_atom_t grownCount = atom(c, "_PANEFIT_E2E_GROWN");
+    std::map<xcb_window_t, Growing> growing;
 
     std::vector<xcb_window_t> created;
     for (int n = 0; n < windows; ++n) {
@@ -152,6 +199,10 @@ int main(int argc, char** argv)
         hints[0] |= 512; // PWinGravity
         hints[17] = 1;   // NorthWest
         setCardinals(c, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, hints);
+        if (!growth.empty()) {
+            growing[w] = Growing{width, hints, {}, 0};
+            setCardinals(c, w, grownCount, XCB_ATOM_CARDINAL, {0});
+        }
 
         std::string typeName = "_NET_WM_WINDOW_TYPE_" + std::string(type == "dialog" ? "DIALOG"
                                                                   : type == "utility" ? "UTILITY"
@@ -205,8 +256,57 @@ int main(int argc, char** argv)
         xcb_flush(c);
     }
 
+    // Grows each window whose steps are due; the time until the next one (-1: none).
+    auto growDue = [&] {
+        const Clock::time_point now = Clock::now();
+        int wait = -1;
+        for (auto& [w, g] : growing) {
+            while (!g.due.empty() && g.due.front().first <= now) {
+                const int grownHeight = g.due.front().second;
+                g.due.erase(g.due.begin());
+                g.hints[0] |= 16; // PMinSize
+                g.hints[5] = static_cast<std::uint32_t>(std::max(minW, 1));
+                g.hints[6] = static_cast<std::uint32_t>(grownHeight);
+                setCardinals(c, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, g.hints);
+                setCardinals(c, w, grownCount, XCB_ATOM_CARDINAL, {++g.grown});
+                const std::uint32_t h = static_cast<std::uint32_t>(grownHeight);
+                xcb_configure_window(c, w, XCB_CONFIG_WINDOW_HEIGHT, &h);
+            }
+            if (!g.due.empty()) {
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(g.due.front().first - now).count();
+                wait = wait < 0 ? int(left) : std::min(wait, int(left));
+            }
+        }
+        xcb_flush(c);
+        return wait;
+    };
+    // The next event, or nothing when a growth step fell due first (or the connection ended).
+    auto nextEvent = [&]() -> xcb_generic_event_t* {
+        if (growing.empty())
+            return xcb_wait_for_event(c);
+        for (;;) {
+            if (xcb_generic_event_t* e = xcb_poll_for_event(c))
+                return e;
+            if (xcb_connection_has_error(c))
+                return nullptr;
+            pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+            ::poll(&p, 1, growDue());
+            growDue();
+        }
+    };
+
     int open = windows;
-    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
+    while (xcb_generic_event_t* e = nextEvent()) {
+        if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+            auto* n = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+            if (auto g = growing.find(n->window); g != growing.end() && n->width != g->second.width) {
+                // A new width: lay out again, and grow step by step from the height given.
+                g->second.width = n->width;
+                g->second.due.clear();
+                for (const GrowthStep& step : growth)
+                    g->second.due.emplace_back(Clock::now() + std::chrono::milliseconds(step.ms), n->height + step.px);
+            }
+        }
         if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && shadow > 0) {
             auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
             if (p->atom == netState) {

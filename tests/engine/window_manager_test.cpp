@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
@@ -188,6 +189,58 @@ TEST_F(WindowManagerTest, AWindowShiftedToKeepAMarginOnTheMonitorStaysOnTheTarge
         // As close to the target as the manager allows: the part of it the window reached.
         const Rect target = geometry::frameFor(*placement::unitRect(p), monitorFrame, 0);
         EXPECT_EQ(target.intersection(frame()), frame());
+    }
+}
+
+TEST_F(WindowManagerTest, AWindowThatGrowsAfterItAnsweredIsReportedSettledAndKeptOnItsDisplay)
+{
+    // A client whose minimum height depends on its width lays itself out again after a new width
+    // and grows, some hundreds of milliseconds after the placement: at the bottom of the display
+    // it would hang off it, and a frame read at once is not the one it keeps.
+    using Growth = WindowFaults::Growth;
+    const std::vector<Growth> once{{seconds(0.2), 60}};
+    const std::vector<Growth> twice{{seconds(0.2), 60}, {seconds(0.6), 120}};
+    struct Row {
+        const char* name;
+        Placement placement;
+        std::vector<Growth> growth;
+        double taller; // than the target, in the end
+        bool onBottomEdge;
+    };
+    const Row rows[] = {
+        {"once, bottom half", Placement::bottomHalf, once, 60, true},
+        {"twice, bottom half", Placement::bottomHalf, twice, 120, true},
+        {"twice, bottom right", Placement::bottomRight, twice, 120, true},
+        {"once, top half: it grows where it is", Placement::topHalf, once, 60, false},
+        {"twice, top half: the second step is waited for too", Placement::topHalf, twice, 120, false},
+        {"a step later than the quiet time is not waited for", Placement::topHalf, {{seconds(2), 60}}, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.closeWindow(editor.window);
+        editor.window = desktop.addWindow(editor.pid, {.frame = {200, 100, 800, 600}});
+        desktop.faults(editor.window).growsAfterResize = row.growth;
+        desktop.bringToFront(editor.window);
+
+        const Rect target = geometry::frameFor(*placement::unitRect(row.placement), laptopVisible, 0);
+        Rect expected = target;
+        expected.height += row.taller;
+        if (row.onBottomEdge)
+            expected.y = laptopVisible.maxY() - expected.height;
+        const Duration before = time.elapsed();
+        const MoveOutcome outcome = manager.perform(row.placement);
+        ASSERT_EQ(outcome.kind, Kind::moved) << outcome;
+        EXPECT_LE(time.elapsed() - before, seconds(1.2)) << "the wait is bounded";
+        EXPECT_EQ(outcome.record->to, expected);
+        EXPECT_EQ(frame(), expected);
+        EXPECT_EQ(outcome.record->detail,
+                  row.taller == 0 ? "" : "kept its minimum height " + std::to_string(std::lround(expected.height)));
+        if (row.taller == 0)
+            continue;
+        // Once still, it stays: the record is what the display shows, and it is all on the laptop.
+        time.advance(seconds(3));
+        EXPECT_EQ(frame(), expected);
+        EXPECT_EQ(laptopVisible.intersection(frame()), frame());
     }
 }
 

@@ -22,6 +22,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -377,6 +378,88 @@ TEST_F(KWinBackendTest, AClientThatGrowsAfterItsAnswerIsRecordedSettledAndKeptOn
     const Rect output = screens()[0].visibleFrame;
     EXPECT_EQ(now, Rect(0, output.maxY() - 462, output.width, 462)) << "on the bottom edge of its output";
 }
+
+// A client that resizes itself after it answered (its minimum height depends on its width): a
+// new width makes it raise its minimum height and grow, once or twice, some hundreds of
+// milliseconds later. Placed at the bottom of an output it would hang off it, and the frame KWin
+// has at the client's first answer is not the one it keeps.
+struct Growing {
+    const char* name;
+    const char* steps; // --grow-after
+    KWinSession::ClientKind kind;
+};
+
+class KWinSelfResizingClient : public KWinBackendTest, public ::testing::WithParamInterface<Growing> {
+protected:
+    // The height the client asks for last, over the one it was given.
+    int finalGrowth() const
+    {
+        const std::string steps = GetParam().steps;
+        return std::atoi(steps.substr(steps.rfind(':') + 1).c_str());
+    }
+    // Starts a fresh client (the minimum it raised for one width would hold the next) and
+    // returns KWin's id of its window.
+    std::string startClient(int number)
+    {
+        const std::string name = "panefit-growing-" + std::to_string(number);
+        if (GetParam().kind == KWinSession::ClientKind::wayland)
+            return start({PANEFIT_GROWING_WINDOW, "--grow-after", GetParam().steps, name}, GetParam().kind, name);
+        return start({E2E_TEST_CLIENT, "--class", name, "--geometry", "500x300+100+100", "--grow-after", GetParam().steps},
+                     GetParam().kind, name);
+    }
+};
+
+TEST_P(KWinSelfResizingClient, BottomPlacementsReportTheSettledFrameOnTheirOutput)
+{
+    const auto all = screens();
+    ASSERT_EQ(all.size(), 2u);
+    int clients = 0;
+    for (const ScreenInfo& on : all) {
+        for (Placement p : {Placement::bottomHalf, Placement::bottomLeft, Placement::bottomRight}) {
+            const std::string what = std::string(placement::rawValue(p)) + " on " + on.name;
+            SCOPED_TRACE(what);
+            std::string uuid = startClient(++clients);
+            ASSERT_FALSE(uuid.empty());
+            focus(uuid);
+            // To the output asked for, at the same size: no new width, nothing to grow for.
+            auto holder = screens::screenContaining(all, kwinFrame(uuid));
+            ASSERT_TRUE(holder);
+            if (holder->name != on.name) {
+                ASSERT_EQ(perform(Placement::nextDisplay).kind, MoveOutcome::Kind::moved);
+            }
+
+            const Rect target = geometry::frameFor(*placement::unitRect(p), on.visibleFrame, 0);
+            MoveOutcome outcome = perform(p);
+            ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << outcome;
+            // Done growing once KWin has the client's last request; the engine's last move may
+            // still be on its way.
+            KWinSession::waitUntil([&] { return kwinFrame(uuid).height >= target.height + finalGrowth(); }, 3s);
+            KWinSession::waitUntil([&] { return geometry::approximatelyEqual(kwinFrame(uuid), outcome.record->to, 1); },
+                                   1s);
+            const Rect now = kwinFrame(uuid);
+            EXPECT_TRUE(geometry::approximatelyEqual(outcome.record->to, now, 1))
+                << "reported " << outcome.record->to << ", KWin has " << now;
+            EXPECT_EQ(on.frame.insetBy(-1, -1).intersection(now), now) << now << " leaves " << on.name;
+            if (geometry::approximatelyEqual(now, target, 1)) {
+                EXPECT_EQ(outcome.record->detail, "");
+            } else {
+                EXPECT_EQ(outcome.record->detail, "kept its minimum height " + std::to_string(std::lround(now.height)))
+                    << now << " for " << target;
+            }
+        }
+    }
+    EXPECT_EQ(m_diagnostics, std::vector<std::string>{});
+}
+
+const Growing growingClients[] = {
+    {"XwaylandOnce", "200:60", KWinSession::ClientKind::x11},
+    {"XwaylandTwice", "200:60,600:120", KWinSession::ClientKind::x11},
+    {"WaylandOnce", "200:60", KWinSession::ClientKind::wayland},
+    {"WaylandTwice", "200:60,600:120", KWinSession::ClientKind::wayland},
+};
+
+INSTANTIATE_TEST_SUITE_P(Clients, KWinSelfResizingClient, ::testing::ValuesIn(growingClients),
+                         [](const ::testing::TestParamInfo<Growing>& info) { return std::string(info.param.name); });
 
 TEST_F(KWinBackendTest, AWindowOfOneSizeIsMovedToTheHalfsCornerAndSaysWhyItKeptItsSize)
 {

@@ -283,11 +283,7 @@ function setFrame(command) {
         if (deadline)
             deadline.stop();
         try { w.frameGeometryChanged.disconnect(onChange); } catch (e) {}
-        var now = findWindow(command.id);
-        if (now)
-            post({ event: "frame", seq: command.seq, id: command.id, frame: rect(now.frameGeometry) });
-        else
-            failed(command.seq, "the window went");
+        reportFrame(command);
     };
     timer.timeout.connect(finish);
     if (deadline) {
@@ -297,6 +293,48 @@ function setFrame(command) {
     w.frameGeometryChanged.connect(onChange);
     timer.start();
     w.frameGeometry = want;
+}
+
+// The `frame` result of a command about one window: its frame now.
+function reportFrame(command) {
+    var w = findWindow(command.id);
+    if (w)
+        post({ event: "frame", seq: command.seq, id: command.id, frame: rect(w.frameGeometry) });
+    else
+        failed(command.seq, "the window went");
+}
+
+// A client may resize itself after it answered a new size (its minimum height depends on its
+// width), and KWin may then move or clip it: the window is reported once its frame has not
+// changed for `quietMs`, counted from now and again from each change, and by `limitMs` whatever
+// it still does.
+function settle(command) {
+    var w = findWindow(command.id);
+    if (!w)
+        return failed(command.seq, "no such window");
+    var quiet = command.quietMs > 0 ? command.quietMs : 250;
+    var timer = new QTimer();
+    timer.singleShot = true;
+    timer.interval = quiet;
+    var deadline = new QTimer();
+    deadline.singleShot = true;
+    deadline.interval = command.limitMs > 0 ? command.limitMs : quiet * 4;
+    var finished = false;
+    var onChange = function () { timer.start(); };
+    var finish = function () {
+        if (finished)
+            return;
+        finished = true;
+        timer.stop();
+        deadline.stop();
+        try { w.frameGeometryChanged.disconnect(onChange); } catch (e) {}
+        reportFrame(command);
+    };
+    timer.timeout.connect(finish);
+    deadline.timeout.connect(finish);
+    w.frameGeometryChanged.connect(onChange);
+    timer.start();
+    deadline.start();
 }
 
 function activate(command) {
@@ -346,6 +384,8 @@ function carryOut(command) {
             done(command.seq);
         } else if (command.op === "setFrame") {
             setFrame(command);
+        } else if (command.op === "settle") {
+            settle(command);
         } else if (command.op === "activate") {
             activate(command);
         } else if (command.op === "raise") {

@@ -94,6 +94,7 @@ public:
     AXError setMain(const Element& window, bool main) override;
     AXError setFocused(const Element& window, bool focused) override;
     AXError raise(const Element& window) override;
+    void waitUntilStill(const Element& window, Duration quiet, Duration limit) override;
     bool canBringToFrontAlone() override { return true; }
     bool bringToFrontAlone(const Element& window) override;
     Subscription observeWindowCreated(Pid pid, std::function<void(const Element&)> created) override;

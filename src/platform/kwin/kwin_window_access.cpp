@@ -26,6 +26,10 @@ constexpr int settleMs = 15;
 // a client may lay itself out again, raise its minimum and grow a few hundred milliseconds after
 // its answer (GTK 4 does; later on a busy machine).
 constexpr int grownSettleMs = 500;
+// What an Xwayland client's stillness is given on top: it hears of its new size through Xwayland
+// and asks for its own through it, so a size it takes by itself shows in the compositor's frame
+// a hundred milliseconds or so later than a Wayland client's.
+constexpr Duration xwaylandQuiet = seconds(0.15);
 
 std::optional<double> pixels(double v, double low, double high)
 {
@@ -326,6 +330,29 @@ AXError KWinWindowAccess::setSize(const Element& window, Size size)
 }
 
 AXError KWinWindowAccess::setMain(const Element& window, bool main) { return setFocused(window, main); }
+
+void KWinWindowAccess::waitUntilStill(const Element& window, Duration quiet, Duration limit)
+{
+    KWinDesktop& d = m_desktop;
+    d.flushWrites();
+    if (!d.agentAlive())
+        return;
+    auto id = d.m_model.idOf(window);
+    const AgentWindow* w = id ? d.m_model.window(*id) : nullptr;
+    if (!w)
+        return;
+    if (w->x11)
+        quiet += xwaylandQuiet;
+    using std::chrono::milliseconds;
+    const auto quietMs = std::max<long long>(1, std::chrono::duration_cast<milliseconds>(quiet).count());
+    const auto limitMs = std::max<long long>(1, std::chrono::duration_cast<milliseconds>(limit).count());
+    const std::uint64_t seq =
+        d.m_link->send({{"op", "settle"}, {"id", *id}, {"quietMs", quietMs}, {"limitMs", limitMs}});
+    // The agent reports by `limit` whatever the window still does; the wait allows for the way
+    // there and back on top.
+    if (!d.m_link->waitFor(seq, limit + milliseconds(settleMs * 10)) && d.onDiagnostic)
+        d.onDiagnostic("the compositor did not report a moved window still in time");
+}
 
 namespace {
 

@@ -68,13 +68,16 @@ Rect insetFrame(const Rect& frame, double top, double left, double bottom, doubl
 
 std::string CallRecord::text() const { return detail.empty() ? call : call + " " + detail; }
 
-SimDesktop::SimDesktop(Scheduler& scheduler, Sleeper& sleeper)
-    : m_scheduler(scheduler), m_sleeper(sleeper), m_observers(std::make_shared<Observers>()),
+SimDesktop::SimDesktop(Clock& clock, Scheduler& scheduler, Sleeper& sleeper)
+    : m_clock(clock), m_scheduler(scheduler), m_sleeper(sleeper), m_observers(std::make_shared<Observers>()),
       m_alive(std::make_shared<bool>(true))
 {
 }
 
-SimDesktop::SimDesktop(VirtualTime& time) : SimDesktop(static_cast<Scheduler&>(time), static_cast<Sleeper&>(time)) {}
+SimDesktop::SimDesktop(VirtualTime& time)
+    : SimDesktop(static_cast<Clock&>(time), static_cast<Scheduler&>(time), static_cast<Sleeper&>(time))
+{
+}
 
 SimDesktop::~SimDesktop() = default;
 

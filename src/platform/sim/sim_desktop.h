@@ -38,7 +38,12 @@
 // gives ax::cannotComplete. Writes of non-finite or negative values are refused with
 // ax::illegalArgument and change nothing. A window in native full screen takes position and size
 // writes and stays put. Per-window faults (WindowFaults) make a window ignore writes, move part
-// way, keep a margin inside its display, fail chosen writes, or vanish after a number of requests.
+// way, keep a margin inside its display, fail chosen writes, vanish after a number of requests, or
+// grow by itself some time after a new width. Such growth happens when its time comes on the
+// scheduler, and within a blocking waitUntilStill, which sleeps on the sleeper as the real wait
+// would: from step to step while each comes within `quiet` of the last change, then `quiet`
+// more (`limit` at the longest). For a window without growth steps it returns at once: nothing
+// can change it meanwhile.
 //
 // Launching. openApplication on an installed application (installApplication) starts a new
 // instance after its launch delay, unless one runs already (then that one is handed back);
@@ -160,6 +165,15 @@ struct WindowFaults {
     std::optional<int> vanishAfterRequests{};
     // Statuses for the next position (size) writes, one consumed per write; a non-zero one fails
     // that write without effect. Used up, writes behave normally again.
+    // A client that lays itself out again for a new width and grows (its minimum height depends on
+    // its width): each size write that changes its width starts these steps, in order. `after`
+    // that write, its minimum height becomes the height the write gave it plus `taller`, and it
+    // grows to that, keeping its top-left corner. A later width change drops the steps not yet due.
+    struct Growth {
+        Duration after{};
+        double taller = 0;
+    };
+    std::vector<Growth> growsAfterResize{};
     std::deque<AXError> nextPositionStatuses{};
     std::deque<AXError> nextSizeStatuses{};
     // Every position (size) write fails with this status, without effect.
@@ -183,6 +197,9 @@ struct SimWindow {
     bool minimized = false;
     int layer = 0;
     WindowFaults faults{};
+    // The growth steps started by the last width change and not yet done: when each is due, and
+    // the height it grows to.
+    std::vector<std::pair<MonotonicTime, double>> growing{};
 };
 
 // A running application as the desktop holds it.
@@ -228,7 +245,7 @@ class SimDesktop final : public Displays,
                          public WindowList,
                          public ToolRunner {
 public:
-    SimDesktop(Scheduler& scheduler, Sleeper& sleeper);
+    SimDesktop(Clock& clock, Scheduler& scheduler, Sleeper& sleeper);
     explicit SimDesktop(VirtualTime& time);
     ~SimDesktop() override;
     SimDesktop(const SimDesktop&) = delete;
@@ -359,6 +376,7 @@ public:
     AXError setMain(const Element& window, bool main) override;
     AXError setFocused(const Element& window, bool focused) override;
     AXError raise(const Element& window) override;
+    void waitUntilStill(const Element& window, Duration quiet, Duration limit) override;
     bool canBringToFrontAlone() override;
     bool bringToFrontAlone(const Element& window) override;
     Subscription observeWindowCreated(Pid pid, std::function<void(const Element&)> created) override;
@@ -420,6 +438,10 @@ private:
     Size allowedSize(const SimWindow& w, Size asked) const;
     // The window shifted as its kept-margin fault says (nothing without one).
     void keepMargin(SimWindow& w) const;
+    // Starts the window's growth steps after a write that changed its width.
+    void startGrowing(SimWindow& w);
+    // Carries out the window's growth steps that are due by now.
+    void growDue(SimWindow& w);
     void chargeTimeout();
     void log(CallRecord record);
     void later(Duration delay, std::function<void()> work);
@@ -429,6 +451,7 @@ private:
     void notifyTermination(const RunningApp& app);
     void notifyWindowCreated(Pid pid, const Element& window);
 
+    Clock& m_clock;
     Scheduler& m_scheduler;
     Sleeper& m_sleeper;
     std::shared_ptr<Observers> m_observers;

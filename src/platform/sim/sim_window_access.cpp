@@ -24,6 +24,7 @@ public:
             return;
         }
         m_record.pid = w->pid;
+        desktop.growDue(*w);
         auto& countdown = w->faults.vanishAfterRequests;
         if (countdown) {
             if (*countdown <= 0) {
@@ -312,10 +313,60 @@ AXError SimDesktop::setSize(const Element& window, Size size)
     if (w->faults.ignoreSize || w->fullScreen)
         return ax::success;
     Size allowed = allowedSize(*w, size);
+    const bool newWidth = allowed.width != w->frame.width;
     w->frame.width = allowed.width;
     w->frame.height = allowed.height;
     keepMargin(*w);
+    if (newWidth)
+        startGrowing(*w);
     return ax::success;
+}
+
+void SimDesktop::startGrowing(SimWindow& w)
+{
+    w.growing.clear();
+    const MonotonicTime now = m_clock.monotonicNow();
+    for (const WindowFaults::Growth& step : w.faults.growsAfterResize) {
+        w.growing.emplace_back(now + step.after, w.frame.height + step.taller);
+        later(step.after, [this, element = w.element] {
+            if (SimWindow* grown = findWindow(element))
+                growDue(*grown);
+        });
+    }
+    std::stable_sort(w.growing.begin(), w.growing.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+void SimDesktop::growDue(SimWindow& w)
+{
+    const MonotonicTime now = m_clock.monotonicNow();
+    while (!w.growing.empty() && w.growing.front().first <= now) {
+        const double height = w.growing.front().second;
+        w.growing.erase(w.growing.begin());
+        w.minSize.height = height;
+        w.frame.height = allowedSize(w, Size{w.frame.width, height}).height;
+    }
+}
+
+void SimDesktop::waitUntilStill(const Element& window, Duration quiet, Duration limit)
+{
+    // A window that never grows by itself is known to stay as it is: no need to wait for that.
+    SimWindow* w = findWindow(window);
+    if (!w || w->faults.growsAfterResize.empty())
+        return;
+    growDue(*w);
+    const MonotonicTime end = m_clock.monotonicNow() + limit;
+    MonotonicTime still = m_clock.monotonicNow() + quiet;
+    // Each step that comes before the window has been still for `quiet` starts that time again.
+    while (!w->growing.empty() && w->growing.front().first < std::min(still, end)) {
+        const MonotonicTime due = w->growing.front().first;
+        m_sleeper.sleep(due - m_clock.monotonicNow());
+        growDue(*w);
+        still = due + quiet;
+    }
+    const Duration left = std::min(still, end) - m_clock.monotonicNow();
+    if (left > Duration::zero())
+        m_sleeper.sleep(left);
 }
 
 void SimDesktop::keepMargin(SimWindow& w) const

@@ -100,6 +100,7 @@ public:
     AXError setMain(const Element& window, bool main) override;
     AXError setFocused(const Element& window, bool focused) override;
     AXError raise(const Element& window) override;
+    void waitUntilStill(const Element& window, Duration quiet, Duration limit) override;
     bool canBringToFrontAlone() override { return true; }
     bool bringToFrontAlone(const Element& window) override;
     Subscription observeWindowCreated(Pid pid, std::function<void(const Element&)> created) override;
@@ -323,6 +324,9 @@ private:
     // unless the state changed since, else read afresh.
     std::optional<std::vector<std::uint32_t>> stateAfterMoves(xcb_window_t w);
     void askStateAfterMove(xcb_window_t w);
+    // Waits, `limit` at the longest, until no notice of a change to the window's frame has come
+    // for `quiet`.
+    void waitUntilStill(xcb_window_t w, Duration quiet, Duration limit);
     // Waits until the window manager has handled every message sent before; false on time-out.
     bool windowManagerBarrier();
     // Sends one barrier; its number, which counts as answered once m_barriersAnswered reaches it.

@@ -275,6 +275,17 @@ AXError X11WindowAccess::setFocused(const Element& window, bool focused)
     return ax::success;
 }
 
+void X11WindowAccess::waitUntilStill(const Element& window, Duration quiet, Duration limit)
+{
+    Desktop& d = m_desktop;
+    Desktop::AfterCall after{d};
+    auto w = static_cast<xcb_window_t>(window.id);
+    if (!d.m_conn->alive() || !d.isClient(w))
+        return;
+    d.flushWrites();
+    d.waitUntilStill(w, quiet, limit);
+}
+
 AXError X11WindowAccess::raise(const Element& window)
 {
     Desktop& d = m_desktop;
