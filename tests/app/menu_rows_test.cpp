@@ -7,9 +7,14 @@
 #include <gmock/gmock.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
 
 #include <cmath>
+#include <optional>
 
 namespace panefit::testing {
 namespace {
@@ -149,6 +154,151 @@ TEST(MenuRows, AMenuSizesToItsRowsBetweenItsLeastAndMostWidthAndCutsLongNamesInT
     EXPECT_LE(metrics.horizontalAdvance(shown) + rows->style().iconSlot + 8 + rows->trailingWidth(keys) + MenuRows::chrome,
               longName->actionGeometry(first).width());
     EXPECT_EQ(rows->shownTitle(longName->actions().back(), longName->actionGeometry(first).width()), capture);
+}
+
+// The columns of `image` between `from` and `to` (both included) in the band of `row` that hold
+// ink: pixels clearly apart from the menu's ground just under the row's top (the top line of the
+// first row is the menu's frame).
+std::vector<int> inkColumns(const QImage& image, const QRect& row, int from, int to)
+{
+    const QColor ground = image.pixelColor(row.center().x(), row.top() + 2);
+    std::vector<int> columns;
+    for (int x = std::max(from, 0); x <= std::min(to, image.width() - 1); ++x)
+        for (int y = row.top() + 1; y < row.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                    std::abs(c.blue() - ground.blue()) > 90) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    return columns;
+}
+
+// How many lines of `row` hold ink in the columns `from` to `to`.
+int inkHeight(const QImage& image, const QRect& row, int from, int to)
+{
+    const QColor ground = image.pixelColor(row.center().x(), row.top() + 2);
+    int lines = 0;
+    for (int y = row.top() + 1; y < row.bottom(); ++y)
+        for (int x = from; x <= to; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                    std::abs(c.blue() - ground.blue()) > 90) {
+                ++lines;
+                break;
+            }
+        }
+    return lines;
+}
+
+TEST(MenuRows, ARightToLeftMenuIsDrawnMirroredButItsTextsKeepTheirOwnOrder)
+{
+    RowMenuStyle style;
+    auto rows = std::make_shared<MenuRows>();
+    const auto menuIn = [&](Qt::LayoutDirection direction) {
+        auto menu = std::make_unique<RowMenu>(style);
+        menu->setLayoutDirection(direction);
+        menu->setRows(rows);
+        MenuRow settings = rowOf(QStringLiteral("Settings…"));
+        settings.symbol = QStringLiteral("gearshape");
+        MenuRow about = rowOf(QStringLiteral("About"), MenuTrailing::label(QStringLiteral("v0.1.0")));
+        about.symbol = QStringLiteral("info.circle");
+        MenuRow halves = rowOf(QStringLiteral("Halves"));
+        halves.symbol = QStringLiteral("rectangle.split.2x1");
+        for (MenuRow* r : {&settings, &about}) {
+            auto* action = new QAction(menu.get());
+            rows->add(action, *r);
+            menu->addAction(action);
+        }
+        auto* item = new QAction(menu.get());
+        rows->add(item, halves);
+        menu->addAction(item);
+        RowMenu* sub = menu->addRowSubmenu(item);
+        auto* inner = new QAction(sub);
+        rows->add(inner, rowOf(QStringLiteral("Left Half")));
+        sub->addAction(inner);
+        rows->layout(menu.get(), rows->minimumMenuWidth());
+        menu->resize(menu->sizeHint());
+        return menu;
+    };
+    auto ltr = menuIn(Qt::LeftToRight);
+    auto rtl = menuIn(Qt::RightToLeft);
+    const QImage ltrImage = ltr->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage rtlImage = rtl->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const int slot = rows->style().iconSlot;
+
+    // The submenu's arrow stands at the left edge, inside the lead; the right edge stays empty
+    // up to the icon.
+    const QRect halves = rtl->actionGeometry(rtl->actions().at(2));
+    EXPECT_FALSE(inkColumns(rtlImage, halves, halves.left() + 2, halves.left() + MenuRows::lead - 1).empty());
+    EXPECT_TRUE(inkColumns(rtlImage, halves, halves.right() - MenuRows::lead + 2, halves.right() - 2).empty());
+    // The icon sits at the right, where the left-to-right row has its arrow's room.
+    const std::vector<int> icon =
+        inkColumns(rtlImage, halves, halves.right() - MenuRows::lead - slot + 1, halves.right() - MenuRows::lead);
+    ASSERT_FALSE(icon.empty());
+    EXPECT_GE(icon.front(), halves.right() - MenuRows::lead - slot + 1);
+    const QRect ltrHalves = ltr->actionGeometry(ltr->actions().at(2));
+    EXPECT_TRUE(inkColumns(ltrImage, ltrHalves, ltrHalves.left() + 2, ltrHalves.left() + MenuRows::lead - 1).empty());
+
+    // The trailing text at the left, past the tail; the title at the right, before the icon.
+    const QRect about = rtl->actionGeometry(rtl->actions().at(1));
+    const int tail = MenuRows::chrome - MenuRows::lead;
+    const std::vector<int> version = inkColumns(rtlImage, about, about.left() + 2, about.left() + tail + 40);
+    ASSERT_FALSE(version.empty());
+    EXPECT_GE(version.front(), about.left() + tail - 1);
+
+    // "Settings…" keeps its dots after the word: low ink at the title's right end, the tall "S" at
+    // its left.
+    const QRect rtlSettings = rtl->actionGeometry(rtl->actions().at(0));
+    const std::vector<int> word = inkColumns(rtlImage, rtlSettings, rtlSettings.left() + tail,
+                                             rtlSettings.right() - MenuRows::lead - slot);
+    ASSERT_FALSE(word.empty());
+    const int dots = inkHeight(rtlImage, rtlSettings, word.back() - 2, word.back());
+    const int letter = inkHeight(rtlImage, rtlSettings, word.front(), word.front() + 2);
+    EXPECT_LT(dots, letter / 2) << "right end " << dots << " px high, left end " << letter;
+    // And stands against the icon, at the right.
+    EXPECT_GE(word.back(), rtlSettings.right() - MenuRows::lead - slot - 4);
+}
+
+TEST(MenuRows, AMenuTallerThanItsScreenScrollsWithinTheScreen)
+{
+    RowMenuStyle style;
+    auto rows = std::make_shared<MenuRows>();
+    RowMenu menu(style);
+    menu.setRows(rows);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    std::optional<int> rowHeight;
+    while (!rowHeight || menu.actions().size() * *rowHeight < 2 * available.height()) {
+        auto* action = new QAction(&menu);
+        rows->add(action, rowOf(QStringLiteral("Row %1").arg(menu.actions().size())));
+        menu.addAction(action);
+        rowHeight = rows->sizeOf(action, &menu).height();
+    }
+    RowMenu* sub = menu.addRowSubmenu(menu.actions().front());
+    for (int i = 0; i < 2 * available.height() / *rowHeight; ++i) {
+        auto* action = new QAction(sub);
+        rows->add(action, rowOf(QStringLiteral("Inner %1").arg(i)));
+        sub->addAction(action);
+    }
+    rows->layout(sub, rows->minimumMenuWidth());
+    const int rowWidth = rows->layout(&menu, rows->minimumMenuWidth());
+
+    for (RowMenu* m : {&menu, sub}) {
+        m->popup(available.topLeft() + QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+        // No taller than the screen's free area, and starting inside it (Qt leaves a frame's
+        // width or two of room above the menu).
+        EXPECT_LE(m->height(), available.height());
+        EXPECT_TRUE(available.contains(m->geometry().topLeft()));
+        // One column, and the last row is reached by scrolling to it.
+        EXPECT_LT(m->width(), 2 * rowWidth);
+        QAction* last = m->actions().back();
+        m->setActiveAction(last);
+        QApplication::processEvents();
+        EXPECT_TRUE(m->rect().contains(m->actionGeometry(last))) << "last row at " << m->actionGeometry(last).y();
+        m->hide();
+    }
 }
 
 TEST(MenuKeys, SequencesOfStoredCombinations)

@@ -68,5 +68,22 @@ TEST_F(PageGuideTest, EscapeAndDoneCloseWithoutNavigating)
     EXPECT_EQ(window->pane(), SettingsPane::tremorLog);
 }
 
+TEST_F(PageGuideTest, TheHelpLinkAndTheGuidesLinksAnswerReturn)
+{
+    open();
+    window->setPane(SettingsPane::shortcuts);
+    auto* help = find<QAbstractButton>("settings.folio.help");
+    help->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(help->hasFocus());
+    QTest::keyClick(help, Qt::Key_Return);
+    ASSERT_TRUE(window->isShowingHelp());
+
+    ui::BoardLink* link = window->pageGuide()->links().front();
+    link->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_EQ(window->pane(), SettingsPane::layouts);
+    EXPECT_FALSE(window->isShowingHelp());
+}
+
 } // namespace
 } // namespace panefit::testing

@@ -1,8 +1,9 @@
 // panefit-gallery: renders every piece of the interface kit in every state to PNG, light and
 // dark, at 1x or 2x, and with --dump prints a JSON index of the pictures and their widget trees.
-// Deterministic: offscreen, en_US, Europe/Berlin, animations at their end state.
+// Deterministic: offscreen, en_US, Europe/Berlin, animations at their end state. --reverse lays
+// everything out right to left, as a right-to-left language would, into "-rtl" files.
 //
-//   panefit-gallery --out DIR [--scheme light|dark|both] [--scale 1|2] [--only GLOB] [--dump]
+//   panefit-gallery --out DIR [--scheme light|dark|both] [--scale 1|2] [--only GLOB] [--reverse] [--dump]
 
 #include "ui/desktop_services.h"
 #include "ui/gallery/gallery_pages.h"
@@ -50,12 +51,13 @@ struct Options {
     int scale = 1;
     QString only = QStringLiteral("*");
     bool dump = false;
+    bool reverse = false;
 };
 
 int usage(const char* message)
 {
     std::fprintf(stderr, "panefit-gallery: %s\nusage: panefit-gallery --out DIR [--scheme light|dark|both] "
-                         "[--scale 1|2] [--only GLOB] [--dump]\n",
+                         "[--scale 1|2] [--only GLOB] [--reverse] [--dump]\n",
                  message);
     return 2;
 }
@@ -109,6 +111,8 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < args.size();
         if (a == "--dump") {
             options.dump = true;
+        } else if (a == "--reverse") {
+            options.reverse = true;
         } else if (a == "--out" && hasValue) {
             options.out = QString::fromStdString(args[++i]);
         } else if (a == "--scheme" && hasValue) {
@@ -143,6 +147,8 @@ int main(int argc, char** argv)
     QApplication::setStyle(QStringLiteral("Fusion"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication::setFont(Board::body());
+    if (options.reverse)
+        QApplication::setLayoutDirection(Qt::RightToLeft);
     animations::setEnabled(false);
 
     if (!QDir().mkpath(options.out)) {
@@ -212,7 +218,9 @@ int main(int argc, char** argv)
                     renderAt(painter, w, &window);
                 }
             }
-            const QString file = QStringLiteral("%1-%2@%3x.png").arg(page.name, schemeName).arg(options.scale);
+            const QString file = QStringLiteral("%1-%2%3@%4x.png")
+                                     .arg(page.name, schemeName, options.reverse ? QStringLiteral("-rtl") : QString())
+                                     .arg(options.scale);
             if (!image.save(QDir(options.out).filePath(file))) {
                 std::fprintf(stderr, "panefit-gallery: cannot write %s\n", qPrintable(file));
                 return 1;

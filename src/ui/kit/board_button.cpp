@@ -1,6 +1,7 @@
 #include "ui/kit/board_button.h"
 
 #include "ui/kit/paint.h"
+#include "ui/kit/return_press.h"
 #include "ui/kit/scheme.h"
 
 #include <QFontMetricsF>
@@ -26,6 +27,7 @@ BoardButton::BoardButton(const QString& title, Kind kind, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    clickOnReturn(*this);
 }
 
 void BoardButton::setKind(Kind kind)
@@ -89,8 +91,10 @@ void BoardButton::paintEvent(QPaintEvent*)
         drawTrackedCentred(painter, QRectF(left + head + tailGap, plate.top(), tail, plate.height()), f,
                            tracking::control, m_tail, ink);
     }
-    if (hasFocus())
-        drawFocusRing(painter, plate, metrics::controlRadius, p);
+    if (hasFocus()) {
+        const double inset = m_kind == Kind::secondary ? metrics::line : 0;
+        drawFocusRing(painter, plate.adjusted(inset, inset, -inset, -inset), metrics::controlRadius - inset, p, fill);
+    }
 }
 
 } // namespace panefit::ui

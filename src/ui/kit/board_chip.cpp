@@ -1,6 +1,7 @@
 #include "ui/kit/board_chip.h"
 
 #include "ui/kit/paint.h"
+#include "ui/kit/return_press.h"
 #include "ui/kit/scheme.h"
 
 #include <QFontMetricsF>
@@ -21,6 +22,7 @@ BoardChip::BoardChip(const QString& title, bool selected, std::function<void()> 
     if (m_action) {
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
+        clickOnReturn(*this);
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (m_action)
                 m_action();
@@ -61,8 +63,11 @@ void BoardChip::paintEvent(QPaintEvent*)
     else
         strokeInside(painter, plate, metrics::controlRadius, p.control);
     drawTrackedCentred(painter, plate, Board::kicker(), tracking::control, text(), m_selected ? p.onAccent : p.muted);
-    if (hasFocus())
-        drawFocusRing(painter, plate, metrics::controlRadius, p);
+    if (hasFocus()) {
+        const double inset = m_selected ? 0 : metrics::line;
+        drawFocusRing(painter, plate.adjusted(inset, inset, -inset, -inset), metrics::controlRadius - inset, p,
+                      m_selected ? p.accent : p.ground);
+    }
 }
 
 } // namespace panefit::ui

@@ -55,7 +55,7 @@ void BoardField::paintEvent(QPaintEvent*)
     const QRectF plate = rect();
     fillShape(painter, plate, metrics::controlRadius, p.raised);
     if (m_edit->hasFocus())
-        strokeInside(painter, plate, metrics::controlRadius, p.accentType, metrics::focusLine);
+        drawFocusRing(painter, plate, metrics::controlRadius, p, p.raised, metrics::focusLine);
     else
         strokeInside(painter, plate, metrics::controlRadius, p.control, metrics::line);
 }

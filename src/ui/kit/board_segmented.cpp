@@ -1,6 +1,7 @@
 #include "ui/kit/board_segmented.h"
 
 #include "ui/kit/paint.h"
+#include "ui/kit/return_press.h"
 #include "ui/kit/scheme.h"
 
 #include <QAbstractButton>
@@ -25,6 +26,7 @@ public:
         setCheckable(true);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
+        clickOnReturn(*this);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
@@ -55,7 +57,7 @@ protected:
         drawTrackedCentred(painter, rect(), Board::kicker(), tracking::control, capitals(text()),
                            on ? p.onAccent : p.fore);
         if (hasFocus())
-            drawFocusRing(painter, rect(), 4, p);
+            drawFocusRing(painter, rect(), 4, p, on ? p.accent : p.raised);
     }
 
 private:

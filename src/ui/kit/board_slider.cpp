@@ -93,11 +93,13 @@ void BoardSlider::paintEvent(QPaintEvent*)
     painter.drawEllipse(knob.translated(0, 0.5).adjusted(-0.75, -0.75, 0.75, 0.75));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knob);
-    const bool focused = hasFocus();
-    const double line = focused ? 2.0 : 1.0;
-    painter.setPen(QPen(focused ? p.accentType : p.control, line));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(knob.adjusted(line / 2, line / 2, -line / 2, -line / 2));
+    if (hasFocus()) {
+        drawFocusRing(painter, knob, thumb / 2, p, Qt::white, 2.0);
+    } else {
+        painter.setPen(QPen(p.control, 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(knob.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
 }
 
 void BoardSlider::mousePressEvent(QMouseEvent* event)

@@ -68,7 +68,8 @@ void BoardSwitch::paintEvent(QPaintEvent*)
 
     const QRectF track(0, 0, 44, 24);
     const double r = track.height() / 2;
-    fillShape(painter, track, r, mix(withOpacity(p.control, 0.28), p.accent, t));
+    const QColor face = mix(withOpacity(p.control, 0.28), p.accent, t);
+    fillShape(painter, track, r, face);
     strokeInside(painter, track, r, withOpacity(p.control, 1.0 - t));
 
     const QRectF thumb(2 + 20 * t, 2, 20, 20);
@@ -84,8 +85,10 @@ void BoardSwitch::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(thumb.adjusted(0.25, 0.25, -0.25, -0.25));
 
+    // Inside the track's outline, and over the thumb's edge, so it runs all the way round.
     if (hasFocus())
-        drawFocusRing(painter, track, r, p);
+        drawFocusRing(painter, track.adjusted(metrics::line, metrics::line, -metrics::line, -metrics::line),
+                      r - metrics::line, p, face);
 }
 
 } // namespace panefit::ui

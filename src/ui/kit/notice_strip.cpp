@@ -3,6 +3,7 @@
 #include "ui/desktop_services.h"
 #include "ui/kit/board_button.h"
 #include "ui/kit/kit_label.h"
+#include "ui/kit/return_press.h"
 #include "ui/kit/scheme.h"
 #include "ui/kit/symbols.h"
 
@@ -88,6 +89,7 @@ BoardLink::BoardLink(const QString& title, bool external, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    clickOnReturn(*this);
 }
 
 QSize BoardLink::sizeHint() const

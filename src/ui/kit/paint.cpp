@@ -99,9 +99,24 @@ void drawTrackedCentred(QPainter& painter, const QRectF& rect, const QFont& font
 
 QString capitals(const QString& text) { return text.toUpper(); }
 
+void drawFocusRing(QPainter& painter, const QRectF& rect, double radius, const Board::Palette& palette,
+                   const QColor& face, double width)
+{
+    strokeInside(painter, rect, radius, palette.accentType, width);
+    const double a = face.alphaF();
+    const QColor ground = palette.ground;
+    const QColor opaque = QColor::fromRgbF(static_cast<float>(face.redF() * a + ground.redF() * (1 - a)),
+                                           static_cast<float>(face.greenF() * a + ground.greenF() * (1 - a)),
+                                           static_cast<float>(face.blueF() * a + ground.blueF() * (1 - a)));
+    if (contrastRatio(palette.accentType, opaque) >= metrics::focusContrast)
+        return;
+    strokeInside(painter, rect.adjusted(width, width, -width, -width), std::max(0.0, radius - width),
+                 palette.onAccent, width);
+}
+
 void drawFocusRing(QPainter& painter, const QRectF& rect, double radius, const Board::Palette& palette)
 {
-    strokeInside(painter, rect, radius, palette.accentType, metrics::focusLine);
+    drawFocusRing(painter, rect, radius, palette, palette.ground);
 }
 
 } // namespace panefit::ui

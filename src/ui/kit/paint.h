@@ -36,7 +36,15 @@ void drawTrackedCentred(QPainter& painter, const QRectF& rect, const QFont& font
 // The text in capitals, for kickers and control labels (never for data).
 QString capitals(const QString& text);
 
-// Draws the keyboard-focus outline around `rect`.
+// Draws the keyboard-focus ring: a line of `accentType`, `width` wide, inside `rect`'s edge. `face`
+// is the colour the ring lies on (a translucent one is taken over the page's ground). Where the
+// line would stand less than 3:1 apart from it (an accent fill; a white thumb in dark), a band of
+// `onAccent` as wide runs just inside the line, so focus shows on every face in both schemes. A
+// control with an outline of its own passes the rectangle inside that outline: the ring would not
+// stand apart from an outline of nearly its colour.
+void drawFocusRing(QPainter& painter, const QRectF& rect, double radius, const Board::Palette& palette,
+                   const QColor& face, double width = metrics::focusRing);
+// The same, on the page's ground.
 void drawFocusRing(QPainter& painter, const QRectF& rect, double radius, const Board::Palette& palette);
 
 } // namespace panefit::ui

@@ -29,6 +29,10 @@ QColor colorFromHex(std::string_view text);
 // the alpha, which would turn a translucent token "at 0.28" into 0.28 instead of 0.238.
 QColor withOpacity(QColor color, double opacity);
 
+// The contrast ratio of two colours as WCAG 2 defines it: from 1 (the same luminance) to 21 (black
+// on white). Translucent colours are taken as opaque.
+double contrastRatio(const QColor& a, const QColor& b);
+
 // The type steps. Sizes are whole pixels: Qt renders 10.5 px with the metrics of 11 px, so the
 // design's half sizes are rounded here, on purpose, and nowhere else.
 enum class TypeStep {
@@ -127,6 +131,9 @@ inline constexpr double controlRadius = 5;   // buttons, chips, fields, key caps
 inline constexpr double disabledOpacity = 0.4;
 inline constexpr double line = 1;            // outlines, inside the shape
 inline constexpr double focusLine = 1.5;     // a field's focus outline
+inline constexpr double focusRing = 2;       // the focus ring of buttons, switches, chips and links:
+                                             // whole pixels, so a curve keeps a solid core
+inline constexpr double focusContrast = 3;   // the least contrast of a focus ring with its face
 } // namespace metrics
 
 // Durations of the kit's animations (ease-out).

@@ -1,6 +1,7 @@
 #include "ui/layouts/layout_list_row.h"
 
 #include "ui/kit/paint.h"
+#include "ui/kit/return_press.h"
 #include "ui/kit/scheme.h"
 #include "ui/kit/symbols.h"
 
@@ -37,6 +38,7 @@ LayoutListRow::LayoutListRow(const LayoutRow& row, QWidget* parent) : QAbstractB
     setCheckable(true);
     setChecked(row.selected);
     setFocusPolicy(Qt::TabFocus);
+    clickOnReturn(*this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     refreshAccessibility();
 }
@@ -129,7 +131,8 @@ void LayoutListRow::paintEvent(QPaintEvent*)
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, summary);
 
     if (hasFocus())
-        drawFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), metrics::controlRadius, p);
+        drawFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), metrics::controlRadius, p,
+                      selected ? p.accent : p.ground);
 }
 
 bool LayoutListRow::event(QEvent* event)

@@ -1,6 +1,7 @@
 #include "ui/layouts/symbol_button.h"
 
 #include "ui/kit/paint.h"
+#include "ui/kit/return_press.h"
 #include "ui/kit/scheme.h"
 #include "ui/kit/symbols.h"
 
@@ -19,6 +20,7 @@ SymbolButton::SymbolButton(std::string symbol, const QString& help, QWidget* par
     setAccessibleName(help);
     setFixedSize(sizeHint());
     setFocusPolicy(Qt::TabFocus);
+    clickOnReturn(*this);
 }
 
 void SymbolButton::paintEvent(QPaintEvent*)

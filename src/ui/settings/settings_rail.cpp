@@ -5,6 +5,7 @@
 #include "ui/kit/object_names.h"
 #include "ui/kit/paint.h"
 #include "ui/kit/panefit_mark.h"
+#include "ui/kit/return_press.h"
 #include "ui/kit/symbols.h"
 #include "ui/kit/tokens.h"
 #include "ui/settings/rail_fonts.h"
@@ -70,6 +71,7 @@ RailRow::RailRow(SettingsPane pane, QWidget* parent) : QAbstractButton(parent), 
     setAutoExclusive(false);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    ui::clickOnReturn(*this);
     setText(viewText(settingsPane::title(pane)));
     setAccessibleName(text());
     setObjectName(ui::objectName(view, "rail." + std::string(settingsPane::rawValue(pane))));
@@ -108,8 +110,10 @@ void RailRow::paintEvent(QPaintEvent*)
     p.setPen(titleColor);
     p.drawText(QRect(18 + 15 + 10, 0, width() - 18 - 15 - 10 - 18, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     // Only focus reached from the keyboard shows: the first row takes focus when the window opens.
+    // Chalk would not stand out from the accent of the selected row; ink does.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
-        ui::strokeInside(p, QRectF(rect()).adjusted(2, 2, -2, -2), 0, ui::Board::chalk(), 1);
+        ui::strokeInside(p, QRectF(rect()).adjusted(2, 2, -2, -2), 0, selected ? ui::Board::ink() : ui::Board::chalk(),
+                         1);
 }
 
 SettingsRail::SettingsRail(AppModel& model, const std::string& version, QWidget* parent)

@@ -6,6 +6,7 @@
 #include "ui/kit/object_names.h"
 #include "ui/kit/pane_head.h"
 #include "ui/kit/paint.h"
+#include "ui/kit/return_press.h"
 #include "ui/kit/scheme.h"
 #include "ui/kit/symbols.h"
 #include "ui/settings/page_guide.h"
@@ -65,6 +66,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFont(ui::Board::caption());
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        ui::clickOnReturn(*this);
     }
     QSize sizeHint() const override
     {

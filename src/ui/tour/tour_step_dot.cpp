@@ -1,6 +1,7 @@
 #include "ui/tour/tour_step_dot.h"
 
 #include "ui/kit/paint.h"
+#include "ui/kit/return_press.h"
 #include "ui/kit/scheme.h"
 
 #include <QPainter>
@@ -13,6 +14,7 @@ TourStepDot::TourStepDot(const QString& stepName, QWidget* parent) : QAbstractBu
     setAccessibleName(stepName);
     setToolTip(stepName);
     setFocusPolicy(Qt::TabFocus);
+    ui::clickOnReturn(*this);
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
 }

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -243,8 +244,9 @@ QImage tinted(const QImage& mask, const QColor& colour)
 } // namespace
 
 void MenuRows::paintIcon(QPainter& painter, const QRect& slot, const MenuRow& row, const QColor& ink,
-                         bool highlighted) const
+                         bool highlighted, bool mirrored) const
 {
+    const auto leading = [&](qreal width) { return mirrored ? slot.left() + slot.width() - width : slot.left(); };
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const int side = std::min(slot.width() - 4, slot.height());
     if (row.symbol) {
@@ -252,7 +254,7 @@ void MenuRows::paintIcon(QPainter& painter, const QRect& slot, const MenuRow& ro
         const QImage mask = symbolMask(*row.symbol, pixels);
         if (mask.isNull())
             return;
-        const QRectF target(slot.left(), slot.top() + (slot.height() - side) / 2.0, side, side);
+        const QRectF target(leading(side), slot.top() + (slot.height() - side) / 2.0, side, side);
         std::vector<QColor> colours = row.symbolColors;
         if (highlighted)
             colours = colours.empty() ? std::vector<QColor>{ink}
@@ -280,7 +282,7 @@ void MenuRows::paintIcon(QPainter& painter, const QRect& slot, const MenuRow& ro
     qreal scale = size.width() > 1 ? (m_style.iconSlot - 4) / size.width() : m_style.iconSlot - 4;
     scale = std::min(scale, 1.0);
     const QSizeF drawn = size * scale;
-    const QRectF target(slot.left(), slot.top() + (slot.height() - drawn.height()) / 2.0, drawn.width(),
+    const QRectF target(leading(drawn.width()), slot.top() + (slot.height() - drawn.height()) / 2.0, drawn.width(),
                         drawn.height());
     painter.drawImage(target, tinted(row.image, ink));
 }
@@ -314,9 +316,34 @@ void MenuRows::paintCaps(QPainter& painter, const QRect& area, const std::vector
     painter.restore();
 }
 
-void MenuRows::paint(QPainter& painter, const QRect& rect, const QAction* action, const QPalette& palette,
-                     bool enabled, bool highlighted) const
+namespace {
+
+// `part` of `row` where a right-to-left row draws it: mirrored about the row's middle.
+QRectF visual(bool mirrored, const QRect& row, const QRectF& part)
 {
+    if (!mirrored)
+        return part;
+    return QRectF(row.left() + (row.left() + row.width()) - (part.left() + part.width()), part.top(), part.width(),
+                  part.height());
+}
+
+// Draws `text` in the direction of its own letters, whatever the painter's, against the leading
+// edge of `area` (the right edge when `mirrored`). A neutral mark such as a final "…" then stays
+// where the text puts it.
+void drawOwnText(QPainter& painter, const QRectF& area, Qt::Alignment vertical, bool mirrored, const QString& text)
+{
+    QTextOption option(Qt::AlignAbsolute | (mirrored ? Qt::AlignRight : Qt::AlignLeft) | vertical);
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    painter.drawText(area, text, option);
+}
+
+} // namespace
+
+void MenuRows::paint(QPainter& painter, const QRect& rect, const QAction* action, const QPalette& palette,
+                     bool enabled, bool highlighted, Qt::LayoutDirection direction) const
+{
+    const bool mirrored = direction == Qt::RightToLeft;
     const MenuRow* r = row(action);
     if (!r)
         return;
@@ -332,25 +359,28 @@ void MenuRows::paint(QPainter& painter, const QRect& rect, const QAction* action
 
     const int firstLine = firstLineHeight(*r);
     const QRect line(rect.left() + lead, rect.top(), rect.width() - chrome, firstLine);
-    paintIcon(painter, QRect(line.left(), line.top(), m_style.iconSlot, line.height()), *r, text, highlighted);
+    const QRect slot(line.left(), line.top(), m_style.iconSlot, line.height());
+    paintIcon(painter, visual(mirrored, rect, slot).toRect(), *r, text, highlighted, mirrored);
 
     const int trailing = trailingWidth(r->trailing);
-    const QRect trailingArea(line.right() + 1 - trailing, line.top(), trailing, line.height());
+    const QRect trailingArea =
+        visual(mirrored, rect, QRect(line.right() + 1 - trailing, line.top(), trailing, line.height())).toRect();
     const QRectF title = titleArea(line, *r);
     painter.save();
     painter.setFont(rowFont(*r));
     painter.setPen(text);
-    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(rowFont(*r)).elidedText(r->title, Qt::ElideMiddle, title.width()));
+    drawOwnText(painter, visual(mirrored, rect, title), Qt::AlignVCenter, mirrored,
+                QFontMetricsF(rowFont(*r)).elidedText(r->title, Qt::ElideMiddle, title.width()));
     painter.restore();
 
     if (r->trailing.kind == MenuTrailing::Kind::keys) {
         paintCaps(painter, trailingArea, r->trailing.keys, palette, enabled, highlighted);
     } else if (r->trailing.kind == MenuTrailing::Kind::text) {
+        // Against the row's trailing edge: the right, or the left of a mirrored row.
         painter.save();
         painter.setFont(m_style.trailingFont);
         painter.setPen(secondary);
-        painter.drawText(trailingArea, Qt::AlignRight | Qt::AlignVCenter, r->trailing.text);
+        drawOwnText(painter, trailingArea, Qt::AlignVCenter, !mirrored, r->trailing.text);
         painter.restore();
     }
 
@@ -362,7 +392,7 @@ void MenuRows::paint(QPainter& painter, const QRect& rect, const QAction* action
         painter.save();
         painter.setFont(secondLineFont());
         painter.setPen(secondary);
-        painter.drawText(second, Qt::AlignLeft | Qt::AlignTop, *r->subtitle);
+        drawOwnText(painter, visual(mirrored, rect, second), Qt::AlignTop, mirrored, *r->subtitle);
         painter.restore();
     }
 }

@@ -11,6 +11,10 @@
 //   | lead | icon slot | title ............ gap ...... trailing | tail |
 //     12      21                            >= 24                 22
 //
+// A right-to-left menu draws the row mirrored: the icon at the right, the trailing part at the
+// left. What is drawn inside each part is not mirrored (an icon, the order of key caps), and each
+// text keeps the direction of its own letters, so "Settings…" keeps its dots at its end.
+//
 // The tab stop is where the trailing parts end: the widest row's needs, or what the minimum width
 // leaves once lead and tail are taken. A menu that other content makes wider moves every trailing
 // part to its right edge, as the parts are drawn against the row's right edge. No row is wider
@@ -100,7 +104,7 @@ public:
     // The size of a row's item and its painting; `enabled` and `highlighted` are the item's state.
     QSize sizeOf(const QAction* action, const QMenu* menu) const;
     void paint(QPainter& painter, const QRect& rect, const QAction* action, const QPalette& palette, bool enabled,
-               bool highlighted) const;
+               bool highlighted, Qt::LayoutDirection direction = Qt::LeftToRight) const;
 
     // Width of each cap: its label's width in its font + 8, never narrower than capHeight.
     std::vector<int> capWidths(const std::vector<QString>& labels) const;
@@ -119,7 +123,9 @@ private:
     // Where the title stands in a row's first line.
     QRectF titleArea(const QRect& line, const MenuRow& row) const;
     QImage symbolMask(const QString& name, const QSize& pixels) const;
-    void paintIcon(QPainter& painter, const QRect& slot, const MenuRow& row, const QColor& ink, bool highlighted) const;
+    // The icon stands at the slot's leading edge: its left, or its right when `mirrored`.
+    void paintIcon(QPainter& painter, const QRect& slot, const MenuRow& row, const QColor& ink, bool highlighted,
+                   bool mirrored) const;
     void paintCaps(QPainter& painter, const QRect& area, const std::vector<QString>& labels, const QPalette& palette,
                    bool enabled, bool highlighted) const;
 

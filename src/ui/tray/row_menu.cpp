@@ -43,6 +43,16 @@ QSize RowMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 
+int RowMenuStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                            QStyleHintReturn* returnData) const
+{
+    // A menu taller than its screen (many layouts, a large scale) scrolls instead of running off
+    // the screen's bottom edge.
+    if (hint == SH_Menu_Scrollable)
+        return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void RowMenuStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const
 {
@@ -55,15 +65,18 @@ void RowMenuStyle::drawControl(ControlElement element, const QStyleOption* optio
     const auto* item = static_cast<const QStyleOptionMenuItem*>(option);
     const bool enabled = option->state & State_Enabled;
     const bool selected = option->state & State_Selected;
-    rows->paint(*painter, option->rect, action, option->palette, enabled, selected);
+    rows->paint(*painter, option->rect, action, option->palette, enabled, selected, option->direction);
     if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
+        // At the row's trailing edge, pointing the way the submenu opens.
         const int side = 8;
+        const int inset = 8;
+        const bool mirrored = option->direction == Qt::RightToLeft;
         QStyleOption arrow = *option;
-        arrow.rect = QRect(option->rect.right() - side - 8, option->rect.center().y() - side / 2, side, side);
+        const int x = mirrored ? option->rect.left() + inset : option->rect.right() - side - inset;
+        arrow.rect = QRect(x, option->rect.center().y() - side / 2, side, side);
         if (selected && enabled)
             arrow.palette.setColor(QPalette::ButtonText, option->palette.color(QPalette::HighlightedText));
-        drawPrimitive(option->direction == Qt::RightToLeft ? PE_IndicatorArrowLeft : PE_IndicatorArrowRight, &arrow,
-                      painter, widget);
+        drawPrimitive(mirrored ? PE_IndicatorArrowLeft : PE_IndicatorArrowRight, &arrow, painter, widget);
     }
 }
 

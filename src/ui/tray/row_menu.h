@@ -22,14 +22,17 @@ namespace panefit {
 
 class KeyboardMap;
 
-// Sizes and paints the rows of a RowMenu; everything else (frame, separators, arrows, plain
-// actions) is the application style's. One instance serves every RowMenu and must outlive them.
+// Sizes and paints the rows of a RowMenu and the arrows of their submenus, and makes every RowMenu
+// scroll when it is taller than its screen; everything else (frame, separators, plain actions) is
+// the application style's. One instance serves every RowMenu and must outlive them.
 class RowMenuStyle final : public QProxyStyle {
 public:
     RowMenuStyle();
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override;
 };
