@@ -156,6 +156,7 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
             xcb_discard_reply(m_conn->raw(), asked->second.cookie.sequence);
             m_stateAfterMove.erase(asked);
         }
+        m_sizeSent.erase(d.window);
         const bool ours = m_info.erase(d.window) > 0;
         if (ours) {
             m_clientListCache.reset();

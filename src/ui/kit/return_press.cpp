@@ -35,4 +35,15 @@ private:
 
 void clickOnReturn(QAbstractButton& button) { button.installEventFilter(new ReturnPress(button)); }
 
+bool openOnKey(QKeyEvent& event, const std::function<void()>& open)
+{
+    const int key = event.key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space)
+        return false;
+    if (!event.isAutoRepeat())
+        open();
+    event.accept();
+    return true;
+}
+
 } // namespace panefit::ui

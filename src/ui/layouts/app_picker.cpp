@@ -4,6 +4,7 @@
 #include "model/app_picker_matches.h"
 #include "ui/kit/board_button.h"
 #include "ui/kit/paint.h"
+#include "ui/kit/return_press.h"
 #include "ui/kit/scheme.h"
 #include "ui/kit/symbols.h"
 #include "ui/kit/tokens.h"
@@ -175,14 +176,8 @@ void AppPicker::mousePressEvent(QMouseEvent*) { openPopup(); }
 
 void AppPicker::keyPressEvent(QKeyEvent* event)
 {
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-        if (!event->isAutoRepeat())
-            openPopup();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!openOnKey(*event, [this] { openPopup(); }))
+        QWidget::keyPressEvent(event);
 }
 
 void AppPicker::showEvent(QShowEvent* event)

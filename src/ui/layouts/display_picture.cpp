@@ -2,6 +2,7 @@
 
 #include "model/percent_text.h"
 #include "ui/kit/paint.h"
+#include "ui/kit/return_press.h"
 #include "ui/kit/scheme.h"
 #include "ui/kit/symbols.h"
 #include "ui/kit/tokens.h"
@@ -338,15 +339,12 @@ bool DisplayPicture::focusNextPrevChild(bool next)
 
 void DisplayPicture::keyPressEvent(QKeyEvent* event)
 {
-    const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_focusedTile) {
-        // A held key opens once.
-        if (!event->isAutoRepeat() && onActivate)
+    const bool taken = m_focusedTile && openOnKey(*event, [this] {
+        if (onActivate)
             onActivate(*m_focusedTile);
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    });
+    if (!taken)
+        QWidget::keyPressEvent(event);
 }
 
 void DisplayPicture::setHover(std::optional<Handle> handle)
