@@ -249,7 +249,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         loop.watch(desktop->fileDescriptor(), [&] { desktop->processPendingEvents(); });
         PlatformServices services = desktop->services();
         WindowWatcher watcher(services.trust, services.windows, services.workspace, loop);
-        WindowManager manager(WindowManager::Options{0, false, 60}, services, watcher, loop, loop);
+        WindowManager manager(WindowManager::Options{0, false, 60}, services, watcher, loop, loop, loop);
         LayoutEngine engine(services, loop, loop, loop, "en_US");
 
         session.spawn({PANEFIT_TEST_CLIENT, "--class", "BenchWindow", "--geometry", "600x400+100+100"}, "bench-window");
@@ -279,9 +279,18 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         // manager binds.
         const std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, f12 = 0xffc9;
         bool placeLeft = false;
-        std::optional<SteadyClock::time_point> done;
+        std::optional<SteadyClock::time_point> done, reported;
         SteadyClock::time_point pressed{};
         std::optional<MoveOutcome> refused;
+        // Moves the window; the report comes once it has kept still.
+        auto place = [&](Placement p) {
+            reported.reset();
+            manager.perform(p, [&](const MoveOutcome& outcome, const std::optional<WindowManager::Refusal>&) {
+                if (outcome.kind != MoveOutcome::Kind::moved)
+                    refused = outcome;
+                reported = SteadyClock::now();
+            });
+        };
         auto describe = [](const MoveOutcome& o) {
             switch (o.kind) {
             case MoveOutcome::Kind::refused:
@@ -295,9 +304,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         auto hotKey = desktop->hotKeys().registerHotKey(111, 0x20000 | 0x40000 | 0x80000, [&] {
             placeLeft = !placeLeft;
             pressed = SteadyClock::now();
-            MoveOutcome outcome = manager.perform(placeLeft ? Placement::leftHalf : Placement::rightHalf);
-            if (outcome.kind != MoveOutcome::Kind::moved)
-                refused = outcome;
+            place(placeLeft ? Placement::leftHalf : Placement::rightHalf);
             done = SteadyClock::now();
         });
         if (!hotKey.isRegistered())
@@ -314,6 +321,10 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
             probe.key(f12, true);
             if (!loop.runUntil([&] { return done.has_value(); }, std::chrono::seconds(5))) {
                 fail("engine hot key: press " + std::to_string(i + 1) + " did not reach the engine");
+                break;
+            }
+            if (!loop.runUntil([&] { return reported.has_value(); }, std::chrono::seconds(10))) {
+                fail("engine hot key: move " + std::to_string(i + 1) + " was not reported");
                 break;
             }
             if (refused) {
@@ -344,15 +355,18 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         for (int i = 0; i < moves + 10; ++i) {
             placeLeft = !placeLeft;
             auto start = SteadyClock::now();
-            MoveOutcome outcome = manager.perform(placeLeft ? Placement::leftHalf : Placement::rightHalf);
-            if (outcome.kind != MoveOutcome::Kind::moved) {
-                fail("engine alone: move " + std::to_string(i + 1) + ": " + describe(outcome));
+            refused.reset();
+            place(placeLeft ? Placement::leftHalf : Placement::rightHalf);
+            const auto moved = SteadyClock::now();
+            loop.runUntil([&] { return reported.has_value(); }, std::chrono::seconds(10));
+            if (refused || !reported) {
+                fail("engine alone: move " + std::to_string(i + 1) + ": " +
+                     (refused ? describe(*refused) : std::string("not reported")));
                 engineOnly.clear();
                 break;
             }
             if (i >= 10)
-                engineOnly.push_back(ms(SteadyClock::now() - start));
-            loop.runOnce(Duration::zero());
+                engineOnly.push_back(ms(moved - start));
             probe.pingWindowManager(std::chrono::seconds(1));
         }
 

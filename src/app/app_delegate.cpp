@@ -31,6 +31,10 @@ AppDelegate::AppDelegate(AppEnvironment env, QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
+    // A placement still watched is reported with the frame its window has now, while the
+    // activity log and the recorder are there to take it.
+    if (m_manager)
+        m_manager->endWatches();
     // Model callbacks and engine sinks point back here; nothing may call them from now on.
     m_lifetime.reset();
     m_quietRead.cancel();
@@ -65,7 +69,7 @@ void AppDelegate::applicationDidFinishLaunching()
     const Settings& settings = m_model->settings();
     m_manager = std::make_unique<WindowManager>(
         WindowManager::Options{settings.gap, settings.cycling, settings.sizeStep}, m_env.platform, *m_watcher,
-        m_env.clock, m_env.sleeper);
+        m_env.clock, m_env.scheduler, m_env.sleeper);
     m_accessibility.setMessagingTimeout(1.0f);
     m_env.recorder.prune(logRetentionDays);
 
@@ -187,6 +191,10 @@ void AppDelegate::installEngineSinks()
     engine.onPlaced = [this, alive](const AXWindow& window, const Rect& previous) {
         if (alive.lock())
             m_manager->remember(window, previous);
+    };
+    engine.onMoving = [this, alive](const AXWindow& window) {
+        if (alive.lock())
+            m_manager->endWatch(window);
     };
     FlightRecorder& recorder = m_env.recorder;
     engine.onDiagnostic = [&recorder](const std::string& text) { recorder.record("layout", text); };

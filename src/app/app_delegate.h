@@ -90,7 +90,9 @@ public:
 
     // ===== Operations =====
 
-    // Placement road: performs the placement on the focused window and reports the outcome.
+    // Placement road: performs the placement on the focused window; its outcome is reported
+    // (activity, diagnostics, the trust prompt) once the window manager knows it, which for a
+    // moved window is once the window keeps still.
     void perform(Placement placement);
     // Replaces every hot key with a fresh set built from the settings' and the layouts' shortcuts;
     // while a shortcut is being recorded, holds none.
@@ -220,7 +222,10 @@ private:
     std::string trustGrantedBody() const;
     void record(const std::string& kind, const std::string& detail);
     bool isRecordingShortcut() const;
-    void recordRefusal(Placement placement, const std::string& message);
+    void reportPlacement(Placement placement, const MoveOutcome& outcome,
+                         const std::optional<WindowManager::Refusal>& refusal);
+    void recordRefusal(Placement placement, const std::string& message,
+                       const std::optional<WindowManager::Refusal>& refusal);
 
     // Integration points (see the list at the top).
     // The status item's icon and the main menu bar, always; the tray menu's rows only when

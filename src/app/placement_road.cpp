@@ -17,8 +17,19 @@ void AppDelegate::perform(Placement placement)
         return;
     const Settings& settings = m_model->settings();
     m_manager->options = {settings.gap, settings.cycling, settings.sizeStep};
-    const MoveOutcome outcome = m_manager->perform(placement);
+    // A moved window is reported once it keeps still, which may be after later placements have
+    // been performed; whatever is reported then is this placement's.
+    std::weak_ptr<int> alive = m_lifetime;
+    m_manager->perform(placement, [this, alive, placement](const MoveOutcome& outcome,
+                                                           const std::optional<WindowManager::Refusal>& refusal) {
+        if (alive.lock())
+            reportPlacement(placement, outcome, refusal);
+    });
+}
 
+void AppDelegate::reportPlacement(Placement placement, const MoveOutcome& outcome,
+                                  const std::optional<WindowManager::Refusal>& refusal)
+{
     switch (outcome.kind) {
     case MoveOutcome::Kind::moved:
         m_activityLog.append(ActivityEntry::fromMove(*outcome.record));
@@ -26,7 +37,7 @@ void AppDelegate::perform(Placement placement)
         break;
     case MoveOutcome::Kind::refused:
         record("refused", outcome.message);
-        recordRefusal(placement, outcome.message);
+        recordRefusal(placement, outcome.message, refusal);
         break;
     case MoveOutcome::Kind::noWindow:
         record("refused", hotKeyTexts::noWindowDetail(m_env.platform.workspace.frontmostApplication()));
@@ -54,11 +65,11 @@ void AppDelegate::perform(Placement placement)
     emit placementPerformed(placement, outcome);
 }
 
-void AppDelegate::recordRefusal(Placement placement, const std::string& message)
+void AppDelegate::recordRefusal(Placement placement, const std::string& message,
+                                const std::optional<WindowManager::Refusal>& refusal)
 {
     // The window that refused and its display, as they were during the attempt: whatever is in
     // front afterwards may be another application.
-    const auto& refusal = m_manager->lastRefusal();
     std::string app = refusal ? refusal->appName : std::string();
     if (app.empty())
         app = "An app";

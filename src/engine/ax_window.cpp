@@ -2,7 +2,6 @@
 
 #include "engine/geometry.h"
 #include "engine/text.h"
-#include "platform/time/clock.h"
 
 #include <algorithm>
 #include <string>
@@ -14,17 +13,6 @@ namespace {
 // The pause before each further attempt of the frame writer, and how many there may be.
 constexpr Duration retryPause = seconds(0.06);
 constexpr int maxRetries = 3;
-// How long a window must be still after a placement before its frame is the one it keeps, how
-// long that wait may last in all, and how many times a window that then hangs off its display is
-// put back. A client that resizes itself after it answered does so within a few frames, or a
-// few hundred milliseconds; every placement pays the quiet time once. A machine so busy that
-// the window was slow to answer the writes is slow in what follows too: twice that time is
-// added to both waits, up to `settleBusyMost`.
-constexpr Duration settleQuiet = seconds(0.25);
-constexpr Duration settleLimit = seconds(1.0);
-constexpr Duration settleBusyMost = seconds(0.5);
-constexpr int maxSettleRounds = 3;
-
 constexpr const char* windowRole = "AXWindow";
 constexpr const char* standardSubrole = "AXStandardWindow";
 
@@ -180,34 +168,13 @@ std::optional<MoveError> AXWindow::setFrame(const Rect& target, const std::optio
     return std::nullopt;
 }
 
-void AXWindow::settle(const Rect& target, const std::optional<Rect>& within, double slack, Clock& clock,
-                      Duration answered) const
+bool AXWindow::putBack(const Rect& now, const Rect& target, const Rect& within, double slack) const
 {
-    const Duration busy = std::clamp(2 * answered, Duration::zero(), settleBusyMost);
-    const Duration quiet = settleQuiet + busy;
-    const MonotonicTime end = clock.monotonicNow() + settleLimit + busy;
-    auto before = frame();
-    for (int round = 0; round < maxSettleRounds; ++round) {
-        const Duration left = end - clock.monotonicNow();
-        if (left <= Duration::zero())
-            return;
-        m_access->waitUntilStill(m_element, quiet, left);
-        const auto now = frame();
-        if (!now)
-            return;
-        // Both are asked: a window that grew past its target is anchor's, one shifted off it is
-        // pullInside's, and neither writes for the other's case.
-        if (within && within->insetBy(-1, -1).intersection(*now) != *now &&
-            (anchor(*now, target, *within, slack) || pullInside(*now, target, *within))) {
-            before = now;
-            continue;
-        }
-        // A window that changed by itself while it was waited for may do so again (a client
-        // lays itself out in more than one pass): it is given another quiet time.
-        if (before && geometry::approximatelyEqual(*now, *before, 0))
-            return;
-        before = now;
-    }
+    if (within.insetBy(-1, -1).intersection(now) == now)
+        return false;
+    // Both are asked: a window that grew past its target is anchor's, one shifted off it is
+    // pullInside's, and neither writes for the other's case.
+    return anchor(now, target, within, slack) || pullInside(now, target, within);
 }
 
 bool AXWindow::pullInside(const Rect& now, const Rect& target, const Rect& within) const

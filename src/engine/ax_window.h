@@ -6,7 +6,6 @@
 
 #include "platform/ax_status.h"
 #include "platform/rect.h"
-#include "platform/time/clock.h"
 #include "platform/time/sleeper.h"
 #include "platform/window_access.h"
 #include "platform/workspace.h"
@@ -83,15 +82,11 @@ public:
     std::optional<MoveError> setFrame(const Rect& target, const std::optional<Rect>& within, double slack,
                                       Sleeper& sleeper) const;
 
-    // After setFrame: waits until the window has stopped changing (a client may resize itself
-    // after it answered, and its manager clip that), a quarter of a second of stillness and a
-    // second on `clock` at the longest, each longer by twice the time setFrame took to be
-    // `answered` (half a second more at most). A window that then hangs off `within` is put back
-    // on it as setFrame does (kept on the edge the target lies on, or shrunk to the part of the
-    // target it reached) and waited for again, as is one that changed by itself meanwhile, a few
-    // rounds at most. The caller reads the frame it ended with.
-    void settle(const Rect& target, const std::optional<Rect>& within, double slack, Clock& clock,
-                Duration answered) const;
+    // After setFrame, for a window read at `now` that hangs off `within` by more than a point: puts
+    // it back on it as setFrame does (kept on the edge the target lies on when it stays larger than
+    // the target, or shrunk to the part of the target it reached when the manager shifted it).
+    // Returns whether it wrote.
+    bool putBack(const Rect& now, const Rect& target, const Rect& within, double slack) const;
 
     // --- finding windows ---
 

@@ -411,6 +411,10 @@ Task<std::vector<PaneResult>> LayoutEngine::apply(WindowLayout layout, Duration 
                 seen = now.snapshot;
                 return now;
             },
+            [this](const AXWindow& window) {
+                if (onMoving)
+                    onMoving(window);
+            },
         },
         panes, start.snapshot, start.mapping);
 

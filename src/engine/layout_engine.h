@@ -92,6 +92,9 @@ public:
     double gap = 0;
     // Each window an apply moved, with its frame before the move (for snap back).
     std::function<void(const AXWindow& window, const Rect& previous)> onPlaced;
+    // Each window an apply is about to move, before its first write: whatever placement of it is
+    // still being watched ends there, with the frame the window has before the apply's move.
+    std::function<void(const AXWindow& window)> onMoving;
     // At most one line per apply, about rounds spent waiting for applications.
     std::function<void(const std::string&)> onDiagnostic;
 

@@ -20,6 +20,14 @@ constexpr double sameFrameTolerance = 4;
 constexpr double edgeSlack = 6;
 // A frame read back within this many pixels of its target landed there.
 constexpr double landedTolerance = 1;
+// How long a moved window must be unchanged before its frame is the one it keeps, how long after
+// the move a client that lays itself out again late is still waited for, and how much longer the
+// watch may last in all for a window that never stops changing. Nobody waits for the watch, so it
+// can afford to look at a window for a couple of seconds.
+constexpr Duration watchQuiet = seconds(0.25);
+constexpr Duration watchHorizon = seconds(2.0);
+constexpr Duration watchLimitBeyond = seconds(1.0);
+constexpr Duration watchBusyMost = seconds(0.5);
 
 constexpr double minGap = 0, maxGap = 40, defaultGap = 0;
 constexpr double minSizeStep = 20, maxSizeStep = 200, defaultSizeStep = 60;
@@ -121,36 +129,45 @@ std::ostream& operator<<(std::ostream& os, const MoveOutcome& outcome)
 }
 
 WindowManager::WindowManager(Options options_, PlatformServices services, WindowWatcher& watcher, Clock& clock,
-                             Sleeper& sleeper)
-    : options(options_), m_services(services), m_watcher(watcher), m_clock(clock), m_sleeper(sleeper)
+                             Scheduler& scheduler, Sleeper& sleeper)
+    : options(options_), m_services(services), m_watcher(watcher), m_clock(clock), m_scheduler(scheduler),
+      m_sleeper(sleeper)
 {
 }
 
-MoveOutcome WindowManager::perform(Placement placement)
+WindowManager::~WindowManager()
 {
-    m_lastRefusal.reset();
+    for (auto& watched : m_watches)
+        watched->timer.cancel();
+}
+
+void WindowManager::perform(Placement placement, Report report)
+{
     if (!m_services.trust.isTrusted())
-        return MoveOutcome::notTrusted();
+        return report(MoveOutcome::notTrusted(), std::nullopt);
 
     auto focused = AXWindow::focusedWindow(m_services.windows, m_services.workspace);
     if (focused.status == ax::cannotComplete) {
         const auto front = m_services.workspace.frontmostApplication();
-        m_lastRefusal = Refusal{front && front->name ? *front->name : std::string(), std::nullopt};
-        return MoveOutcome::refused(std::string(didNotAnswerMessage));
+        return report(MoveOutcome::refused(std::string(didNotAnswerMessage)),
+                      Refusal{front && front->name ? *front->name : std::string(), std::nullopt});
     }
     if (!focused.window)
-        return MoveOutcome::noWindow();
+        return report(MoveOutcome::noWindow(), std::nullopt);
     const AXWindow window = *focused.window;
+    // An earlier placement of this window still watched is over: it reports the frame the window
+    // has now, which is the frame this one starts from, and from which cycling goes on.
+    endWatch(window);
 
     const auto before = window.frame();
     if (!before)
-        return MoveOutcome::noWindow();
+        return report(MoveOutcome::noWindow(), std::nullopt);
     const Rect from = *before;
 
     const auto displays = screens::all(m_services.displays);
     const auto display = screens::screenContaining(displays, from);
     if (!display)
-        return MoveOutcome::noWindow();
+        return report(MoveOutcome::noWindow(), std::nullopt);
     const Rect visible = display->visibleFrame;
 
     const double gap = usableGap(options.gap);
@@ -158,7 +175,7 @@ MoveOutcome WindowManager::perform(Placement placement)
 
     Rect target;
     Placement chosen = placement;
-    std::optional<std::size_t> snapBackEntry;
+    std::optional<std::uint64_t> snapBackEntry;
     switch (placement) {
     case Placement::center:
         target = geometry::centered(from, visible);
@@ -174,7 +191,7 @@ MoveOutcome WindowManager::perform(Placement placement)
         const int direction = placement == Placement::nextDisplay ? 1 : -1;
         const auto nextDisplay = screens::next(displays, *display, direction);
         if (!nextDisplay)
-            return MoveOutcome::singleDisplay();
+            return report(MoveOutcome::singleDisplay(), std::nullopt);
         // A window still where its last placement put it keeps that placement on the new display.
         const auto lastUnit = lastIsFor(window, from) ? placement::unitRect(m_last->placement) : std::nullopt;
         if (lastUnit) {
@@ -186,21 +203,18 @@ MoveOutcome WindowManager::perform(Placement placement)
         break;
     }
     case Placement::snapBack: {
-        for (std::size_t i = m_history.size(); i-- > 0;) {
-            if (m_history[i].window == window) {
-                snapBackEntry = i;
-                break;
-            }
-        }
-        if (!snapBackEntry)
-            return MoveOutcome::nothingToSnapBack();
-        target = m_history[*snapBackEntry].frame;
+        auto entry = std::find_if(m_history.rbegin(), m_history.rend(),
+                                  [&](const Remembered& r) { return r.window == window; });
+        if (entry == m_history.rend())
+            return report(MoveOutcome::nothingToSnapBack(), std::nullopt);
+        snapBackEntry = entry->number;
+        target = entry->frame;
         break;
     }
     case Placement::original: {
         auto first = m_watcher.original(window);
         if (!first)
-            return MoveOutcome::noOriginal();
+            return report(MoveOutcome::noOriginal(), std::nullopt);
         target = *first;
         break;
     }
@@ -208,7 +222,7 @@ MoveOutcome WindowManager::perform(Placement placement)
         chosen = cycled(placement, window, from);
         const auto unit = placement::unitRect(chosen);
         if (!unit)
-            return MoveOutcome::noWindow();
+            return report(MoveOutcome::noWindow(), std::nullopt);
         target = geometry::frameFor(*unit, visible, gap);
         break;
     }
@@ -225,16 +239,93 @@ MoveOutcome WindowManager::perform(Placement placement)
         bounds = holder ? holder->visibleFrame : visible;
     }
 
+    const std::string appName = window.appName(m_services.workspace);
     const MonotonicTime writing = m_clock.monotonicNow();
-    if (auto error = window.setFrame(target, bounds, gap + edgeSlack, m_sleeper)) {
-        const std::string appName = window.appName(m_services.workspace);
-        m_lastRefusal = Refusal{appName, display->name};
-        return MoveOutcome::refused(appName + ": " + error->description());
-    }
-    // What is reported is the frame the window keeps, after its client and its manager are done.
-    window.settle(target, bounds, gap + edgeSlack, m_clock, m_clock.monotonicNow() - writing);
+    if (auto error = window.setFrame(target, bounds, gap + edgeSlack, m_sleeper))
+        return report(MoveOutcome::refused(appName + ": " + error->description()), Refusal{appName, display->name});
+    // The first read sends whatever the writer left queued: the window is where it goes now.
+    std::optional<Rect> moved = window.frame();
+    const MonotonicTime done = m_clock.monotonicNow();
 
-    const Rect after = window.frame().value_or(target);
+    // What is reported is the frame the window keeps, after its client and its manager are done.
+    // A machine so busy that the window was slow to answer the writes is slow in what follows
+    // too: twice that time is added to the waits, up to `watchBusyMost`.
+    const Duration busy = std::clamp(2 * (done - writing), Duration::zero(), watchBusyMost);
+    const MoveWatch::Timing timing{watchQuiet + busy, watchHorizon + busy, watchHorizon + watchLimitBeyond + busy};
+    const std::uint64_t number = m_nextWatchNumber++;
+    auto watched = std::unique_ptr<Watched>(new Watched{
+        number, MoveWatch(window, target, bounds, gap + edgeSlack, timing, done, std::move(moved)), placement, chosen,
+        from, display->name, appName, window.title(), snapBackEntry, std::move(report), Subscription{}, ScheduledCall{}});
+    watched->notices = m_services.windows.observeFrameChanges(window.element(), [this, number] {
+        if (Watched* w = findWatch(number)) {
+            w->watch.noticed(m_clock.monotonicNow());
+            arm(*w);
+        }
+    });
+    arm(*watched);
+    m_watches.push_back(std::move(watched));
+}
+
+WindowManager::Watched* WindowManager::findWatch(std::uint64_t number)
+{
+    for (auto& watched : m_watches)
+        if (watched->number == number)
+            return watched.get();
+    return nullptr;
+}
+
+void WindowManager::arm(Watched& watched)
+{
+    const Duration delay = std::max(Duration::zero(), watched.watch.due() - m_clock.monotonicNow());
+    const std::uint64_t number = watched.number;
+    watched.timer.cancel();
+    watched.timer = m_scheduler.schedule(delay, [this, number] { stepWatch(number); });
+}
+
+void WindowManager::stepWatch(std::uint64_t number)
+{
+    Watched* watched = findWatch(number);
+    if (!watched)
+        return;
+    if (watched->watch.step(m_clock.monotonicNow()))
+        conclude(number);
+    else
+        arm(*watched);
+}
+
+void WindowManager::endWatch(const AXWindow& window)
+{
+    for (auto& watched : m_watches) {
+        if (watched->watch.window() == window) {
+            watched->watch.end();
+            conclude(watched->number);
+            return;
+        }
+    }
+}
+
+void WindowManager::endWatches()
+{
+    while (!m_watches.empty()) {
+        m_watches.front()->watch.end();
+        conclude(m_watches.front()->number);
+    }
+}
+
+void WindowManager::conclude(std::uint64_t number)
+{
+    auto it = std::find_if(m_watches.begin(), m_watches.end(), [&](const auto& w) { return w->number == number; });
+    if (it == m_watches.end())
+        return;
+    // Out of the list before anyone hears of it: the report may perform the next placement.
+    const std::unique_ptr<Watched> watched = std::move(*it);
+    m_watches.erase(it);
+    watched->timer.cancel();
+    watched->notices.reset();
+
+    const AXWindow& window = watched->watch.window();
+    const Rect& target = watched->watch.target();
+    const Rect after = watched->watch.frame().value_or(target);
     std::string detail;
     if (!geometry::approximatelyEqual(after, target, landedTolerance)) {
         const auto limits = m_services.windows.sizeLimits(window.element());
@@ -242,37 +333,38 @@ MoveOutcome WindowManager::perform(Placement placement)
         // Nothing moved at all, and no size rule of the window's own explains it (a tiling
         // manager's window, a manager that ignores the request): that is no move, whatever the
         // writes answered.
-        if (detail == elsewhereDetail && geometry::approximatelyEqual(after, from, landedTolerance)) {
-            const std::string appName = window.appName(m_services.workspace);
-            m_lastRefusal = Refusal{appName, display->name};
-            return MoveOutcome::refused(appName + ": " + std::string(keptWhereItWasMessage));
+        if (detail == elsewhereDetail && geometry::approximatelyEqual(after, watched->from, landedTolerance)) {
+            watched->report(MoveOutcome::refused(watched->appName + ": " + std::string(keptWhereItWasMessage)),
+                            Refusal{watched->appName, watched->displayName});
+            return;
         }
     }
 
     // The remembered frame is spent only once the window is back there; a failed write keeps it
     // for the next try.
-    if (snapBackEntry)
-        m_history.erase(m_history.begin() + static_cast<std::ptrdiff_t>(*snapBackEntry));
+    if (watched->snapBackEntry)
+        std::erase_if(m_history, [&](const Remembered& r) { return r.number == *watched->snapBackEntry; });
 
-    m_last = Last{window, chosen, after};
+    m_last = Last{window, watched->chosen, after};
 
     MoveRecord record;
     record.date = m_clock.now();
-    record.placement = placement;
-    record.appName = window.appName(m_services.workspace);
-    record.windowTitle = window.title();
-    record.from = from;
+    record.placement = watched->placement;
+    record.appName = watched->appName;
+    record.windowTitle = watched->windowTitle;
+    record.from = watched->from;
     record.to = after;
-    auto holder = screens::screenContaining(displays, after);
-    record.displayName = holder ? holder->name : display->name;
+    const auto holder = screens::screenContaining(screens::all(m_services.displays), after);
+    record.displayName = holder ? holder->name : watched->displayName;
     record.detail = std::move(detail);
-    return MoveOutcome::moved(std::move(record));
+    watched->report(MoveOutcome::moved(std::move(record)), std::nullopt);
 }
 
 void WindowManager::remember(const AXWindow& window, const Rect& frame)
 {
+    endWatch(window);
     m_watcher.noteBeforeMove(window, frame);
-    m_history.push_back({window, frame});
+    m_history.push_back({window, frame, m_nextHistoryNumber++});
     if (m_history.size() > historyLimit)
         m_history.erase(m_history.begin(), m_history.end() - static_cast<std::ptrdiff_t>(historyLimit));
 }

@@ -5,14 +5,26 @@
 // (the frames windows had before Panefit moved them, newest last, at most 200) and the last
 // placement it performed, from which it derives cycling through halves and thirds and keeping a
 // window's placement when it moves to another display. Nothing is persisted.
+//
+// A placement moves the window at once; what it reports is the frame the window keeps once its
+// client and its manager are done with it, which can take a second or two. That wait is a watch
+// beside the event loop (the window's change notices and a timer), so the next hot key, link or
+// menu command is performed at once; one for the same window ends that window's watch first, so
+// the earlier report names the frame the window has at that moment, and cycling reads that frame.
 
 #include "engine/ax_window.h"
+#include "engine/move_watch.h"
 #include "engine/placement.h"
 #include "platform/platform_services.h"
 #include "platform/rect.h"
+#include "platform/subscription.h"
 #include "platform/time/clock.h"
+#include "platform/time/scheduler.h"
 #include "platform/time/sleeper.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -102,31 +114,52 @@ public:
         friend bool operator==(const Options&, const Options&) = default;
     };
 
+    // Whose refusal a placement met: the application of the window that refused (the frontmost
+    // application when the window could not even be read) and the display that held the window,
+    // as they were during the attempt.
+    struct Refusal {
+        std::string appName;                    // "" when there was no application to name
+        std::optional<std::string> displayName; // nothing when the window was never read
+
+        friend bool operator==(const Refusal&, const Refusal&) = default;
+    };
+
+    // Hears what one perform() did, exactly once: the outcome, and for a refusal whose it was
+    // (nothing for every other outcome). Called on the main thread, from inside perform() when
+    // the outcome is known at once, later from the loop for a window that moved, or from inside
+    // a later perform(), remember(), endWatch() or endWatches() that ends the watch.
+    using Report = std::function<void(const MoveOutcome&, const std::optional<Refusal>&)>;
+
     // The services, watcher and time must outlive the manager.
     WindowManager(Options options, PlatformServices services, WindowWatcher& watcher, Clock& clock,
-                  Sleeper& sleeper);
+                  Scheduler& scheduler, Sleeper& sleeper);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
 
     // The user's settings, written by the app before every perform().
     Options options;
 
-    // Performs `placement` on the focused window of the frontmost application. Blocks for the
-    // round trips to that application, the writer's brief pauses, and the wait until the moved
-    // window is still (a quarter of a second at least, a second at most, each longer on a
-    // busy machine).
-    MoveOutcome perform(Placement placement);
+    // Performs `placement` on the focused window of the frontmost application. Blocks only for
+    // the round trips to that application and the writer's brief pauses: the window is where it
+    // goes when this returns. A moved window is then watched until it keeps still (a quarter of a
+    // second unchanged, and two seconds after the move for a client that resizes itself late; a
+    // little longer on a busy machine), and `report` hears of it then.
+    void perform(Placement placement, Report report);
 
-    // Whose refusal the last perform() met: the application of the window that refused (the
-    // frontmost application when the window could not even be read) and the display that held
-    // the window, as they were during the attempt. Nothing unless the outcome was `refused`.
-    struct Refusal {
-        std::string appName;                    // "" when there was no application to name
-        std::optional<std::string> displayName; // nothing when the window was never read
-    };
-    const std::optional<Refusal>& lastRefusal() const { return m_lastRefusal; }
+    // Ends the window's watch now, if it has one: its placement reports the frame the window has.
+    // For whoever is about to move the window otherwise (a layout).
+    void endWatch(const AXWindow& window);
+    // Ends every watch now: each reports the frame its window has. For the end of the program,
+    // so that no placement goes unreported.
+    void endWatches();
+    // Whether a moved window is still being watched.
+    bool watching() const { return !m_watches.empty(); }
 
     // Adds a window's frame from before a move to the snap-back history (layout moves use it too);
     // only the newest 200 entries are kept. A window the watcher has not seen yet gets this frame
-    // as its first-seen one: the frame about to be written must never become its original.
+    // as its first-seen one: the frame about to be written must never become its original. A
+    // watch on the window ends first: whoever moves it now, its earlier placement is over.
     void remember(const AXWindow& window, const Rect& frame);
 
     // Drops the history entries of windows whose application no longer runs.
@@ -136,23 +169,48 @@ private:
     struct Remembered {
         AXWindow window;
         Rect frame;
+        std::uint64_t number; // to find the entry again once the history has changed
     };
     struct Last {
         AXWindow window;
         Placement placement;
         Rect frame;
     };
+    // A moved window being watched, with what its report needs.
+    struct Watched {
+        std::uint64_t number;
+        MoveWatch watch;
+        Placement placement; // asked for
+        Placement chosen;    // what cycling or re-application made of it
+        Rect from;
+        std::string displayName; // of the display that held the window before the move
+        std::string appName;
+        std::string windowTitle;
+        std::optional<std::uint64_t> snapBackEntry; // spent once the window is back there
+        Report report;
+        Subscription notices;
+        ScheduledCall timer;
+    };
 
     Placement cycled(Placement placement, const AXWindow& window, const Rect& current) const;
     bool lastIsFor(const AXWindow& window, const Rect& current) const;
 
+    void arm(Watched& watched);
+    void stepWatch(std::uint64_t number);
+    // Takes the watch out and reports its outcome.
+    void conclude(std::uint64_t number);
+    Watched* findWatch(std::uint64_t number);
+
     PlatformServices m_services;
     WindowWatcher& m_watcher;
     Clock& m_clock;
+    Scheduler& m_scheduler;
     Sleeper& m_sleeper;
     std::vector<Remembered> m_history; // oldest first
+    std::uint64_t m_nextHistoryNumber = 1;
     std::optional<Last> m_last;
-    std::optional<Refusal> m_lastRefusal;
+    std::vector<std::unique_ptr<Watched>> m_watches;
+    std::uint64_t m_nextWatchNumber = 1;
 };
 
 } // namespace panefit

@@ -89,6 +89,8 @@ void WindowMatching::moveInto(std::size_t position, const AXWindow& window, cons
     const Rect target = geometry::frameFor(pane.rect, visible, gap);
     const Rect previous = before.value_or(target);
 
+    if (m_context.moving)
+        m_context.moving(window);
     if (auto error = window.setFrame(target, visible, gap + anchorSlack, m_context.sleeper)) {
         removeAll(m_claimed, window);
         m_placed[position].reset();

@@ -54,6 +54,8 @@ public:
         std::function<void(const AXWindow& window, const Rect& previous)> placed;
         // The displays anew when they changed since it was last asked, else nothing. Optional.
         std::function<std::optional<MappedDisplays>()> displaysChanged;
+        // Each window about to be moved, before the first write. Optional.
+        std::function<void(const AXWindow& window)> moving;
     };
 
     // `snapshot` is the displays connected when the apply began; `mapping` from saved display

@@ -87,13 +87,13 @@ public:
     // Raises the window above its application's other windows.
     virtual AXError raise(const Element& window) = 0;
 
-    // Sends the writes still waiting, waits until they are done, then waits until the window has
-    // stopped changing: until no notice of a change to its frame has come for `quiet`, `limit` at
-    // the longest. A client may resize itself some hundreds of milliseconds after it answered a
-    // new size (its minimum height depends on its width), and its manager may clip that; a frame
-    // read before it is done is not the one the window keeps. A window that does not change costs
-    // `quiet`; one that is gone returns at once.
-    virtual void waitUntilStill(const Element& window, Duration quiet, Duration limit) = 0;
+    // Calls `changed` on the main thread, from the loop and never from inside a request, after
+    // each notice that the window's frame changed or may be about to: a new frame, new frame
+    // extents or shadow, new size rules (a client that resizes itself sets them first), and the
+    // window going away. Nothing is read or waited for: whoever watches a moved window until it
+    // is still runs its own timer and reads the frame when the time has come. An inactive
+    // subscription means the window is gone or cannot be watched.
+    virtual Subscription observeFrameChanges(const Element& window, std::function<void()> changed) = 0;
 
     // Whether one window can be brought in front of everything without raising the other windows
     // of its application.

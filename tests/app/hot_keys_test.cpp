@@ -129,6 +129,8 @@ TEST_F(HotKeysTest, APressPerformsItsPlacementAndALayoutKeyAppliesTheLayout)
     forget();
     EXPECT_TRUE(hotKeys.press(123, ctrl | opt));
     EXPECT_EQ(desktop.frameOf(window), (Rect{0, laptopTopBar, 756, 982 - laptopTopBar}));
+    // Logged once the window has kept still.
+    time.advance(seconds(3));
     EXPECT_THAT(events("move"), ElementsAre("leftHalf Text Editor \u2192 756\u00D7949"));
 
     EXPECT_TRUE(hotKeys.press(2, ctrl | cmd));

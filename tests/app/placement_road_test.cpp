@@ -33,7 +33,7 @@ protected:
 
 TEST_F(PlacementRoadTest, AMoveIsLoggedWithItsSize)
 {
-    delegate->perform(Placement::leftHalf);
+    place(Placement::leftHalf);
     EXPECT_THAT(events(), ElementsAre("move: leftHalf Text Editor \u2192 756\u00D7949"));
     const auto entries = activity();
     ASSERT_EQ(entries.size(), 1u);
@@ -41,6 +41,25 @@ TEST_F(PlacementRoadTest, AMoveIsLoggedWithItsSize)
     EXPECT_EQ(entries[0].window, "notes.txt");
     // A move leaves the model's list for the next reload.
     EXPECT_THAT(appModel().activity(), IsEmpty());
+}
+
+TEST_F(PlacementRoadTest, AMoveIsLoggedOnceTheWindowKeepsStillOrWhenTheProgramEnds)
+{
+    // The window moves at once; its line and entry wait for the frame it keeps.
+    delegate->perform(Placement::leftHalf);
+    EXPECT_EQ(desktop.frameOf(front.window), (Rect{0, 33, 756, 949}));
+    EXPECT_THAT(events(), IsEmpty());
+    time.advance(std::chrono::seconds(3));
+    EXPECT_THAT(events(), ElementsAre("move: leftHalf Text Editor \u2192 756\u00D7949"));
+
+    // A placement still watched when the program ends is logged with the frame it has then.
+    forget();
+    delegate->perform(Placement::rightHalf);
+    desktop.setWindowFrame(front.window, {700, 33, 812, 949});
+    delegate.reset();
+    EXPECT_THAT(events(), ElementsAre("move: rightHalf Text Editor \u2192 812\u00D7949 (the window manager put it "
+                                      "elsewhere)"));
+    EXPECT_EQ(activity().size(), 2u);
 }
 
 TEST_F(PlacementRoadTest, RefusalsNameTheWindowsApplicationDisplayAndReason)
@@ -69,7 +88,7 @@ TEST_F(PlacementRoadTest, RefusalsNameTheWindowsApplicationDisplayAndReason)
         desktop.faults(front.window) = {};
         row.arrange();
         forget();
-        delegate->perform(Placement::rightHalf);
+        place(Placement::rightHalf);
         EXPECT_THAT(events(), ElementsAre("refused: " + row.detail));
         const auto entries = activity();
         ASSERT_FALSE(entries.empty());
@@ -87,7 +106,7 @@ TEST_F(PlacementRoadTest, AMoveHeldByTheWindowsOwnLimitsSaysSoWithTheRealFrame)
     desktop.closeWindow(front.window);
     front.window = desktop.addWindow(front.pid, {.title = "notes.txt", .frame = {100, 100, 800, 600}, .minSize = {900, 990}});
     desktop.bringToFront(front.window);
-    delegate->perform(Placement::leftHalf);
+    place(Placement::leftHalf);
     EXPECT_THAT(events(), ElementsAre("move: leftHalf Text Editor \u2192 900\u00D7990 (kept its minimum size 900\u00D7990)"));
     const auto entries = activity();
     ASSERT_EQ(entries.size(), 1u);
@@ -101,7 +120,7 @@ TEST_F(PlacementRoadTest, ARefusalOnAnotherDisplayNamesThatDisplay)
     addMonitor({1512, 0});
     desktop.setWindowFrame(front.window, {1700, 100, 800, 600});
     desktop.faults(front.window).sizeStatus = -25200;
-    delegate->perform(Placement::leftHalf);
+    place(Placement::leftHalf);
     const auto entries = activity();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].display, "DELL U2720Q");
@@ -109,13 +128,13 @@ TEST_F(PlacementRoadTest, ARefusalOnAnotherDisplayNamesThatDisplay)
 
 TEST_F(PlacementRoadTest, OutcomesWithoutAWindowToBlameLeaveOnlyALine)
 {
-    delegate->perform(Placement::snapBack);
+    place(Placement::snapBack);
     // A window that opened a moment ago, before the watcher took its first frame.
     addFrontApp("org.example.Late", "Late", {300, 300, 400, 300});
-    delegate->perform(Placement::original);
-    delegate->perform(Placement::nextDisplay);
+    place(Placement::original);
+    place(Placement::nextDisplay);
     desktop.setFrontmostApplication(std::nullopt);
-    delegate->perform(Placement::leftHalf);
+    place(Placement::leftHalf);
     EXPECT_THAT(events(), ElementsAre("refused: nothing to snap back",
                                       "refused: original orientation: this window was not seen opening",
                                       "refused: only one display", "refused: no focused window"));
@@ -125,7 +144,7 @@ TEST_F(PlacementRoadTest, OutcomesWithoutAWindowToBlameLeaveOnlyALine)
 TEST_F(PlacementRoadTest, AnApplicationWithoutAWindowIsNamed)
 {
     desktop.closeWindow(front.window);
-    delegate->perform(Placement::leftHalf);
+    place(Placement::leftHalf);
     EXPECT_THAT(events(), ElementsAre("refused: no focused window (Text Editor)"));
 }
 
@@ -137,7 +156,7 @@ TEST_F(PlacementRoadTest, WithoutTrustEveryAttemptAsksAndTheStaleEntryIsClearedO
     appModel().refreshTrust();
     forget();
 
-    delegate->perform(Placement::leftHalf);
+    place(Placement::leftHalf);
     EXPECT_THAT(events("refused"), ElementsAre("accessibility not granted"));
     EXPECT_EQ(desktop.trustRequestCount(), 1);
     EXPECT_EQ(desktop.toolCalls().size(), 1u);
@@ -146,7 +165,7 @@ TEST_F(PlacementRoadTest, WithoutTrustEveryAttemptAsksAndTheStaleEntryIsClearedO
     EXPECT_TRUE(delegate->settingsWindow()->isVisible());
 
     delete delegate->settingsWindow();
-    delegate->perform(Placement::leftHalf);
+    place(Placement::leftHalf);
     EXPECT_EQ(desktop.trustRequestCount(), 2);
     EXPECT_EQ(desktop.toolCalls().size(), 1u);
     ASSERT_NE(delegate->settingsWindow(), nullptr);
@@ -158,7 +177,7 @@ TEST_F(PlacementRoadTest, AChangedGapCountsAtTheNextPlacement)
     Settings s = appModel().settings();
     s.gap = 10;
     appModel().setSettings(s);
-    delegate->perform(Placement::leftHalf);
+    place(Placement::leftHalf);
     EXPECT_EQ(desktop.frameOf(front.window), (Rect{10, laptopTopBar + 10, 756 - 15, 982 - laptopTopBar - 20}));
 }
 

@@ -51,6 +51,14 @@ protected:
         return *delegate;
     }
     AppModel& appModel() { return *delegate->model(); }
+    // Performs the placement through the delegate and lets time pass until a moved window has
+    // been watched to its end, so its report is in.
+    void place(Placement placement)
+    {
+        delegate->perform(placement);
+        time.advanceUntil([&] { return !delegate->manager() || !delegate->manager()->watching(); },
+                          std::chrono::seconds(10));
+    }
 
     // A desk most tests start from: the laptop display, trusted.
     void standardDesk()

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include <xcb/xtest.h>
@@ -119,6 +121,58 @@ TEST_F(HotKeysEndToEnd, TheLeftHalfKeysPlaceCycleAndActOncePerPress)
     }
     ASSERT_TRUE(waitForLines("move: leftHalf ", 6)) << ::testing::PrintToString(diagnostics(dataFolder));
     EXPECT_EQ(probe->frame(window)->x, 1920);
+}
+
+TEST_F(HotKeysEndToEnd, ThreePressesInQuickSuccessionStepThroughTheCycleEachLoggedWithItsFrame)
+{
+    // Each press moves the window at once and ends the watch of the one before: three moves, in
+    // the cycle's order, each line naming the frame that press left.
+    const xcb_window_t window = client("PanefitAlpha", "600x400+2200+200");
+    startPanefit();
+    const std::vector<std::uint32_t> leftHalf{XK_Control_L, XK_Alt_L, XK_Super_L, XK_Left};
+    for (int i = 0; i < 3; ++i) {
+        press(leftHalf);
+        probe->waitUntil([] { return false; }, 60ms);
+    }
+    ASSERT_TRUE(waitForLines("move: leftHalf ", 3)) << ::testing::PrintToString(diagnostics(dataFolder));
+    std::vector<std::string> moves;
+    for (const std::string& line : diagnostics(dataFolder))
+        if (line.starts_with("move: "))
+            moves.push_back(line);
+    EXPECT_THAT(moves, ::testing::ElementsAre("move: leftHalf PanefitAlpha \u2192 960\u00D71080",
+                                              "move: leftHalf PanefitAlpha \u2192 1280\u00D71080",
+                                              "move: leftHalf PanefitAlpha \u2192 640\u00D71080"));
+    EXPECT_EQ(probe->frame(window), (ServerRect{1920, 0, 640, 1080}));
+}
+
+TEST_F(HotKeysEndToEnd, AWindowThatGrowsLateEndsOnItsMonitorAndTheLogNamesWhereItEnded)
+{
+    // Still for most of a second after the move, then it raises its minimum height by 120 px and
+    // grows: at the bottom of Right it would hang 120 px off it.
+    session->spawn({E2E_TEST_CLIENT, "--class", "PanefitLate", "--title", "PanefitLate", "--geometry",
+                    "600x400+2200+200", "--grow-after", "900:120"},
+                   "PanefitLate");
+    const auto window = probe->waitForWindow("PanefitLate");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == window; }, 10s));
+    startPanefit();
+
+    press({XK_Control_L, XK_Alt_L, XK_Super_L, 0xff54 /* Down */});
+    ASSERT_TRUE(waitForLines("move: bottomHalf ", 1)) << ::testing::PrintToString(diagnostics(dataFolder));
+    const auto frame = probe->frame(*window);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(*frame, (ServerRect{1920, 1080 - 660, 1920, 660})) << "on the bottom edge of Right, 120 px taller";
+    std::string line;
+    for (const std::string& l : diagnostics(dataFolder))
+        if (l.starts_with("move: bottomHalf "))
+            line = l;
+    EXPECT_EQ(line, "move: bottomHalf PanefitLate \u2192 1920\u00D7660 (kept its minimum height 660)");
+    std::ifstream in(dataFolder / "activity.jsonl");
+    std::string entry;
+    std::getline(in, entry);
+    const auto to = nlohmann::json::parse(entry, nullptr, false).value("to", nlohmann::json::array());
+    ASSERT_EQ(to.size(), 4u) << entry;
+    EXPECT_EQ((std::vector<double>{to[0], to[1], to[2], to[3]}), (std::vector<double>{1920, 420, 1920, 660})) << entry;
 }
 
 TEST_F(HotKeysEndToEnd, ACombinationAnotherClientHoldsIsReported)

@@ -295,6 +295,48 @@ TEST_F(TrayTest, ARowsKeysWithShiftOnADigitFindTheRowThoughTheyArriveShifted)
     EXPECT_EQ(probe->frame(*target)->x, 0);
 }
 
+TEST_F(TrayTest, WhileAMovedWindowIsWatchedALinkIsAnsweredAndTheMenuOpens)
+{
+    const std::optional<xcb_window_t> target = focusedClient();
+    ASSERT_TRUE(target);
+    session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
+                    "--SetDockType", "true"},
+                   "trayer");
+    startPanefit();
+    std::optional<ServerRect> icon;
+    ASSERT_TRUE(probe->waitUntil([&] { return (icon = placedIcon()).has_value(); }, 10s));
+
+    // The left half by its keys: the window moves at once, and is then watched for a couple of
+    // seconds (a client may still resize itself) before the move's line is written.
+    for (std::uint32_t key : {control, alt, super, 0xff51u})
+        probe->key(key, true);
+    for (std::uint32_t key : {0xff51u, super, alt, control})
+        probe->key(key, false);
+    ASSERT_TRUE(probe->waitUntil([&] { return probe->frame(*target) == ServerRect{0, 0, 640, 800}; }, 5s));
+
+    // Meanwhile a second start hands a link over and the tray menu opens: the loop is free.
+    const pid_t forwarder = panefit->start({"panefit://settings"}, environment());
+    EXPECT_EQ(panefit->waitForExit(forwarder, 10s), 0) << panefit->output(forwarder);
+    const xcb_window_t focus = watchFocus();
+    ASSERT_EQ(session->run({"xdotool", "mousemove", std::to_string(icon->x + 4), std::to_string(icon->y + 4), "click",
+                            "1"}),
+              0);
+    ASSERT_TRUE(waitForMenuHoldingTheKeyboard(focus, 10s)) << "no menu holding the keyboard";
+    auto indexOf = [&](const std::string& prefix) {
+        const auto lines = diagnostics(dataFolder);
+        const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+        return at == lines.end() ? -1 : static_cast<int>(at - lines.begin());
+    };
+    EXPECT_GE(indexOf("link: "), 0) << ::testing::PrintToString(diagnostics(dataFolder));
+    EXPECT_EQ(indexOf("move: "), -1) << "the menu opened while the moved window was still watched: "
+                                     << ::testing::PrintToString(diagnostics(dataFolder));
+
+    // The move is reported once the window has kept still, after the link.
+    ASSERT_TRUE(probe->waitUntil([&] { return indexOf("move: leftHalf ") >= 0; }, 10s))
+        << ::testing::PrintToString(diagnostics(dataFolder));
+    EXPECT_LT(indexOf("link: "), indexOf("move: leftHalf "));
+}
+
 TEST_F(TrayTest, ATrayThatStartsAfterPanefitStillGetsTheIcon)
 {
     const pid_t pid = startPanefit();

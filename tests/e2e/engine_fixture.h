@@ -7,6 +7,7 @@
 
 #include "engine/screens.h"
 #include "engine/window_manager.h"
+#include "support/placement_report.h"
 #include "engine/window_watcher.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ protected:
         m_watcher = std::make_unique<WindowWatcher>(m_services->trust, m_services->windows, m_services->workspace,
                                                     m_loop);
         m_manager = std::make_unique<WindowManager>(WindowManager::Options{0, false, 60}, *m_services, *m_watcher,
-                                                    m_loop, m_loop);
+                                                    m_loop, m_loop, m_loop);
     }
     void TearDown() override
     {
@@ -93,11 +94,17 @@ protected:
         EXPECT_GT(got.height, target.height - cell.height) << what;
     }
 
+    // Performs the placement and runs the loop until it is reported: once the moved window has
+    // kept still, which may take a couple of seconds.
     MoveOutcome perform(Placement p)
     {
-        MoveOutcome outcome = m_manager->perform(p);
-        m_loop.runOnce(Duration::zero()); // let notices of the move through
-        return outcome;
+        auto report = testing::reportOf(*m_manager, p);
+        runUntil([&] { return report->outcome.has_value(); }, std::chrono::seconds(15));
+        EXPECT_TRUE(report->outcome) << p << " was not reported";
+        // A turn of the loop after the report, as between two hot keys: what the report read
+        // counts as current only within its own turn.
+        m_loop.runOnce(Duration::zero());
+        return report->outcome.value_or(MoveOutcome::noWindow());
     }
 
     std::optional<PlatformServices> m_services;

@@ -1,6 +1,6 @@
 // A client that resizes itself after it answered a placement (its minimum height depends on its
 // width, as a GTK 4 client's does): some hundreds of milliseconds after each new width it raises
-// its minimum height and grows, once or twice. Placed at the bottom of either monitor, it would
+// its minimum height and grows, once or twice, or once after most of a second of stillness. Placed at the bottom of either monitor, it would
 // hang off the monitor, and a frame read as soon as the manager answered is not the one it keeps.
 // Each placement is read back independently once the client is done: the outcome must report
 // that frame, the window must be on its monitor, and the detail must say why it is off target.
@@ -100,10 +100,11 @@ TEST_P(SelfResizingClient, BottomPlacementsReportTheSettledFrameOnTheirMonitor)
 
 INSTANTIATE_TEST_SUITE_P(Managers, SelfResizingClient,
                          ::testing::Combine(::testing::Values("openbox", "xfwm4"),
-                                            ::testing::Values("200:60", "200:60,600:120")),
+                                            ::testing::Values("200:60", "200:60,600:120", "900:120")),
                          [](const ::testing::TestParamInfo<Param>& info) {
+                             const std::string& steps = std::get<1>(info.param);
                              return std::get<0>(info.param) +
-                                    (std::get<1>(info.param).find(',') == std::string::npos ? "_Once" : "_Twice");
+                                    (steps == "900:120" ? "_Late" : steps.find(',') == std::string::npos ? "_Once" : "_Twice");
                          });
 
 } // namespace

@@ -305,11 +305,16 @@ TEST_F(LayoutApplyTest, PlacedWindowsAreHandedOnWithTheirPreviousFrames)
     Pid pid = addApp("org.example.Editor", {windowSpec({10, 40, 500, 400}, "A"), windowSpec({20, 60, 300, 200}, "B")});
     auto windows = desktop.windowsOf(pid);
 
+    // Each window is announced before its first write too, still where it was.
+    std::vector<std::pair<Element, Rect>> moving;
+    engine.onMoving = [&](const AXWindow& window) { moving.emplace_back(window.element(), desktop.frameOf(window.element())); };
+
     runApply(layoutOf({appPane("org.example.Editor", {0, 0, 0.5, 1}), appPane("org.example.Editor", {0.5, 0, 0.5, 1})}));
 
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_EQ(placed[0], std::make_pair(windows[0], Rect{10, 40, 500, 400}));
     EXPECT_EQ(placed[1], std::make_pair(windows[1], Rect{20, 60, 300, 200}));
+    EXPECT_EQ(moving, placed);
 }
 
 // A gap from a hand-edited settings file is held to the range the settings offer, as for

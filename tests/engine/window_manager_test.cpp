@@ -4,6 +4,7 @@
 #include "engine/placement.h"
 #include "engine/window_watcher.h"
 #include "support/desktop_fixture.h"
+#include "support/placement_report.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +41,22 @@ protected:
     Rect frame() { return desktop.frameOf(editor.window); }
     AXWindow handle() { return AXWindow(desktop, editor.window, editor.pid); }
 
+    // Performs the placement and lets time pass until it is reported: its outcome, with the
+    // refusal's facts in `lastRefusal`.
+    MoveOutcome perform(Placement placement)
+    {
+        auto report = testing::reportOf(manager, placement);
+        time.advanceUntil([&] { return report->outcome.has_value(); }, seconds(10));
+        EXPECT_EQ(report->reports, 1) << placement;
+        lastRefusal = report->refusal;
+        return report->outcome.value_or(MoveOutcome::noWindow());
+    }
+
     // Performs the placement and returns the window's frame afterwards, failing the test unless
     // the window moved.
     Rect moved(Placement placement)
     {
-        MoveOutcome outcome = manager.perform(placement);
+        MoveOutcome outcome = perform(placement);
         EXPECT_EQ(outcome.kind, Kind::moved) << outcome;
         return frame();
     }
@@ -52,7 +64,8 @@ protected:
     AppWindow editor;
     WindowWatcher watcher{desktop, desktop, desktop, time};
     WindowManager manager{WindowManager::Options{.gap = 0, .cycling = true, .sizeStep = 60}, services(), watcher,
-                          time, time};
+                          time, time, time};
+    std::optional<WindowManager::Refusal> lastRefusal;
 };
 
 // ---------- the placements ----------
@@ -117,7 +130,7 @@ TEST_F(WindowManagerTest, AMoveReportsWhatMovedAndWhereItEnded)
     desktop.bringToFront(editor.window);
     time.advance(seconds(5));
 
-    MoveOutcome outcome = manager.perform(Placement::rightHalf);
+    MoveOutcome outcome = perform(Placement::rightHalf);
     ASSERT_EQ(outcome.kind, Kind::moved) << outcome;
     EXPECT_EQ(*outcome.record, (MoveRecord{.date = time.now(),
                                            .placement = Placement::rightHalf,
@@ -129,7 +142,7 @@ TEST_F(WindowManagerTest, AMoveReportsWhatMovedAndWhereItEnded)
                                            .detail = "kept its minimum width 900"}));
 
     // A move onto the monitor names the monitor.
-    outcome = manager.perform(Placement::nextDisplay);
+    outcome = perform(Placement::nextDisplay);
     ASSERT_EQ(outcome.kind, Kind::moved) << outcome;
     EXPECT_EQ(outcome.record->displayName, "DELL U2720Q");
     EXPECT_EQ(outcome.record->placement, Placement::nextDisplay);
@@ -165,7 +178,7 @@ TEST_F(WindowManagerTest, AMoveThatDidNotLandSaysWhyAndWhereTheWindowIs)
         desktop.faults(editor.window) = row.faults;
         desktop.bringToFront(editor.window);
 
-        const MoveOutcome outcome = manager.perform(Placement::leftHalf);
+        const MoveOutcome outcome = perform(Placement::leftHalf);
         ASSERT_EQ(outcome.kind, Kind::moved) << outcome;
         EXPECT_EQ(outcome.record->to, frame());
         EXPECT_EQ(outcome.record->detail, row.detail);
@@ -181,7 +194,7 @@ TEST_F(WindowManagerTest, AWindowShiftedToKeepAMarginOnTheMonitorStaysOnTheTarge
     for (Placement p : {Placement::maximize, Placement::leftHalf, Placement::rightHalf, Placement::bottomHalf}) {
         SCOPED_TRACE(placement::rawValue(p));
         desktop.setWindowFrame(editor.window, {-1500, 100, 800, 600});
-        const MoveOutcome outcome = manager.perform(p);
+        const MoveOutcome outcome = perform(p);
         ASSERT_EQ(outcome.kind, Kind::moved) << outcome;
         EXPECT_EQ(monitorFrame.intersection(frame()), frame());
         EXPECT_EQ(outcome.record->to, frame());
@@ -195,11 +208,14 @@ TEST_F(WindowManagerTest, AWindowShiftedToKeepAMarginOnTheMonitorStaysOnTheTarge
 TEST_F(WindowManagerTest, AWindowThatGrowsAfterItAnsweredIsReportedSettledAndKeptOnItsDisplay)
 {
     // A client whose minimum height depends on its width lays itself out again after a new width
-    // and grows, some hundreds of milliseconds after the placement: at the bottom of the display
-    // it would hang off it, and a frame read at once is not the one it keeps.
+    // and grows, some hundreds of milliseconds after the placement, or a second or two later: at
+    // the bottom of the display it would hang off it, and a frame read at once is not the one it
+    // keeps.
     using Growth = WindowFaults::Growth;
     const std::vector<Growth> once{{seconds(0.2), 60}};
     const std::vector<Growth> twice{{seconds(0.2), 60}, {seconds(0.6), 120}};
+    const std::vector<Growth> late{{seconds(0.9), 120}};
+    const std::vector<Growth> later{{seconds(0.3), 40}, {seconds(1.8), 120}};
     struct Row {
         const char* name;
         Placement placement;
@@ -213,7 +229,9 @@ TEST_F(WindowManagerTest, AWindowThatGrowsAfterItAnsweredIsReportedSettledAndKep
         {"twice, bottom right", Placement::bottomRight, twice, 120, true},
         {"once, top half: it grows where it is", Placement::topHalf, once, 60, false},
         {"twice, top half: the second step is waited for too", Placement::topHalf, twice, 120, false},
-        {"a step later than the quiet time is not waited for", Placement::topHalf, {{seconds(2), 60}}, 0, false},
+        {"still for most of a second, then grows", Placement::bottomHalf, late, 120, true},
+        {"grows again near the end of the watch", Placement::bottomLeft, later, 120, true},
+        {"a step later than the watch is not waited for", Placement::topHalf, {{seconds(4), 60}}, 0, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -228,9 +246,9 @@ TEST_F(WindowManagerTest, AWindowThatGrowsAfterItAnsweredIsReportedSettledAndKep
         if (row.onBottomEdge)
             expected.y = laptopVisible.maxY() - expected.height;
         const Duration before = time.elapsed();
-        const MoveOutcome outcome = manager.perform(row.placement);
+        const MoveOutcome outcome = perform(row.placement);
         ASSERT_EQ(outcome.kind, Kind::moved) << outcome;
-        EXPECT_LE(time.elapsed() - before, seconds(1.2)) << "the wait is bounded";
+        EXPECT_LE(time.elapsed() - before, seconds(3)) << "the watch is bounded";
         EXPECT_EQ(outcome.record->to, expected);
         EXPECT_EQ(frame(), expected);
         EXPECT_EQ(outcome.record->detail,
@@ -244,22 +262,151 @@ TEST_F(WindowManagerTest, AWindowThatGrowsAfterItAnsweredIsReportedSettledAndKep
     }
 }
 
+TEST_F(WindowManagerTest, APlacementMovesAtOnceAndReportsOnceTheWindowKeepsStill)
+{
+    // Nothing waits for the window: perform returns with the window in place and no time spent,
+    // and the report comes from the loop once the window has kept still.
+    const Duration before = time.elapsed();
+    auto report = testing::reportOf(manager, Placement::bottomHalf);
+    EXPECT_EQ(time.elapsed(), before);
+    EXPECT_EQ(frame(), (Rect{0, 508, 1512, 474}));
+    EXPECT_FALSE(report->outcome);
+    EXPECT_TRUE(manager.watching());
+
+    time.advance(seconds(1.9));
+    EXPECT_FALSE(report->outcome) << "a late change of its own is still waited for";
+    time.advance(seconds(0.2));
+    ASSERT_TRUE(report->outcome);
+    EXPECT_EQ(report->reports, 1);
+    EXPECT_EQ(report->outcome->record->to, (Rect{0, 508, 1512, 474}));
+    EXPECT_FALSE(manager.watching());
+    time.advance(seconds(5));
+    EXPECT_EQ(report->reports, 1);
+}
+
+TEST_F(WindowManagerTest, ACommandForTheWatchedWindowEndsItsWatchAndCyclingGoesOn)
+{
+    // Three presses 60 ms apart: each moves the window at once, each ends the watch of the one
+    // before, which reports the frame the window had then, and the presses step through the
+    // cycle.
+    const Rect leftHalf{0, 33, 756, 949}, leftTwoThirds{0, 33, 1008, 949}, leftThird{0, 33, 504, 949};
+    std::vector<std::shared_ptr<testing::PlacementReport>> reports;
+    std::vector<Rect> frames;
+    for (int press = 0; press < 3; ++press) {
+        reports.push_back(testing::reportOf(manager, Placement::leftHalf));
+        frames.push_back(frame());
+        time.advance(seconds(0.06));
+    }
+    EXPECT_EQ(frames, (std::vector<Rect>{leftHalf, leftTwoThirds, leftThird}));
+    ASSERT_TRUE(reports[0]->outcome && reports[1]->outcome);
+    EXPECT_EQ(reports[0]->outcome->record->to, leftHalf);
+    EXPECT_EQ(reports[1]->outcome->record->from, leftHalf);
+    EXPECT_EQ(reports[1]->outcome->record->to, leftTwoThirds);
+    EXPECT_FALSE(reports[2]->outcome);
+    time.advance(seconds(3));
+    ASSERT_TRUE(reports[2]->outcome);
+    EXPECT_EQ(reports[2]->outcome->record->to, leftThird);
+    for (const auto& report : reports)
+        EXPECT_EQ(report->reports, 1);
+
+    // Snap back during a watch spends the frame of the placement it undoes, once: two snap backs
+    // walk back through both earlier frames.
+    auto first = testing::reportOf(manager, Placement::snapBack);
+    EXPECT_EQ(frame(), leftTwoThirds);
+    auto second = testing::reportOf(manager, Placement::snapBack);
+    EXPECT_EQ(frame(), leftHalf);
+    ASSERT_TRUE(first->outcome);
+    EXPECT_EQ(first->outcome->record->to, leftTwoThirds);
+}
+
+TEST_F(WindowManagerTest, ACommandForAnotherWindowLeavesTheWatchRunning)
+{
+    auto editorReport = testing::reportOf(manager, Placement::leftHalf);
+    AppWindow terminal = addFrontApp("org.gnome.Terminal", "Terminal", {300, 300, 600, 400});
+    time.advance(seconds(0.5));
+    auto terminalReport = testing::reportOf(manager, Placement::rightHalf);
+    EXPECT_FALSE(editorReport->outcome);
+    EXPECT_EQ(desktop.frameOf(terminal.window), (Rect{756, 33, 756, 949}));
+
+    time.advance(seconds(3));
+    ASSERT_TRUE(editorReport->outcome && terminalReport->outcome);
+    EXPECT_EQ(editorReport->outcome->record->appName, "Text Editor");
+    EXPECT_EQ(editorReport->outcome->record->to, (Rect{0, 33, 756, 949}));
+    EXPECT_EQ(terminalReport->outcome->record->appName, "Terminal");
+    EXPECT_EQ(terminalReport->outcome->record->to, (Rect{756, 33, 756, 949}));
+}
+
+TEST_F(WindowManagerTest, AWatchEndsEarlyWithTheFrameTheWindowHasThen)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> end; // what ends the watch, 0.3 s after the move
+        Rect reported;
+    };
+    const Rect leftHalf{0, 33, 756, 949};
+    const Row rows[] = {
+        // The window was being dragged away when the program ended.
+        {"the end of the program",
+         [&] {
+             desktop.setWindowFrame(editor.window, {40, 60, 756, 949});
+             manager.endWatches();
+         },
+         {40, 60, 756, 949}},
+        // A layout moves the window: its placement is over before the layout's move.
+        {"a layout move", [&] { manager.remember(handle(), frame()); }, leftHalf},
+        // Closed: the report names the frame it last had, and comes no later than the watch.
+        {"the window closed", [&] { desktop.closeWindow(editor.window); }, leftHalf},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.setWindowFrame(editor.window, {200, 100, 800, 600});
+        manager.options.cycling = false;
+        auto report = testing::reportOf(manager, Placement::leftHalf);
+        time.advance(seconds(0.3));
+        ASSERT_FALSE(report->outcome);
+        row.end();
+        time.advance(seconds(0.3));
+        ASSERT_TRUE(report->outcome);
+        EXPECT_EQ(report->outcome->kind, Kind::moved) << *report->outcome;
+        EXPECT_EQ(report->outcome->record->to, row.reported);
+        time.advance(seconds(3));
+        EXPECT_EQ(report->reports, 1);
+        if (!desktop.window(editor.window))
+            editor.window = desktop.addWindow(editor.pid, {.frame = {200, 100, 800, 600}});
+        desktop.bringToFront(editor.window);
+    }
+}
+
+TEST_F(WindowManagerTest, AWindowDraggedAfterItKeptStillIsNotPutBack)
+{
+    // Once still, a window moved off the display at its own size was moved by the person: the
+    // watch leaves it there, and reports where it is.
+    auto report = testing::reportOf(manager, Placement::bottomHalf);
+    time.advance(seconds(0.5));
+    const Rect dragged{300, 700, 1512, 474};
+    desktop.setWindowFrame(editor.window, dragged);
+    time.advance(seconds(3));
+    ASSERT_TRUE(report->outcome);
+    EXPECT_EQ(frame(), dragged);
+    EXPECT_EQ(report->outcome->record->to, dragged);
+}
+
 TEST_F(WindowManagerTest, AWindowThatDidNotMoveAtAllIsRefusedNotMoved)
 {
     // A tiling manager's window: every write is taken, and nothing changes.
     desktop.faults(editor.window) = {.ignorePosition = true, .ignoreSize = true};
-    EXPECT_EQ(manager.perform(Placement::leftHalf),
+    EXPECT_EQ(perform(Placement::leftHalf),
               MoveOutcome::refused("Text Editor: the window manager kept the window where it was"));
-    ASSERT_TRUE(manager.lastRefusal());
-    EXPECT_EQ(manager.lastRefusal()->appName, "Text Editor");
-    EXPECT_EQ(manager.lastRefusal()->displayName, "Built-in Display");
+    ASSERT_TRUE(lastRefusal);
+    EXPECT_EQ(lastRefusal->appName, "Text Editor");
+    EXPECT_EQ(lastRefusal->displayName, "Built-in Display");
 
     // A window already where it is sent was not refused.
     desktop.faults(editor.window) = {};
     moved(Placement::leftHalf);
     desktop.faults(editor.window) = {.ignorePosition = true, .ignoreSize = true};
     manager.options.cycling = false;
-    EXPECT_EQ(manager.perform(Placement::leftHalf).kind, Kind::moved);
+    EXPECT_EQ(perform(Placement::leftHalf).kind, Kind::moved);
 }
 
 // ---------- cycling and re-application ----------
@@ -279,7 +426,7 @@ TEST_F(WindowManagerTest, RepeatingAHalfOrThirdStepsThroughItsCycle)
     EXPECT_EQ(moved(Placement::leftHalf), leftHalf);
 
     // The record names what was asked, not the step taken.
-    MoveOutcome outcome = manager.perform(Placement::leftHalf);
+    MoveOutcome outcome = perform(Placement::leftHalf);
     EXPECT_EQ(outcome.record->placement, Placement::leftHalf);
     EXPECT_EQ(frame(), leftTwoThirds);
 }
@@ -315,7 +462,7 @@ TEST_F(WindowManagerTest, CyclingFollowsTheWindowNotTheKey)
     EXPECT_EQ(moved(Placement::leftHalf), (Rect{0, 33, 756, 949}));
     // Another window sitting exactly where the last move put the first one starts afresh.
     AppWindow other = addFrontApp("org.gnome.Terminal", "Terminal", {0, 33, 756, 949});
-    EXPECT_EQ(manager.perform(Placement::leftHalf).kind, Kind::moved);
+    EXPECT_EQ(perform(Placement::leftHalf).kind, Kind::moved);
     EXPECT_EQ(desktop.frameOf(other.window), (Rect{0, 33, 756, 949}));
 }
 
@@ -337,9 +484,9 @@ TEST_F(WindowManagerTest, AWindowKeepsItsPlacementOnTheNextDisplay)
 TEST_F(WindowManagerTest, DisplayMovesNeedASecondDisplay)
 {
     for (Placement p : {Placement::nextDisplay, Placement::previousDisplay})
-        EXPECT_EQ(manager.perform(p), MoveOutcome::singleDisplay());
+        EXPECT_EQ(perform(p), MoveOutcome::singleDisplay());
     // Nothing was remembered, and the window did not move.
-    EXPECT_EQ(manager.perform(Placement::snapBack), MoveOutcome::nothingToSnapBack());
+    EXPECT_EQ(perform(Placement::snapBack), MoveOutcome::nothingToSnapBack());
     EXPECT_EQ(frame(), (Rect{200, 100, 800, 600}));
 }
 
@@ -351,12 +498,12 @@ TEST_F(WindowManagerTest, SnapBackWalksBackThroughTheWindowsFrames)
     const Rect start = frame();
     const Rect afterFirst = moved(Placement::nextDisplay);
     moved(Placement::maximize);
-    const MoveOutcome first = manager.perform(Placement::snapBack);
+    const MoveOutcome first = perform(Placement::snapBack);
     ASSERT_EQ(first.kind, Kind::moved);
     EXPECT_EQ(first.record->to, afterFirst);
     EXPECT_EQ(first.record->placement, Placement::snapBack);
     EXPECT_EQ(moved(Placement::snapBack), start);
-    EXPECT_EQ(manager.perform(Placement::snapBack), MoveOutcome::nothingToSnapBack());
+    EXPECT_EQ(perform(Placement::snapBack), MoveOutcome::nothingToSnapBack());
 }
 
 TEST_F(WindowManagerTest, SnapBackIsPerWindowAndIncludesFramesRememberedForLayouts)
@@ -364,7 +511,7 @@ TEST_F(WindowManagerTest, SnapBackIsPerWindowAndIncludesFramesRememberedForLayou
     AppWindow other = addFrontApp("org.gnome.Terminal", "Terminal", {50, 60, 700, 500});
     manager.remember(handle(), {1, 2, 300, 200});
     manager.remember(AXWindow(desktop, other.window, other.pid), {10, 20, 400, 300});
-    EXPECT_EQ(manager.perform(Placement::snapBack).kind, Kind::moved);
+    EXPECT_EQ(perform(Placement::snapBack).kind, Kind::moved);
     EXPECT_EQ(desktop.frameOf(other.window), (Rect{10, 20, 400, 300}));
 
     desktop.setFrontmostApplication(editor.pid);
@@ -377,19 +524,19 @@ TEST_F(WindowManagerTest, TheHistoryKeepsTheNewest200Frames)
         manager.remember(handle(), {double(i), 33, 400, 300});
     for (int i = 200; i >= 1; --i)
         ASSERT_EQ(moved(Placement::snapBack), (Rect{double(i), 33, 400, 300}));
-    EXPECT_EQ(manager.perform(Placement::snapBack), MoveOutcome::nothingToSnapBack());
+    EXPECT_EQ(perform(Placement::snapBack), MoveOutcome::nothingToSnapBack());
 }
 
 TEST_F(WindowManagerTest, AFailedSnapBackKeepsTheFrameForTheNextTry)
 {
     manager.remember(handle(), {10, 40, 400, 300});
     desktop.faults(editor.window).positionStatus = ax::cannotComplete;
-    EXPECT_EQ(manager.perform(Placement::snapBack),
+    EXPECT_EQ(perform(Placement::snapBack),
               MoveOutcome::refused("Text Editor: could not set position (AXError -25204)"));
 
     desktop.faults(editor.window).positionStatus.reset();
     EXPECT_EQ(moved(Placement::snapBack), (Rect{10, 40, 400, 300}));
-    EXPECT_EQ(manager.perform(Placement::snapBack), MoveOutcome::nothingToSnapBack());
+    EXPECT_EQ(perform(Placement::snapBack), MoveOutcome::nothingToSnapBack());
 }
 
 TEST_F(WindowManagerTest, PruningDropsFramesOfApplicationsThatQuit)
@@ -409,7 +556,7 @@ TEST_F(WindowManagerTest, PruningDropsFramesOfApplicationsThatQuit)
 
 TEST_F(WindowManagerTest, OriginalReturnsTheWindowToItsFirstSeenFrame)
 {
-    EXPECT_EQ(manager.perform(Placement::original), MoveOutcome::noOriginal());
+    EXPECT_EQ(perform(Placement::original), MoveOutcome::noOriginal());
 
     watcher.start();
     moved(Placement::maximize);
@@ -435,9 +582,9 @@ TEST_F(WindowManagerTest, OriginalIsTheFrameTheWindowOpenedWithHoweverEarlyItWas
         const Element window = desktop.addWindow(editor.pid, {.title = "new", .frame = {300, 300, 502, 425}});
         desktop.bringToFront(window);
         time.advance(row.before);
-        ASSERT_EQ(manager.perform(Placement::leftHalf).kind, Kind::moved);
+        ASSERT_EQ(perform(Placement::leftHalf).kind, Kind::moved);
         time.advance(seconds(3));
-        ASSERT_EQ(manager.perform(Placement::original).kind, Kind::moved);
+        ASSERT_EQ(perform(Placement::original).kind, Kind::moved);
         EXPECT_EQ(desktop.frameOf(window), (Rect{300, 300, 502, 425}));
     }
 }
@@ -478,7 +625,7 @@ TEST_F(WindowManagerTest, EveryOtherOutcomeLeavesTheWindowAlone)
         SCOPED_TRACE(row.name);
         row.setUp();
         desktop.clearCallLog();
-        EXPECT_EQ(manager.perform(row.placement), row.expected);
+        EXPECT_EQ(perform(row.placement), row.expected);
         EXPECT_TRUE(desktop.writesTo(editor.window).empty());
         // Undo the set-up for the next row: a fresh window on a trusted, answering desktop.
         desktop.setTrusted(true);
@@ -513,7 +660,7 @@ TEST_F(WindowManagerTest, ARefusedMoveNamesTheApplicationAndKeepsThePreMoveFrame
         SCOPED_TRACE(row.name);
         desktop.setWindowFrame(editor.window, {200, 100, 800, 600});
         row.fault();
-        EXPECT_EQ(manager.perform(Placement::leftHalf), MoveOutcome::refused(row.message));
+        EXPECT_EQ(perform(Placement::leftHalf), MoveOutcome::refused(row.message));
 
         desktop.setFullScreen(editor.window, false);
         desktop.faults(editor.window) = {};

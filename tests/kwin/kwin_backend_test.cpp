@@ -14,6 +14,7 @@
 #include "engine/placement.h"
 #include "engine/screens.h"
 #include "engine/window_manager.h"
+#include "support/placement_report.h"
 #include "engine/window_watcher.h"
 #include "platform/kwin/agent_link.h"
 #include "platform/kwin/kwin_desktop.h"
@@ -59,7 +60,7 @@ protected:
         m_watcher = std::make_unique<WindowWatcher>(m_services->trust, m_services->windows, m_services->workspace,
                                                     m_loop);
         m_manager = std::make_unique<WindowManager>(WindowManager::Options{0, false, 60}, *m_services, *m_watcher,
-                                                    m_loop, m_loop);
+                                                    m_loop, m_loop, m_loop);
     }
     void TearDown() override
     {
@@ -113,11 +114,17 @@ protected:
         })) << "the window did not get the focus";
     }
 
+    // Performs the placement and runs the loop until it is reported: once the moved window has
+    // kept still, which may take a couple of seconds.
     MoveOutcome perform(Placement p)
     {
-        MoveOutcome outcome = m_manager->perform(p);
+        auto report = testing::reportOf(*m_manager, p);
+        runUntil([&] { return report->outcome.has_value(); }, std::chrono::seconds(15));
+        EXPECT_TRUE(report->outcome) << p << " was not reported";
+        // A turn of the loop after the report, as between two hot keys: what the report read
+        // counts as current only within its own turn.
         m_loop.runOnce(Duration::zero());
-        return outcome;
+        return report->outcome.value_or(MoveOutcome::noWindow());
     }
 
     // A terminal lands with its origin on the target and falls short by less than a character
@@ -456,6 +463,9 @@ const Growing growingClients[] = {
     {"XwaylandTwice", "200:60,600:120", KWinSession::ClientKind::x11},
     {"WaylandOnce", "200:60", KWinSession::ClientKind::wayland},
     {"WaylandTwice", "200:60,600:120", KWinSession::ClientKind::wayland},
+    // Still for most of a second after its answer, then it grows.
+    {"XwaylandLate", "900:120", KWinSession::ClientKind::x11},
+    {"WaylandLate", "900:120", KWinSession::ClientKind::wayland},
 };
 
 INSTANTIATE_TEST_SUITE_P(Clients, KWinSelfResizingClient, ::testing::ValuesIn(growingClients),

@@ -194,17 +194,6 @@ function screensChanged() {
 function done(seq) { post({ event: "done", seq: seq }); }
 function failed(seq, error) { post({ event: "failed", seq: seq, error: error }); }
 
-// Whether a window's frame `now` is larger than `want` in a direction where the client holds
-// its minimum size (KWin's minimum is the client's, without the decoration).
-function heldAtMinimum(w, now, want) {
-    var min = size(w.minSize);
-    var client = w.clientGeometry ? rect(w.clientGeometry) : now;
-    var decorationWidth = now.width - client.width;
-    var decorationHeight = now.height - client.height;
-    return (now.width > want.width && now.width <= min.width + decorationWidth) ||
-           (now.height > want.height && now.height <= min.height + decorationHeight);
-}
-
 function setFrame(command) {
     var w = findWindow(command.id);
     if (!w)
@@ -241,11 +230,6 @@ function setFrame(command) {
     var wayland = !(typeof w.windowId === "number" && w.windowId > 0);
     var before = rect(w.frameGeometry);
     var sizeAsked = want.width !== before.width || want.height !== before.height;
-    // A client that answers at its minimum size, more than it was asked, may lay itself out
-    // again at the new size, raise that minimum and grow (a GTK 4 client does, a few hundred
-    // milliseconds later): it is reported once it has been still for this long.
-    var grownSettle = command.grownSettleMs > 0 ? command.grownSettleMs : 500;
-    var grown = false;
     // A window that never changes (it refused, or keeps its size) is reported after this.
     timer.interval = settle * (wayland && sizeAsked ? 20 : 10);
     // However it goes on changing, it is reported by Panefit's limit.
@@ -257,14 +241,8 @@ function setFrame(command) {
     }
     var onChange = function () {
         var now = rect(w.frameGeometry);
-        if (wayland && !grown) {
+        if (wayland) {
             var answered = now.width !== before.width || now.height !== before.height;
-            if (answered && sizeAsked && heldAtMinimum(w, now, want)) {
-                grown = true;
-                timer.interval = grownSettle;
-                timer.start();
-                return;
-            }
             if (answered || (!sizeAsked && sameRect(now, want))) {
                 finish();
                 return;
@@ -272,7 +250,7 @@ function setFrame(command) {
             if (sizeAsked)
                 return;
         }
-        timer.interval = grown ? grownSettle : settle;
+        timer.interval = settle;
         timer.start();
     };
     var finish = function () {
@@ -302,39 +280,6 @@ function reportFrame(command) {
         post({ event: "frame", seq: command.seq, id: command.id, frame: rect(w.frameGeometry) });
     else
         failed(command.seq, "the window went");
-}
-
-// A client may resize itself after it answered a new size (its minimum height depends on its
-// width), and KWin may then move or clip it: the window is reported once its frame has not
-// changed for `quietMs`, counted from now and again from each change, and by `limitMs` whatever
-// it still does.
-function settle(command) {
-    var w = findWindow(command.id);
-    if (!w)
-        return failed(command.seq, "no such window");
-    var quiet = command.quietMs > 0 ? command.quietMs : 250;
-    var timer = new QTimer();
-    timer.singleShot = true;
-    timer.interval = quiet;
-    var deadline = new QTimer();
-    deadline.singleShot = true;
-    deadline.interval = command.limitMs > 0 ? command.limitMs : quiet * 4;
-    var finished = false;
-    var onChange = function () { timer.start(); };
-    var finish = function () {
-        if (finished)
-            return;
-        finished = true;
-        timer.stop();
-        deadline.stop();
-        try { w.frameGeometryChanged.disconnect(onChange); } catch (e) {}
-        reportFrame(command);
-    };
-    timer.timeout.connect(finish);
-    deadline.timeout.connect(finish);
-    w.frameGeometryChanged.connect(onChange);
-    timer.start();
-    deadline.start();
 }
 
 function activate(command) {
@@ -384,8 +329,6 @@ function carryOut(command) {
             done(command.seq);
         } else if (command.op === "setFrame") {
             setFrame(command);
-        } else if (command.op === "settle") {
-            settle(command);
         } else if (command.op === "activate") {
             activate(command);
         } else if (command.op === "raise") {

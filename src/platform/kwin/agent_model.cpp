@@ -221,7 +221,12 @@ AgentNotices AgentModel::apply(const json& event)
             element(*id);
             notices.added.push_back(*id);
         }
+        const AgentWindow before = it->second;
         updateWindow(it->second, object);
+        const AgentWindow& after = it->second;
+        if (!inserted && (after.frame != before.frame || after.minSize != before.minSize ||
+                          after.maxSize != before.maxSize || after.clientSize != before.clientSize))
+            notices.reframed.push_back(*id);
         return id;
     };
     auto forget = [&](const std::string& id) {
@@ -305,8 +310,10 @@ AgentNotices AgentModel::apply(const json& event)
             // The settled frame is the window's frame now, whatever window events are still on
             // their way.
             if (auto id = windowIdOf(find(event, "id")); id && result.frame)
-                if (auto it = m_windows.find(*id); it != m_windows.end())
+                if (auto it = m_windows.find(*id); it != m_windows.end() && it->second.frame != *result.frame) {
                     it->second.frame = *result.frame;
+                    notices.reframed.push_back(*id);
+                }
         }
         notices.results.push_back(std::move(result));
     }
@@ -335,6 +342,8 @@ AgentNotices AgentModel::applyAll(const std::string& text, std::string* error)
             all.added.push_back(std::move(id));
         for (auto& id : one.removed)
             all.removed.push_back(std::move(id));
+        for (auto& id : one.reframed)
+            all.reframed.push_back(std::move(id));
     }
     // Over the whole batch: a window that came and went within it was never there for anyone, and
     // one that went and came back never left.

@@ -69,6 +69,9 @@ struct AgentScreen {
 struct AgentNotices {
     std::vector<std::string> added;   // windows seen for the first time
     std::vector<std::string> removed; // windows gone
+    // Windows whose frame changed, or whose size rules did (a client that resizes itself sets
+    // them first); windows that appeared or went are in `added` and `removed` instead.
+    std::vector<std::string> reframed;
     bool screensChanged = false;
     bool activeChanged = false;
     // Results of commands: sequence number → frame (for `frame`), nothing for `done`, an error

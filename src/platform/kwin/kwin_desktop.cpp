@@ -179,6 +179,7 @@ void KWinDesktop::eventsArrived(const std::string& text)
                 m_link->resultArrived(r.seq);
         all.added.insert(all.added.end(), n.added.begin(), n.added.end());
         all.removed.insert(all.removed.end(), n.removed.begin(), n.removed.end());
+        all.reframed.insert(all.reframed.end(), n.reframed.begin(), n.reframed.end());
         all.screensChanged = all.screensChanged || n.screensChanged;
         all.activeChanged = all.activeChanged || n.activeChanged;
         for (const auto& r : n.results)
@@ -228,6 +229,14 @@ void KWinDesktop::dispatch(const AgentNotices& notices)
     windowsChanged(notices);
     if (notices.screensChanged)
         os::notifyObservers(m_displayObservers, [](auto& handler) { handler(); });
+    if (!m_frameObservers.empty() && (!notices.reframed.empty() || !notices.removed.empty())) {
+        std::set<std::string> changed(notices.reframed.begin(), notices.reframed.end());
+        changed.insert(notices.removed.begin(), notices.removed.end());
+        os::notifyObservers(m_frameObservers, [&](auto& entry) {
+            if (changed.count(entry.first))
+                entry.second();
+        });
+    }
 }
 
 bool KWinDesktop::agentAlive() const { return m_link && m_link->alive(); }

@@ -94,7 +94,7 @@ public:
     AXError setMain(const Element& window, bool main) override;
     AXError setFocused(const Element& window, bool focused) override;
     AXError raise(const Element& window) override;
-    void waitUntilStill(const Element& window, Duration quiet, Duration limit) override;
+    Subscription observeFrameChanges(const Element& window, std::function<void()> changed) override;
     bool canBringToFrontAlone() override { return true; }
     bool bringToFrontAlone(const Element& window) override;
     Subscription observeWindowCreated(Pid pid, std::function<void(const Element&)> created) override;
@@ -261,6 +261,8 @@ private:
     std::uint64_t m_nextObserver = 1;
     std::map<std::uint64_t, std::function<void()>> m_displayObservers;
     std::map<std::uint64_t, std::pair<Pid, std::function<void(const Element&)>>> m_windowObservers;
+    // By the compositor's window id.
+    std::map<std::uint64_t, std::pair<std::string, std::function<void()>>> m_frameObservers;
     std::map<std::uint64_t, std::function<void(const RunningApp&)>> m_launchObservers;
     std::map<std::uint64_t, std::function<void(const RunningApp&)>> m_terminationObservers;
 };

@@ -22,14 +22,6 @@ constexpr double coordinateLimit = 100000;
 // How long a window's frame must stay unchanged after a move before the agent reports it: an
 // X11 client may round its size to its steps a few milliseconds after a first change.
 constexpr int settleMs = 15;
-// The same for a Wayland client that answered at its minimum size, more than it was asked: such
-// a client may lay itself out again, raise its minimum and grow a few hundred milliseconds after
-// its answer (GTK 4 does; later on a busy machine).
-constexpr int grownSettleMs = 500;
-// What an Xwayland client's stillness is given on top: it hears of its new size through Xwayland
-// and asks for its own through it, so a size it takes by itself shows in the compositor's frame
-// a hundred milliseconds or so later than a Wayland client's.
-constexpr Duration xwaylandQuiet = seconds(0.15);
 
 std::optional<double> pixels(double v, double low, double high)
 {
@@ -82,7 +74,6 @@ void KWinDesktop::flushWrites()
                              {"id", id},
                              {"frame", frameJson(compositorFrame)},
                              {"settleMs", settleMs},
-                             {"grownSettleMs", grownSettleMs},
                              {"limitMs", limitMs}});
     };
     auto confirm = [&](std::uint64_t seq) {
@@ -331,27 +322,16 @@ AXError KWinWindowAccess::setSize(const Element& window, Size size)
 
 AXError KWinWindowAccess::setMain(const Element& window, bool main) { return setFocused(window, main); }
 
-void KWinWindowAccess::waitUntilStill(const Element& window, Duration quiet, Duration limit)
+Subscription KWinWindowAccess::observeFrameChanges(const Element& window, std::function<void()> changed)
 {
     KWinDesktop& d = m_desktop;
-    d.flushWrites();
+    // Notices come from the agent's window events: without one that answers there will be none.
     if (!d.agentAlive())
-        return;
+        return {};
     auto id = d.m_model.idOf(window);
-    const AgentWindow* w = id ? d.m_model.window(*id) : nullptr;
-    if (!w)
-        return;
-    if (w->x11)
-        quiet += xwaylandQuiet;
-    using std::chrono::milliseconds;
-    const auto quietMs = std::max<long long>(1, std::chrono::duration_cast<milliseconds>(quiet).count());
-    const auto limitMs = std::max<long long>(1, std::chrono::duration_cast<milliseconds>(limit).count());
-    const std::uint64_t seq =
-        d.m_link->send({{"op", "settle"}, {"id", *id}, {"quietMs", quietMs}, {"limitMs", limitMs}});
-    // The agent reports by `limit` whatever the window still does; the wait allows for the way
-    // there and back on top.
-    if (!d.m_link->waitFor(seq, limit + milliseconds(settleMs * 10)) && d.onDiagnostic)
-        d.onDiagnostic("the compositor did not report a moved window still in time");
+    if (!id || !d.m_model.window(*id))
+        return {};
+    return os::addObserver(d.m_frameObservers, d.m_nextObserver, d.m_alive, std::make_pair(*id, std::move(changed)));
 }
 
 namespace {

@@ -18,6 +18,7 @@ struct SimDesktop::Observers {
     std::map<int, std::function<void(const RunningApp&)>> launches;
     std::map<int, std::function<void(const RunningApp&)>> terminations;
     std::map<int, std::pair<Pid, std::function<void(const Element&)>>> created;
+    std::map<int, std::pair<Element, std::function<void()>>> frames;
 };
 
 namespace {
@@ -145,6 +146,29 @@ void SimDesktop::notifyTermination(const RunningApp& app)
                 continue;
             auto handler = it->second;
             handler(app);
+        }
+    });
+}
+
+void SimDesktop::notifyFrameChanged(const Element& window)
+{
+    std::vector<int> ids;
+    for (const auto& [id, entry] : m_observers->frames)
+        if (entry.first == window)
+            ids.push_back(id);
+    if (ids.empty())
+        return;
+    std::weak_ptr<Observers> weak = m_observers;
+    m_scheduler.schedule(Duration::zero(), [weak, ids] {
+        for (int id : ids) {
+            auto o = weak.lock();
+            if (!o)
+                return;
+            auto it = o->frames.find(id);
+            if (it == o->frames.end())
+                continue;
+            auto handler = it->second.second;
+            handler();
         }
     });
 }
@@ -284,6 +308,7 @@ void SimDesktop::normaliseOrigin()
     for (auto& [id, w] : m_windows) {
         w.frame.x -= dx;
         w.frame.y -= dy;
+        notifyFrameChanged(w.element);
     }
 }
 
@@ -337,6 +362,19 @@ Subscription SimDesktop::observeWindowCreated(Pid pid, std::function<void(const 
     return Subscription([weak, id] {
         if (auto o = weak.lock())
             o->created.erase(id);
+    });
+}
+
+Subscription SimDesktop::observeFrameChanges(const Element& window, std::function<void()> changed)
+{
+    if (!findWindow(window))
+        return Subscription{};
+    int id = m_observers->nextID++;
+    m_observers->frames.emplace(id, std::make_pair(window, std::move(changed)));
+    std::weak_ptr<Observers> weak = m_observers;
+    return Subscription([weak, id] {
+        if (auto o = weak.lock())
+            o->frames.erase(id);
     });
 }
 
@@ -542,6 +580,7 @@ void SimDesktop::removeWindow(const Element& window)
     std::erase(m_stack, window);
     if (SimApp* app = findApp(pid))
         refocus(*app);
+    notifyFrameChanged(window);
 }
 
 void SimDesktop::closeWindow(const Element& window)
@@ -562,7 +601,11 @@ SimWindow& existing(SimWindow* w, const Element& e)
 
 void SimDesktop::setWindowFrame(const Element& window, const Rect& frame)
 {
-    existing(findWindow(window), window).frame = frame;
+    SimWindow& w = existing(findWindow(window), window);
+    if (w.frame == frame)
+        return;
+    w.frame = frame;
+    notifyFrameChanged(window);
 }
 
 void SimDesktop::setWindowTitle(const Element& window, std::optional<std::string> title)

@@ -40,10 +40,8 @@
 // writes and stays put. Per-window faults (WindowFaults) make a window ignore writes, move part
 // way, keep a margin inside its display, fail chosen writes, vanish after a number of requests, or
 // grow by itself some time after a new width. Such growth happens when its time comes on the
-// scheduler, and within a blocking waitUntilStill, which sleeps on the sleeper as the real wait
-// would: from step to step while each comes within `quiet` of the last change, then `quiet`
-// more (`limit` at the longest). For a window without growth steps it returns at once: nothing
-// can change it meanwhile.
+// scheduler. Every change of a window's frame (a write, growth, steering, the primary moving the
+// origin) and its closing send a frame notice on the scheduler, as a real window system does.
 //
 // Launching. openApplication on an installed application (installApplication) starts a new
 // instance after its launch delay, unless one runs already (then that one is handed back);
@@ -376,7 +374,7 @@ public:
     AXError setMain(const Element& window, bool main) override;
     AXError setFocused(const Element& window, bool focused) override;
     AXError raise(const Element& window) override;
-    void waitUntilStill(const Element& window, Duration quiet, Duration limit) override;
+    Subscription observeFrameChanges(const Element& window, std::function<void()> changed) override;
     bool canBringToFrontAlone() override;
     bool bringToFrontAlone(const Element& window) override;
     Subscription observeWindowCreated(Pid pid, std::function<void(const Element&)> created) override;
@@ -450,6 +448,8 @@ private:
     void notifyLaunch(const RunningApp& app);
     void notifyTermination(const RunningApp& app);
     void notifyWindowCreated(Pid pid, const Element& window);
+    // Tells the window's frame observers, on the next turn, that its frame changed or it went.
+    void notifyFrameChanged(const Element& window);
 
     Clock& m_clock;
     Scheduler& m_scheduler;

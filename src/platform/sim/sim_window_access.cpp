@@ -288,6 +288,7 @@ AXError SimDesktop::setPosition(const Element& window, Point position)
         return ax::success;
     Point o = origin();
     position = {position.x + o.x, position.y + o.y};
+    const Rect before = w->frame;
     double f = w->faults.moveFraction;
     if (f == 1.0) {
         w->frame.x = position.x;
@@ -297,6 +298,8 @@ AXError SimDesktop::setPosition(const Element& window, Point position)
         w->frame.y = std::round(w->frame.y + f * (position.y - w->frame.y));
     }
     keepMargin(*w);
+    if (w->frame != before)
+        notifyFrameChanged(window);
     return ax::success;
 }
 
@@ -314,11 +317,14 @@ AXError SimDesktop::setSize(const Element& window, Size size)
         return ax::success;
     Size allowed = allowedSize(*w, size);
     const bool newWidth = allowed.width != w->frame.width;
+    const Rect before = w->frame;
     w->frame.width = allowed.width;
     w->frame.height = allowed.height;
     keepMargin(*w);
     if (newWidth)
         startGrowing(*w);
+    if (w->frame != before)
+        notifyFrameChanged(window);
     return ax::success;
 }
 
@@ -340,33 +346,15 @@ void SimDesktop::startGrowing(SimWindow& w)
 void SimDesktop::growDue(SimWindow& w)
 {
     const MonotonicTime now = m_clock.monotonicNow();
+    const Rect before = w.frame;
     while (!w.growing.empty() && w.growing.front().first <= now) {
         const double height = w.growing.front().second;
         w.growing.erase(w.growing.begin());
         w.minSize.height = height;
         w.frame.height = allowedSize(w, Size{w.frame.width, height}).height;
     }
-}
-
-void SimDesktop::waitUntilStill(const Element& window, Duration quiet, Duration limit)
-{
-    // A window that never grows by itself is known to stay as it is: no need to wait for that.
-    SimWindow* w = findWindow(window);
-    if (!w || w->faults.growsAfterResize.empty())
-        return;
-    growDue(*w);
-    const MonotonicTime end = m_clock.monotonicNow() + limit;
-    MonotonicTime still = m_clock.monotonicNow() + quiet;
-    // Each step that comes before the window has been still for `quiet` starts that time again.
-    while (!w->growing.empty() && w->growing.front().first < std::min(still, end)) {
-        const MonotonicTime due = w->growing.front().first;
-        m_sleeper.sleep(due - m_clock.monotonicNow());
-        growDue(*w);
-        still = due + quiet;
-    }
-    const Duration left = std::min(still, end) - m_clock.monotonicNow();
-    if (left > Duration::zero())
-        m_sleeper.sleep(left);
+    if (w.frame != before)
+        notifyFrameChanged(w.element);
 }
 
 void SimDesktop::keepMargin(SimWindow& w) const

@@ -121,6 +121,7 @@ void Desktop::processPendingEvents()
     flushWrites();
     auto events = m_conn->takeEvents();
     bool displaysChanged = false;
+    std::set<xcb_window_t> reframed;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const Event& e = events[i];
         std::uint8_t type = e->response_type & 0x7f;
@@ -145,6 +146,9 @@ void Desktop::processPendingEvents()
             if (p->window == m_conn->root() && p->atom == m_conn->atoms().NET_WORKAREA)
                 displaysChanged = true;
         }
+        if (!m_frameObservers.empty())
+            if (xcb_window_t w = frameNoticeOf(*e))
+                reframed.insert(w);
         handle(*e);
     }
     if (m_keyboardChanged) {
@@ -153,6 +157,11 @@ void Desktop::processPendingEvents()
     }
     if (displaysChanged)
         os::notifyObservers(m_displayObservers, [](auto& handler) { handler(); });
+    if (!reframed.empty())
+        os::notifyObservers(m_frameObservers, [&](auto& entry) {
+            if (reframed.count(entry.first))
+                entry.second();
+        });
     m_entries.reapChildren();
     // Replies waited for above may have brought events with them.
     if (m_conn->drain())

@@ -100,7 +100,7 @@ public:
     AXError setMain(const Element& window, bool main) override;
     AXError setFocused(const Element& window, bool focused) override;
     AXError raise(const Element& window) override;
-    void waitUntilStill(const Element& window, Duration quiet, Duration limit) override;
+    Subscription observeFrameChanges(const Element& window, std::function<void()> changed) override;
     bool canBringToFrontAlone() override { return true; }
     bool bringToFrontAlone(const Element& window) override;
     Subscription observeWindowCreated(Pid pid, std::function<void(const Element&)> created) override;
@@ -324,9 +324,11 @@ private:
     // unless the state changed since, else read afresh.
     std::optional<std::vector<std::uint32_t>> stateAfterMoves(xcb_window_t w);
     void askStateAfterMove(xcb_window_t w);
-    // Waits, `limit` at the longest, until no notice of a change to the window's frame has come
-    // for `quiet`.
-    void waitUntilStill(xcb_window_t w, Duration quiet, Duration limit);
+    // The client whose frame the event says changed, or may be about to: a configure notice
+    // (the server's when its size changes, its manager's when its frame moves), new frame
+    // extents or shadow, new size hints (a client that resizes itself sets them before it asks
+    // for the size), or the window going. 0 for any other event.
+    xcb_window_t frameNoticeOf(const xcb_generic_event_t& e) const;
     // Waits until the window manager has handled every message sent before; false on time-out.
     bool windowManagerBarrier();
     // Sends one barrier; its number, which counts as answered once m_barriersAnswered reaches it.
@@ -428,6 +430,7 @@ private:
     std::uint64_t m_nextObserver = 1;
     std::map<std::uint64_t, std::function<void()>> m_displayObservers;
     std::map<std::uint64_t, std::pair<Pid, std::function<void(const Element&)>>> m_windowObservers;
+    std::map<std::uint64_t, std::pair<xcb_window_t, std::function<void()>>> m_frameObservers;
     std::map<std::uint64_t, std::function<void(const RunningApp&)>> m_launchObservers;
     std::map<std::uint64_t, std::function<void(const RunningApp&)>> m_terminationObservers;
 

@@ -409,30 +409,25 @@ void Desktop::settle()
         scheduleDispatch();
 }
 
-void Desktop::waitUntilStill(xcb_window_t w, Duration quiet, Duration limit)
+xcb_window_t Desktop::frameNoticeOf(const xcb_generic_event_t& e) const
 {
-    // Every notice of a change to the window's frame starts the quiet time again: a configure
-    // notice of the client (the server's when its size changes, its manager's when its frame
-    // moves), new frame extents or shadow, and new size hints, which a client that resizes
-    // itself sets before it asks for the size. Events stay queued for the cache and observers.
     const Atoms& a = m_conn->atoms();
-    Connection::Watch changed(*m_conn, [&](const xcb_generic_event_t& e) {
-        const std::uint8_t type = e.response_type & 0x7f;
-        if (type == XCB_CONFIGURE_NOTIFY)
-            return reinterpret_cast<const xcb_configure_notify_event_t&>(e).window == w;
-        if (type == XCB_PROPERTY_NOTIFY) {
-            auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-            return p.window == w && (p.atom == a.NET_FRAME_EXTENTS || p.atom == a.GTK_FRAME_EXTENTS ||
-                                     p.atom == XCB_ATOM_WM_NORMAL_HINTS);
-        }
-        return false;
-    });
-    const MonotonicTime end = m_clock.monotonicNow() + limit;
-    MonotonicTime still = m_clock.monotonicNow() + quiet;
-    while (changed.wait(std::min(still, end), m_clock))
-        still = m_clock.monotonicNow() + quiet;
-    if (m_conn->drain())
-        scheduleDispatch();
+    switch (e.response_type & 0x7f) {
+    case XCB_CONFIGURE_NOTIFY:
+        return reinterpret_cast<const xcb_configure_notify_event_t&>(e).window;
+    case XCB_DESTROY_NOTIFY:
+        return reinterpret_cast<const xcb_destroy_notify_event_t&>(e).window;
+    case XCB_UNMAP_NOTIFY:
+        return reinterpret_cast<const xcb_unmap_notify_event_t&>(e).window;
+    case XCB_PROPERTY_NOTIFY: {
+        auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+        if (p.atom == a.NET_FRAME_EXTENTS || p.atom == a.GTK_FRAME_EXTENTS || p.atom == XCB_ATOM_WM_NORMAL_HINTS)
+            return p.window;
+        return 0;
+    }
+    default:
+        return 0;
+    }
 }
 
 void Desktop::askStateAfterMove(xcb_window_t w)

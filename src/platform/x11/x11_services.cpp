@@ -275,15 +275,14 @@ AXError X11WindowAccess::setFocused(const Element& window, bool focused)
     return ax::success;
 }
 
-void X11WindowAccess::waitUntilStill(const Element& window, Duration quiet, Duration limit)
+Subscription X11WindowAccess::observeFrameChanges(const Element& window, std::function<void()> changed)
 {
     Desktop& d = m_desktop;
     Desktop::AfterCall after{d};
     auto w = static_cast<xcb_window_t>(window.id);
     if (!d.m_conn->alive() || !d.isClient(w))
-        return;
-    d.flushWrites();
-    d.waitUntilStill(w, quiet, limit);
+        return {};
+    return os::addObserver(d.m_frameObservers, d.m_nextObserver, d.m_alive, std::make_pair(w, std::move(changed)));
 }
 
 AXError X11WindowAccess::raise(const Element& window)
