@@ -5,6 +5,7 @@
 #include "engine/iso_date.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace panefit {
 
@@ -52,8 +53,10 @@ bool writable(const json& j)
 
 } // namespace
 
-FlightRecorder::FlightRecorder(std::filesystem::path directory, Clock& clock)
-    : m_directory(std::move(directory)), m_clock(clock), m_thread([this] { run(); })
+FlightRecorder::FlightRecorder(std::filesystem::path directory, Clock& clock, std::size_t pruneLines,
+                               std::size_t pruneBytes)
+    : m_directory(std::move(directory)), m_clock(clock), m_pruneLines(pruneLines), m_pruneBytes(pruneBytes),
+      m_thread([this] { run(); })
 {
 }
 
@@ -145,23 +148,38 @@ void FlightRecorder::writeEvent(const Event& event)
 void FlightRecorder::pruneNow(WallTime now, int days)
 {
     const std::filesystem::path url = m_directory / "diagnostics.jsonl";
-    FileRead file = fileIO::readAll(url);
+    FileRead file = fileIO::readLastLines(url, m_pruneLines, m_pruneBytes);
     if (file.status != FileRead::Status::ok)
         return;
+    // Only this thread writes the log, so its length now is its length at the read.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(url, ec);
+    const bool cut = !ec && size > file.bytes.size();
+
+    // The kept lines move forward over the dropped ones in place: a second copy of what was read
+    // would double what the prune costs.
     const WallTime cutoff = now - std::chrono::seconds(std::int64_t{days} * 86400);
-    std::string kept;
+    std::string& bytes = file.bytes;
+    std::size_t end = 0;
     bool dropped = false;
-    for (std::string_view line : logLines::split(file.bytes)) {
+    for (std::string_view line : logLines::split(bytes)) {
         auto date = eventDate(line);
         if (date && *date < cutoff) {
             dropped = true;
             continue;
         }
-        kept.append(line);
-        kept.push_back('\n');
+        std::memmove(bytes.data() + end, line.data(), line.size());
+        end += line.size();
+        // Only the last line can end where the bytes end: it lacks its line break.
+        if (end == bytes.size())
+            break;
+        bytes[end++] = '\n';
     }
-    if (dropped)
-        fileIO::writeAtomically(url, kept);
+    bytes.resize(end);
+    if (!bytes.empty() && bytes.back() != '\n')
+        bytes.push_back('\n');
+    if (dropped || cut)
+        fileIO::writeAtomically(url, bytes);
 }
 
 void FlightRecorder::snapshotNow(json dictionary, WallTime now)

@@ -38,9 +38,17 @@ public:
     // The most events kept in memory, and the most a snapshot carries.
     static constexpr std::size_t ledgerLimit = 300;
     static constexpr std::size_t snapshotEventLimit = 50;
+    // What a prune reads at most, from the end of the log: the activity log's bound. A month of
+    // events fits many times over; a log that lost its line breaks (a crash or a disk fault can
+    // leave a gibibyte of NUL bytes) costs no more, and the lines queued behind a prune wait no
+    // longer than that much takes to read and write again.
+    static constexpr std::size_t pruneLineLimit = 100000;
+    static constexpr std::size_t pruneByteLimit = 32 * 1024 * 1024;
 
-    // Touches no file. `clock` is read on the callers' threads, never on the recorder's.
-    FlightRecorder(std::filesystem::path directory, Clock& clock);
+    // Touches no file. `clock` is read on the callers' threads, never on the recorder's. A prune
+    // reads no more than `pruneLines` lines within the last `pruneBytes` bytes.
+    FlightRecorder(std::filesystem::path directory, Clock& clock, std::size_t pruneLines = pruneLineLimit,
+                   std::size_t pruneBytes = pruneByteLimit);
     // Writes what is queued, then stops the thread.
     ~FlightRecorder();
     FlightRecorder(const FlightRecorder&) = delete;
@@ -51,6 +59,8 @@ public:
     void record(std::string kind, std::string detail);
     // Queues dropping the lines of events dated before now − days × 86400 s. Other lines,
     // unreadable ones included, stay exactly as they are; nothing is written when nothing is old.
+    // A log past the prune's bound keeps only what lies within it, from its first whole line: the
+    // lines before are dropped whatever they hold.
     void prune(int days);
     // Queues writing "snapshot.json": `dictionary` (a JSON object) plus "writtenAt" (now) and
     // "recentEvents" (the last 50 events of this run, oldest first), pretty printed with sorted
@@ -73,6 +83,8 @@ private:
 
     const std::filesystem::path m_directory;
     Clock& m_clock;
+    const std::size_t m_pruneLines;
+    const std::size_t m_pruneBytes;
 
     mutable std::mutex m_ledgerMutex;
     std::deque<Event> m_ledger;

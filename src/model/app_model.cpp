@@ -300,15 +300,16 @@ void AppModel::layoutsChanged(const std::vector<WindowLayout>& old)
     // drag) leaves it as it is, so it is written, flashed and logged only when that view moved,
     // or to retry a write that failed.
     const bool moved = savedView(m_layouts) != m_writtenLayouts;
-    if (moved || m_unsaved.contains(Document::layouts)) {
-        if (persistLayouts() && moved)
-            flashSaved();
-    }
+    const bool saved = (moved || m_unsaved.contains(Document::layouts)) && persistLayouts();
+    if (saved && moved)
+        flashSaved();
     if (shortcutsOf(m_layouts) != shortcutsOf(old))
         call(onShortcutsChanged);
     call(onMenuChanged);
+    // A refused or failed write has its own "save-failed" line; this one says the change stands
+    // only until Panefit quits.
     if (moved)
-        record("layouts", "changed (" + std::to_string(m_layouts.size()) + ")");
+        record("layouts", "changed (" + std::to_string(m_layouts.size()) + ")" + (saved ? "" : ", not saved"));
 }
 
 std::optional<WindowLayout> AppModel::layout(const Uuid& id) const

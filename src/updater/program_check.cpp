@@ -1,5 +1,7 @@
 #include "updater/program_check.h"
 
+#include "core/tied_child.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -10,12 +12,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace panefit::programCheck {
 
@@ -107,21 +106,15 @@ std::optional<std::string> versionAnswerProblem(const std::filesystem::path& pro
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return "The program in it could not be tried: " + std::string(std::strerror(errno)) + ".";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string option(versionOption);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(option.c_str()), nullptr};
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // Tied to Panefit: a program that hangs here must not stay behind when Panefit is ended.
+    const tiedChild::Started started =
+        tiedChild::start(program.string(), {std::string(versionOption)}, tiedChild::Streams{.out = out[1]});
     ::close(out[1]);
-    if (spawned != 0) {
+    if (started.pid < 0) {
         ::close(out[0]);
-        return "The program in it could not be started: " + std::string(std::strerror(spawned)) + ".";
+        return "The program in it could not be started: " + std::string(std::strerror(started.error)) + ".";
     }
+    const pid_t pid = started.pid;
 
     // A program that answers prints one short line; more is never needed to judge it.
     constexpr std::size_t kept = 4096;

@@ -44,4 +44,12 @@ UpdateError UpdateError::make(int code, const std::string& detail)
     return {code, std::move(message)};
 }
 
+std::string UpdateError::diagnosticsDetail() const
+{
+    std::string detail = std::string(domain) + " " + std::to_string(code);
+    if (!message.empty())
+        detail += ": " + message;
+    return detail;
+}
+
 } // namespace panefit

@@ -33,6 +33,11 @@ struct UpdateError {
     // failure happened) after it when given.
     static UpdateError make(int code, const std::string& detail = {});
 
+    // The diagnostics' account of the error: the domain, the code and the message the update
+    // window shows ("com.marrowkit.panefit.update 4002: The update could not be installed. The
+    // program in it is empty."), so the trace and the window tell the same reason.
+    std::string diagnosticsDetail() const;
+
     friend bool operator==(const UpdateError&, const UpdateError&) = default;
 };
 

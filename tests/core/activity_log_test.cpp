@@ -18,6 +18,7 @@ namespace panefit {
 namespace {
 
 using testing::at;
+using testing::bytesReadSoFar;
 using testing::readText;
 using testing::writeText;
 
@@ -176,20 +177,6 @@ TEST_F(ActivityLogTest, RecentFindsLinesAcrossTheBlocksItReadsBackwards)
         const std::vector<std::string> expected(all.begin(), all.begin() + std::min(limit, all.size()));
         EXPECT_EQ(windowsOf(log.recent(limit)), expected) << limit;
     }
-}
-
-// Bytes this process has read through read() and its kin so far; nothing where the system keeps
-// no count.
-std::optional<long long> bytesReadSoFar()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:")
-            return value;
-    }
-    return std::nullopt;
 }
 
 TEST_F(ActivityLogTest, RecentReadsOnlyTheEndOfALongLog)

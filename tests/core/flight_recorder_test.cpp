@@ -11,11 +11,14 @@
 #include <limits>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace panefit {
 namespace {
 
 using nlohmann::json;
 using testing::at;
+using testing::bytesReadSoFar;
 using testing::readText;
 using testing::writeText;
 
@@ -33,6 +36,23 @@ std::vector<json> linesOf(const std::filesystem::path& path)
 std::string eventLine(WallTime date, const std::string& kind)
 {
     return json{{"date", isoDate::format(date)}, {"kind", kind}, {"detail", "d"}}.dump();
+}
+
+// Writes `head`, then `nuls` NUL bytes as a hole that takes no disk (what a crash or a disk fault
+// can leave), then `tail`.
+void writeWithHole(const std::filesystem::path& path, const std::string& head, std::uintmax_t nuls,
+                   const std::string& tail)
+{
+    writeText(path, head);
+    std::filesystem::resize_file(path, head.size() + nuls);
+    std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+}
+
+// The disk the file takes, in bytes.
+long long diskUse(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_blocks) * 512 : -1;
 }
 
 class FlightRecorderTest : public ::testing::Test {
@@ -147,6 +167,68 @@ TEST_F(FlightRecorderTest, PruneDropsOnlyOldEventsAndKeepsOtherLinesVerbatim)
     recorder.prune(30);
     recorder.waitUntilWritten();
     EXPECT_FALSE(std::filesystem::exists(folder)) << "pruning a missing log creates nothing";
+}
+
+TEST_F(FlightRecorderTest, ALogPastThePruneBoundKeepsItsLastWholeLines)
+{
+    constexpr std::size_t lineBound = 3;
+    constexpr std::size_t byteBound = 4096;
+    FlightRecorder bounded(folder, time, lineBound, byteBound);
+    const std::string old = eventLine(kNow - std::chrono::hours(24 * 40), "old");
+    auto young = [](const std::string& kind) { return eventLine(kNow - std::chrono::hours(1), kind); };
+    const std::uintmax_t mebibyte = 1 << 20;
+    const std::string launched = R"({"date":"2026-12-10T12:00:00Z","kind":"launch","detail":"after the prune"})" "\n";
+
+    struct Row {
+        const char* name;
+        std::string head;
+        std::uintmax_t nuls;
+        std::string tail;
+        std::string after;
+    };
+    const Row rows[] = {
+        {"NUL bytes behind an old event", old + "\n", mebibyte, "", ""},
+        {"NUL bytes, then an event", old + "\n", mebibyte, "\n" + young("a") + "\n", young("a") + "\n"},
+        {"NUL bytes, then an event with no line break", "", mebibyte, "\n" + young("a"), young("a") + "\n"},
+        {"a line longer than the bound, nothing old", std::string(byteBound, 'x') + "\n" + young("a") + "\n", 0, "",
+         young("a") + "\n"},
+        {"more lines than the bound, nothing old",
+         young("a") + "\n" + young("b") + "\n" + young("c") + "\n" + young("d") + "\n", 0, "",
+         young("b") + "\n" + young("c") + "\n" + young("d") + "\n"},
+        {"an old event among the lines kept", young("a") + "\n" + old + "\n" + young("b") + "\n" + young("c"), 0, "",
+         young("b") + "\n" + young("c") + "\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeWithHole(log, row.head, row.nuls, row.tail);
+        bounded.prune(30);
+        bounded.record("launch", "after the prune");
+        bounded.waitUntilWritten();
+        const std::uintmax_t size = std::filesystem::file_size(log);
+        EXPECT_LE(size, byteBound);
+        EXPECT_LE(diskUse(log), static_cast<long long>(byteBound));
+        if (size <= byteBound) { // a long log's bytes would swamp the message
+            EXPECT_EQ(readText(log), row.after + launched);
+        }
+    }
+}
+
+TEST_F(FlightRecorderTest, PruningAGibibyteOfNulBytesReadsOnlyTheBound)
+{
+    // A sparse gibibyte behind an event older than the retention: reading it whole would cost a
+    // gibibyte of memory, and writing it back a gibibyte of disk.
+    writeWithHole(log, eventLine(kNow - std::chrono::hours(24 * 40), "old") + "\n", 1LL << 30, "");
+    const auto before = bytesReadSoFar();
+    if (!before)
+        GTEST_SKIP() << "the system keeps no count of bytes read";
+    recorder.prune(30);
+    recorder.record("launch", "first");
+    recorder.waitUntilWritten();
+    EXPECT_LT(*bytesReadSoFar() - *before, static_cast<long long>(FlightRecorder::pruneByteLimit) + 65536);
+    const std::vector<json> lines = linesOf(log);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["detail"], "first");
+    EXPECT_LT(std::filesystem::file_size(log), 4096u);
 }
 
 TEST_F(FlightRecorderTest, LinesFromTwoThreadsKeepEachCallersOrder)

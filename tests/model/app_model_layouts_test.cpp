@@ -1,6 +1,7 @@
 // The layout list: write-through of the saved view, held saved versions, undo and redo, and the
 // operations that make and remove layouts.
 
+#include "core/document_file.h"
 #include "model/model_fixture.h"
 
 #include <gmock/gmock.h>
@@ -292,6 +293,26 @@ TEST_F(ModelLayouts, AFailedSaveLeavesTheLayoutEdited)
     model->saveLayout(work.id);
     EXPECT_EQ(namesOnDisk(), Strings{"Edited"});
     EXPECT_THAT(model->notices(), IsEmpty());
+}
+
+TEST_F(ModelLayouts, AChangeTooLargeToSaveIsLoggedAsNotSaved)
+{
+    const WindowLayout work = sampleLayout("Work");
+    startWith({work});
+    const WindowLayout huge = sampleLayout(std::string(DocumentFile::sizeLimit, 'n'));
+
+    model->setLayouts({work, huge});
+    EXPECT_EQ(namesOnDisk(), Strings{"Work"});
+    EXPECT_THAT(events("save-failed"),
+                ElementsAre("layouts.json: layouts.json would be 17 MiB, more than the 16 MiB Panefit reads back, so "
+                            "the last saved copy is kept."));
+    EXPECT_EQ(events("layouts"), Strings{"changed (2), not saved"});
+
+    // Only a change that reached the file is logged as a plain change.
+    forget();
+    model->setLayouts({work, sampleLayout("Home")});
+    EXPECT_EQ(namesOnDisk(), (Strings{"Work", "Home"}));
+    EXPECT_EQ(events("layouts"), Strings{"changed (2)"});
 }
 
 TEST_F(ModelLayouts, LayoutsSharingAnIdInTheFileStaySeparate)

@@ -210,6 +210,7 @@ TEST_F(ModelSettings, ASettingsDocumentTooLargeToReadBackIsNotSavedAndSaysSo)
     EXPECT_EQ(model->notices()[0].id, "save-failed");
     EXPECT_THAT(model->notices()[0].text, ::testing::HasSubstr("settings.json would be 17 MiB, more than the 16 MiB"));
     EXPECT_EQ(onDisk(), saved);
+    EXPECT_EQ(events("settings"), Strings{"changed, not saved"});
 }
 
 TEST_F(ModelSettings, TheSaveFailedNoticeStaysWhileTheOtherDocumentIsStillUnsaved)

@@ -187,7 +187,8 @@ TEST_F(UpdateDriverTest, BackgroundChecksOpenNoWindow)
     EXPECT_EQ(engine, (std::vector<std::string>{"found dismiss", "acknowledged"}));
     EXPECT_FALSE(driver.window());
     EXPECT_EQ(events(), (std::vector<std::string>{"update-found-quietly: 2.0: left to the menu row",
-                                                  "update-error: com.marrowkit.panefit.update 1002"}));
+                                                  "update-error: com.marrowkit.panefit.update 1002: The update "
+                                                  "information could not be loaded."}));
 }
 
 TEST_F(UpdateDriverTest, AnAlreadyDownloadedOfferIsInstalledAtOnce)
@@ -201,9 +202,12 @@ TEST_F(UpdateDriverTest, AnAlreadyDownloadedOfferIsInstalledAtOnce)
 TEST_F(UpdateDriverTest, FailureShowsTheMessageAndTryAgainAcknowledgesThenRetries)
 {
     driver.showUserInitiatedUpdateCheck(note("cancel check"));
-    const auto error = UpdateError::make(UpdateError::badSignature);
+    const auto error = UpdateError::make(UpdateError::installFailed, "The program in it is empty.");
     driver.showUpdaterError(error, note("acknowledged"));
-    EXPECT_EQ(session().stage(), UpdateSession::Stage::failed(error.message));
+    EXPECT_EQ(session().stage(),
+              UpdateSession::Stage::failed("The update could not be installed. The program in it is empty."));
+    EXPECT_EQ(events().back(), "update-error: com.marrowkit.panefit.update 4002: The update could not be installed. "
+                               "The program in it is empty.");
     QTest::keyClick(driver.window(), Qt::Key_Return);
     EXPECT_EQ(engine, std::vector<std::string>{"acknowledged"});
     EXPECT_EQ(retries, 1);

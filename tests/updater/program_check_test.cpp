@@ -6,8 +6,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace panefit {
 namespace {
@@ -78,6 +85,58 @@ TEST(ProgramCheck, AProgramThatDoesNotAnswerIsEndedAtTheLimitOrOnCancel)
     EXPECT_THAT(programCheck::problem(program, 10s, cancelled).value_or(""), HasSubstr("cancelled"));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     ::unsetenv("ANSWER_AFTER_SECONDS");
+}
+
+// Whether the process ends within `limit`, watched through a descriptor that becomes readable
+// when it does; a process that is gone already counts as ended.
+bool endsWithin(pid_t pid, std::chrono::milliseconds limit)
+{
+    const int watch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (watch < 0)
+        return errno == ESRCH;
+    pollfd p{watch, POLLIN, 0};
+    const bool ended = ::poll(&p, 1, static_cast<int>(limit.count())) == 1;
+    ::close(watch);
+    return ended;
+}
+
+TEST(ProgramCheck, AProgramStillBeingAskedEndsWithTheProcessThatAsked)
+{
+    // The version query runs while an update installs: a Panefit killed then, kill -9 included,
+    // must not leave the program it asked running on its own.
+    testing::TempHome home;
+    const fs::path program = home.path() / "panefit";
+    writeProgram(program, test::answeringProgram());
+    int pidPipe[2];
+    ASSERT_EQ(::pipe(pidPipe), 0); // no close-on-exec: the asked program writes its id to it
+    ::setenv("ANSWER_AFTER_SECONDS", "60", 1);
+    ::setenv("ANSWER_PID_FD", std::to_string(pidPipe[1]).c_str(), 1);
+    const pid_t asker = ::fork();
+    if (asker == 0) {
+        ::close(pidPipe[0]);
+        const std::atomic<bool> cancel{false};
+        programCheck::problem(program, 60s, cancel);
+        ::_exit(0);
+    }
+    ::unsetenv("ANSWER_AFTER_SECONDS");
+    ::unsetenv("ANSWER_PID_FD");
+    ::close(pidPipe[1]);
+    ASSERT_GT(asker, 0);
+
+    pollfd p{pidPipe[0], POLLIN, 0};
+    char digits[32] = {};
+    const bool told = ::poll(&p, 1, 10'000) == 1 && ::read(pidPipe[0], digits, sizeof digits - 1) > 0;
+    ::close(pidPipe[0]);
+    ::kill(asker, SIGKILL);
+    ::waitpid(asker, nullptr, 0);
+    ASSERT_TRUE(told) << "the asked program never started";
+    const pid_t asked = std::atoi(digits);
+    ASSERT_GT(asked, 0);
+
+    const bool ended = endsWithin(asked, 5s);
+    if (!ended)
+        ::kill(asked, SIGKILL);
+    EXPECT_TRUE(ended) << "the asked program outlived the process that asked";
 }
 
 TEST(ProgramCheck, PanefitItselfAnswersItsVersionQuery)

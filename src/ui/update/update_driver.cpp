@@ -198,7 +198,7 @@ void UpdateDriver::showUpdaterError(const UpdateError& error, std::function<void
 {
     m_cancel = {};
     m_foundReply = {};
-    m_recorder.record("update-error", std::string(UpdateError::domain) + " " + std::to_string(error.code));
+    m_recorder.record("update-error", error.diagnosticsDetail());
     if (!m_personAsked) {
         acknowledgement();
         return;
