@@ -160,6 +160,57 @@ TEST_F(ShortcutsPaneTest, RecordingThroughKeyEventsAsAnXServerSendsThem)
     EXPECT_TRUE(recorder(Placement::rightHalf)->clearButton()->isHidden());
 }
 
+TEST_F(ShortcutsPaneTest, ReturnEnterAndSpaceBeginRecordingOnAFocusedRecorderAHeldKeyOnce)
+{
+    model->applyPreset(ShortcutPreset::rectangle);
+    openShortcuts();
+    ShortcutRecorder* leftHalf = recorder(Placement::leftHalf);
+    const std::optional<KeyCombo> before = shortcutOf(Placement::leftHalf);
+    const auto send = [&](QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, std::uint32_t scanCode,
+                          bool repeat) {
+        QKeyEvent event(type, qtKey, modifiers, scanCode, 0, 0, QString(), repeat);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+    };
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::uint32_t scanCode;
+    } keys[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, 36},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 104},
+        {"Space", Qt::Key_Space, Qt::NoModifier, 65},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        leftHalf->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(leftHalf->hasFocus());
+        // Held down: the first press, then the repeats an X server sends, then the release.
+        send(QEvent::KeyPress, k.key, k.modifiers, k.scanCode, false);
+        for (int i = 0; i < 2; ++i) {
+            send(QEvent::KeyRelease, k.key, k.modifiers, k.scanCode, true);
+            send(QEvent::KeyPress, k.key, k.modifiers, k.scanCode, true);
+        }
+        send(QEvent::KeyRelease, k.key, k.modifiers, k.scanCode, false);
+        EXPECT_EQ(model->recording(), Placement::leftHalf);
+        EXPECT_TRUE(leftHalf->isRecording());
+        EXPECT_FALSE(leftHalf->isRefused());
+        EXPECT_EQ(shortcutOf(Placement::leftHalf), before);
+        press(Qt::Key_Escape, Qt::NoModifier, 9);
+        time.runUntilIdle();
+        EXPECT_EQ(model->recording(), std::nullopt);
+    }
+
+    // Recording, Return is a key like any other: with Ctrl it is the new combination.
+    leftHalf->setFocus(Qt::TabFocusReason);
+    send(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, 36, false);
+    send(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, 36, false);
+    ASSERT_EQ(model->recording(), Placement::leftHalf);
+    press(Qt::Key_Return, Qt::ControlModifier, 36);
+    EXPECT_EQ(model->recording(), std::nullopt);
+    EXPECT_EQ(shortcutOf(Placement::leftHalf), KeyCombo(36, ctrl));
+}
+
 TEST_F(ShortcutsPaneTest, CtrlQWhileRecordingIsRecordedAndDoesNotQuit)
 {
     openShortcuts();

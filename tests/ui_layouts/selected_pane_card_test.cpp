@@ -16,6 +16,8 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -321,6 +323,25 @@ TEST_F(Inspector, ThePickersRowsDrawRunningAndTheCheckMarkInTheirTrailingParts)
     const ui::PickerRowParts editor = parts(2, false, true);
     EXPECT_TRUE(inked(2, editor.check));
     EXPECT_FALSE(inked(2, QRectF(trailingHalf(2).left(), 0, editor.check.left() - trailingHalf(2).left() - 1, 1000)));
+    picker->closePopup();
+}
+
+TEST_F(Inspector, APickerScrolledOutOfViewComesIntoViewAsItsPopupOpens)
+{
+    open({{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}});
+    QScrollArea area;
+    area.resize(420, 120);
+    ui::AppPicker* picker = card->picker();
+    area.setWidget(card.release());
+    area.show();
+    QCoreApplication::processEvents();
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    const auto inView = [&] {
+        return area.viewport()->rect().contains(QRect(picker->mapTo(area.viewport(), QPoint(0, 0)), picker->size()));
+    };
+    ASSERT_FALSE(inView());
+    picker->openPopup();
+    EXPECT_TRUE(inView());
     picker->closePopup();
 }
 

@@ -4,6 +4,7 @@
 #include "model/app_picker_matches.h"
 #include "ui/kit/board_button.h"
 #include "ui/kit/paint.h"
+#include "ui/kit/popup_fit.h"
 #include "ui/kit/return_press.h"
 #include "ui/kit/scheme.h"
 #include "ui/kit/symbols.h"
@@ -12,12 +13,15 @@
 
 #include <QFileDialog>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -31,6 +35,9 @@ namespace panefit::ui {
 namespace {
 
 constexpr int rowHeight = 28;
+constexpr int mostRows = 10; // the list scrolls past these
+constexpr int popupWidth = 320;
+constexpr int popupGap = 4; // between the control and its popup
 constexpr double rowPadding = 10; // left and right of a row's content
 constexpr double rowSpacing = 8;  // between the parts of a row
 constexpr double minSpacer = 6;   // the least room between the name and the trailing parts
@@ -198,7 +205,7 @@ void AppPicker::buildPopup()
     m_popup = new QFrame(nullptr, Qt::Popup);
     m_popup->setObjectName(QStringLiteral("appPickerPopup"));
     applyScheme(m_popup, schemeOf(this));
-    m_popup->setFixedWidth(320);
+    m_popup->setFixedWidth(popupWidth);
     const Board::Palette& palette = paletteOf(this);
     const auto css = [](const QColor& c) { return c.name(QColor::HexArgb); };
     // The popup is a card of its own on the sheet's face; its rows draw themselves.
@@ -277,11 +284,19 @@ void AppPicker::openPopup()
         buildPopup();
     m_running = m_catalog.running();
     m_leaveEmpty->setVisible(m_current.has_value());
+    m_listRoom = mostRows * rowHeight;
     m_search->clear();
     refill();
+    // The popup stands by its control: one scrolled out of view (a request that opens the
+    // picker once the window is up) is brought into view first.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->ensureWidgetVisible(this);
+            break;
+        }
+    }
+    placePopupOnScreen();
     setHighlight(0);
-    m_popup->adjustSize();
-    m_popup->move(mapToGlobal(QPoint(0, height() + 4)));
     m_popup->show();
     m_search->setFocus(Qt::PopupFocusReason);
 }
@@ -290,6 +305,41 @@ void AppPicker::closePopup()
 {
     if (m_popup)
         m_popup->hide();
+}
+
+void AppPicker::placePopupOnScreen()
+{
+    m_popup->setFixedWidth(popupWidth);
+    m_popup->adjustSize();
+    const QRect anchor(mapToGlobal(QPoint(0, 0)), size());
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen)
+        screen = this->screen();
+    if (!screen) {
+        m_popup->move(anchor.left(), anchor.bottom() + 1 + popupGap);
+        return;
+    }
+    // Only the list gives up height, a row at a time; the search field and the buttons stay whole.
+    const int list = m_list->minimumHeight();
+    const int chrome = m_popup->height() - list;
+    const QRect placed = placePopup(screen->availableGeometry(), anchor, popupGap,
+                                    {m_popup->size(), chrome + std::min(list, rowHeight), rowHeight});
+    // Kept while the popup is open, so a search that finds more rows does not push it off again.
+    m_listRoom = std::max(placed.height() - chrome, 0);
+    m_list->setFixedHeight(std::min(list, m_listRoom));
+    m_popup->setFixedWidth(placed.width());
+    m_popup->adjustSize();
+    m_popup->move(placed.topLeft());
+    m_popupAbove = placed.top() < anchor.top();
+}
+
+void AppPicker::fitPopupToList()
+{
+    // The edge that faces the control stays where it is.
+    const QRect before = m_popup->geometry();
+    m_popup->adjustSize();
+    if (m_popupAbove)
+        m_popup->move(before.left(), before.top() + before.height() - m_popup->height());
 }
 
 bool AppPicker::isOpen() const { return m_popup && m_popup->isVisible(); }
@@ -315,7 +365,11 @@ void AppPicker::refill()
         note->setSizeHint(QSize(0, rowHeight));
     }
     const int rows = std::max<int>(static_cast<int>(m_matches.size()), 1);
-    m_list->setFixedHeight(std::min(rows * rowHeight, 10 * rowHeight));
+    m_list->setFixedHeight(std::min(rows * rowHeight, m_listRoom));
+    // A window keeps its size when its content shrinks: without this a search that finds fewer
+    // rows would leave them spread over the popup's old height.
+    if (isOpen())
+        fitPopupToList();
 }
 
 void AppPicker::setHighlight(int index)

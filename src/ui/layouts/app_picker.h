@@ -80,6 +80,11 @@ protected:
 private:
     void buildPopup();
     void refill();
+    // Puts the popup inside the available geometry of the screen its control is on: below the
+    // control, else above it, else with fewer list rows (ui/kit/popup_fit.h).
+    void placePopupOnScreen();
+    // The open popup takes the list's new height.
+    void fitPopupToList();
     void setHighlight(int index);
     void pick(std::optional<AppRef> app);
     void chooseFromDisk();
@@ -92,6 +97,8 @@ private:
     std::vector<AppRef> m_running;
     std::vector<AppRef> m_matches;
     int m_highlighted = 0;
+    int m_listRoom = 0; // the list's greatest height while the popup is open
+    bool m_popupAbove = false;
     ScheduledCall m_pendingOpen;
 
     QFrame* m_popup = nullptr;

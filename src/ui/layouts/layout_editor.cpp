@@ -378,7 +378,7 @@ void LayoutEditor::pickApp()
     refresh();
     if (!m_inspector || m_inspector->isHidden())
         return;
-    // On the next turn, once the card just shown is laid out: the popup hangs below the picker,
+    // On the next turn, once the card just shown is laid out: the popup hangs beside the picker,
     // so the picker is scrolled into view first.
     QTimer::singleShot(0, m_inspector, [this] {
         if (m_inspector->isHidden())

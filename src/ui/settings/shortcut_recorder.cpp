@@ -4,6 +4,7 @@
 #include "ui/kit/key_sentence.h"
 #include "ui/kit/kit_label.h"
 #include "ui/kit/paint.h"
+#include "ui/kit/return_press.h"
 #include "ui/kit/scheme.h"
 #include "ui/kit/symbols.h"
 #include "ui/settings/key_capture.h"
@@ -67,6 +68,9 @@ ShortcutRecorder::ShortcutRecorder(Scheduler& scheduler, KeyboardMap* keyboardMa
             onRecord(std::nullopt);
     });
     connect(this, &QAbstractButton::clicked, this, &ShortcutRecorder::clicked);
+    // Return and Enter begin like Space. Once recording, every key goes to the capture first, so
+    // Ctrl+Return is still recorded and a held Return begins only once.
+    ui::clickOnReturn(*this);
     refresh();
 }
 
