@@ -16,6 +16,7 @@
 #include "core/settings_store.h"
 #include "app/desktop_backend.h"
 #include "ui/appearance.h"
+#include "ui/focus_trace.h"
 #include "ui/kit/scheme.h"
 #include "updater/program_check.h"
 
@@ -232,6 +233,7 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
     // Panefit's own look on every window: Fusion with the Board palette; the delegate's appearance
     // service then makes it light or dark as the model asks.
     ui::installBoardStyle(ui::Scheme::light);
+    ui::installFocusTrace(app);
     // A missing face falls back to a sans one; say which, once, for whoever wonders at the look.
     if (const auto note = ui::missingFontsNote())
         recorder.record("fonts", *note);

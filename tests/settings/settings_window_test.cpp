@@ -3,6 +3,8 @@
 
 #include "settings_window_fixture.h"
 
+#include "support/tab_walk.h"
+
 #include "ui/kit/board_button.h"
 #include "ui/kit/kit_label.h"
 #include "ui/kit/notice_strip.h"
@@ -187,6 +189,24 @@ TEST_F(SettingsWindowTest, ASheetKeepsTheKeyboardTabGoesRoundItsControlsAndNoSho
     // Without a sheet the shortcut is the window's again.
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(fired, 1);
+}
+
+TEST_F(SettingsWindowTest, TabReachesEveryControlOfEachPaneAndSheetAndShiftTabRetracesIt)
+{
+    model->newLayout(); // the Layouts pane shows its editor
+    open();
+    for (SettingsPane pane : settingsPane::allCases) {
+        window->setPane(pane);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(walksRound(*window)) << settingsPane::rawValue(pane);
+    }
+    model->assign(shortcutOf(Placement::leftHalf), ShortcutOwner::placement(Placement::rightHalf));
+    ASSERT_NE(window->stealSheet(), nullptr);
+    EXPECT_TRUE(walksRound(*window->stealSheet()->parentWidget())) << "steal prompt";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    window->showHelp();
+    ASSERT_NE(window->pageGuide(), nullptr);
+    EXPECT_TRUE(walksRound(*window->pageGuide()->parentWidget())) << "page guide";
 }
 
 TEST_F(SettingsWindowTest, ASheetThatGoesGivesTheFocusBackToTheControlThatHadIt)

@@ -3,6 +3,8 @@
 
 #include "tour_fixture.h"
 
+#include "support/tab_walk.h"
+
 #include "core/shortcut_preset.h"
 #include "ui/kit/board_button.h"
 #include "ui/kit/key_caps.h"
@@ -127,6 +129,20 @@ TEST_F(OnboardingViewTest, KeysAndButtonsNavigate)
     QTest::keyClick(view.get(), Qt::Key_Period); // a period alone does nothing
     EXPECT_EQ(finishes, (std::vector<bool>{true, false, false, false}));
     EXPECT_EQ(view->page(), TourPage::layouts) << "the view never closes or moves itself";
+}
+
+TEST_F(OnboardingViewTest, TabReachesEveryControlOfEachPageAndShiftTabRetracesIt)
+{
+    run(rectangleID, "Rectangle"); // with the also-running page: five pages
+    open();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_EQ(view->pages().size(), 5u);
+    for (int page = 0; page < 5; ++page) {
+        view->dots()[static_cast<std::size_t>(page)]->click();
+        settle();
+        EXPECT_TRUE(walksRound(*view)) << "page " << page;
+    }
 }
 
 TEST_F(OnboardingViewTest, ThePermissionPageNoticesAGrantWithinASecond)

@@ -79,15 +79,12 @@ std::vector<Specimen> specimens()
         {"chip selected", chip(true)},
         {"segment", segment(1)},
         {"segment selected", segment(0)},
-        // A link's box is its text's: the underline and the glyphs at its edges take the ring's
-        // colour already, so only its top and one side are counted.
         {"link",
          [](QWidget* parent) -> QWidget* {
              auto* l = new BoardLink(QStringLiteral("Open Settings"), false, parent);
              l->resize(l->sizeHint());
              return l;
-         },
-         [](const QWidget* w) { return 0.75 * (w->width() + w->height()); }},
+         }},
         {"slider",
          [](QWidget* parent) -> QWidget* {
              auto* s = new BoardSlider(0, 40, 2, QStringLiteral("Gap"), parent);
@@ -130,6 +127,39 @@ TEST(FocusRingTest, StandsThreeToOneApartFromWhatItIsDrawnOnInEveryStateAndSchem
                 }
             EXPECT_GE(standing, 0.8 * s.ringLength(control))
                 << s.name << " in " << schemeName << ": best contrast " << best << ":1";
+        }
+    }
+}
+
+TEST(FocusRingTest, ALinksRingStandsClearOfItsText)
+{
+    // The ring goes round the words on bare ground: wherever focus changes a pixel, nothing of
+    // the link (its glyphs, underline, arrow) was drawn there before.
+    for (Scheme scheme : {Scheme::light, Scheme::dark}) {
+        for (bool external : {false, true}) {
+            auto window = host(scheme, QSize(320, 80));
+            auto* link = new BoardLink(QStringLiteral("Release Notes"), external, window.get());
+            link->resize(link->sizeHint());
+            window->show();
+            QApplication::setActiveWindow(window.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            link->clearFocus();
+            const QImage plain = shot(link);
+            link->setFocus(Qt::TabFocusReason);
+            const QImage focused = shot(link);
+            const QColor ground = Board::Palette::of(scheme).ground;
+            int ringPixels = 0, overInk = 0;
+            for (int y = 0; y < plain.height(); ++y)
+                for (int x = 0; x < plain.width(); ++x) {
+                    if (focused.pixel(x, y) == plain.pixel(x, y))
+                        continue;
+                    ++ringPixels;
+                    if (!testing::near(plain.pixelColor(x, y), ground, 0))
+                        ++overInk;
+                }
+            EXPECT_GT(ringPixels, 0);
+            EXPECT_EQ(overInk, 0) << (external ? "external" : "in-app") << " link in "
+                                  << (scheme == Scheme::dark ? "dark" : "light");
         }
     }
 }

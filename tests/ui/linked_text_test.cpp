@@ -6,6 +6,9 @@
 #include "ui/kit/kit_label.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,47 @@ TEST(LinkedTextTest, AClickedLinkGoesThroughTheDesktopSeam)
     EXPECT_EQ(desktop.own, QStringList{QStringLiteral("panefit://settings/general")});
     EXPECT_EQ(desktop.opened, QStringList{QStringLiteral("https://example.org")});
     EXPECT_FALSE(text.openExternalLinks());
+}
+
+TEST(LinkedTextTest, TabStopsAtEachLinkAndNeverAtATextWithout)
+{
+    FakeDesktop desktop;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new BoardButton(QStringLiteral("Before"), BoardButton::Kind::secondary, &window);
+    before->setObjectName(QStringLiteral("before"));
+    auto* plain = new LinkedText(QStringLiteral("No links, only **bold** words."), Ink::fore, desktop, &window);
+    plain->setObjectName(QStringLiteral("plain"));
+    auto* linked = new LinkedText(QStringLiteral("See [one](https://a.example) and [two](panefit://settings/about)."),
+                                  Ink::fore, desktop, &window);
+    linked->setObjectName(QStringLiteral("linked"));
+    auto* after = new BoardButton(QStringLiteral("After"), BoardButton::Kind::secondary, &window);
+    after->setObjectName(QStringLiteral("after"));
+    for (QWidget* w : std::initializer_list<QWidget*>{before, plain, linked, after})
+        layout->addWidget(w);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::OtherFocusReason);
+
+    // Each stop: the focused widget and, on a text, the link it marks (one the user can see).
+    const auto walk = [](Qt::Key key, int count) {
+        std::vector<std::string> stops;
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(static_cast<QWidget*>(nullptr), key);
+            const QWidget* focus = QApplication::focusWidget();
+            const auto* text = qobject_cast<const QLabel*>(focus);
+            stops.push_back(((focus ? focus->objectName() : QStringLiteral("-")) +
+                             (text ? QLatin1Char(':') + text->selectedText() : QString()))
+                                .toStdString());
+        }
+        return stops;
+    };
+    EXPECT_EQ(walk(Qt::Key_Tab, 4), (std::vector<std::string>{"linked:one", "linked:two", "after", "before"}));
+    // Back in from below: the last link first.
+    EXPECT_EQ(walk(Qt::Key_Tab, 3), (std::vector<std::string>{"linked:one", "linked:two", "after"}));
+    EXPECT_EQ(walk(Qt::Key_Backtab, 4), (std::vector<std::string>{"linked:two", "linked:one", "before", "after"}));
+    EXPECT_EQ(walk(Qt::Key_Backtab, 1), (std::vector<std::string>{"linked:two"}));
 }
 
 TEST(NoticeStripTest, RevealOnlyWithAFileAndOnlyDismissRemoves)

@@ -2,6 +2,8 @@
 
 #include "update_fixture.h"
 
+#include "support/tab_walk.h"
+
 #include "ui/kit/animation.h"
 #include "ui/kit/linked_text.h"
 #include "ui/kit/scroll_fade.h"
@@ -10,6 +12,7 @@
 #include "ui/update/update_window.h"
 #include "ui/window_fit.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -118,6 +121,45 @@ TEST_F(UpdateSheetTest, ButtonsAndKeysCallTheCallbackAsItStandsAtThePress)
     QTest::keyClick(&sheet, Qt::Key_Escape);
     QTest::keyClick(&sheet, Qt::Key_Return);
     EXPECT_EQ(called, (std::vector<std::string>{"later", "install"}));
+}
+
+TEST_F(UpdateSheetTest, TabGoesRoundEachStagesControlsInReadingOrderAndKeysNobodyTakesStopThere)
+{
+    // Notes without links: text, not stops.
+    session.setNotes(sections({2, 1}));
+    session.setNotesURL("https://panefit.marrowkit.com/release-notes/Panefit-2.1.html");
+    session.setStage(Kind::found);
+    ui::UpdateWindow window(session, desktop, {});
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct {
+        Stage stage;
+        std::vector<std::string> ring; // from the control after the one focused at the start
+    } cases[] = {
+        {{Kind::found, {}}, {"notesLink", "updateSheet.later", "updateSheet.install"}},
+        {{Kind::checking, {}}, {"updateSheet.cancel"}},
+        {{Kind::downloading, {}}, {"updateSheet.cancel"}},
+        {{Kind::extracting, {}}, {"updateSheet.cancel"}},
+        {{Kind::installing, {}}, {"-"}},
+        {{Kind::upToDate, {}}, {"updateSheet.ok"}},
+        {Stage::failed("The server went away."), {"updateSheet.close", "updateSheet.tryAgain"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.stage.kind));
+        session.setStage(c.stage);
+        QCoreApplication::processEvents();
+        std::vector<std::string> twice = c.ring;
+        twice.insert(twice.end(), c.ring.begin(), c.ring.end());
+        EXPECT_EQ(namesOf(tabWalk(Qt::Key_Tab, twice.size())), twice);
+        std::vector<std::string> back(twice.rbegin() + 1, twice.rend());
+        back.push_back(twice.back());
+        EXPECT_EQ(namesOf(tabWalk(Qt::Key_Backtab, back.size())), back);
+        // A modifier alone and a letter go up to the window, which leaves them: nothing happens.
+        for (Qt::Key key : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_A})
+            QTest::keyClick(static_cast<QWidget*>(nullptr), key);
+        EXPECT_TRUE(called.empty());
+    }
 }
 
 TEST_F(UpdateSheetTest, HeightFollowsTheNotesBetweenItsBounds)

@@ -4,6 +4,7 @@
 #include "ui/kit/scheme.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -87,7 +88,6 @@ LinkedText::LinkedText(const QString& markdown, Ink ink, DesktopServices& deskto
     setTextFormat(Qt::RichText);
     setWordWrap(true);
     setOpenExternalLinks(false);
-    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(this, &QLabel::linkActivated, this, [&desktop](const QString& link) { followLink(desktop, link); });
     render();
 }
@@ -99,10 +99,25 @@ void LinkedText::changeEvent(QEvent* event)
         render();
 }
 
+void LinkedText::focusInEvent(QFocusEvent* event)
+{
+    QLabel::focusInEvent(event);
+    // Qt's label takes the focus first with no link marked, a stop that shows nothing; the walk
+    // goes on to its first link (its last, going back) at once. Leaving clears the mark, so each
+    // arrival starts from that end again.
+    const bool tab = event->reason() == Qt::TabFocusReason;
+    if ((tab || event->reason() == Qt::BacktabFocusReason) && !m_links.isEmpty())
+        QLabel::focusNextPrevChild(tab);
+}
+
 void LinkedText::render()
 {
     LinkedMarkup markup = linkedMarkup(m_markdown, inkColor(paletteOf(this), m_ink), font());
     m_links = markup.links;
+    // Only a text with a link to follow is a stop of the Tab walk: a label whose links are open
+    // to the keyboard takes the focus whether it has any or not, and then shows nothing for it.
+    setTextInteractionFlags(m_links.isEmpty() ? Qt::LinksAccessibleByMouse
+                                              : Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     if (markup.html == m_rendered)
         return;
     m_rendered = markup.html;

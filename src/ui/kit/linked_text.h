@@ -6,7 +6,8 @@
 // links stay links, underlined in `ink` and followed through the desktop seam (own links to the
 // in-process handler). Every other link keeps its text but is not followed. The rest of the text
 // takes the font and colour of its surroundings. Data never goes through here: labels showing
-// data are plain text.
+// data are plain text. A text with links is a stop of the Tab walk for each of them (Tab reaches
+// the first, Shift+Tab the last); one without is no stop.
 
 #include "ui/kit/paint.h"
 
@@ -33,6 +34,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void render();

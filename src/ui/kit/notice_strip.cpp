@@ -36,6 +36,8 @@ protected:
 };
 
 constexpr const char* arrow = "\u2197";
+// Around a link's text: the focus ring (2 px) and a pixel between it and the glyphs.
+constexpr int linkRingRoom = 3;
 
 } // namespace
 
@@ -98,7 +100,8 @@ QSize BoardLink::sizeHint() const
     double w = fm.horizontalAdvance(text());
     if (m_external)
         w += 3 + fm.horizontalAdvance(QString::fromUtf8(arrow));
-    return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(fm.ascent() + fm.descent())));
+    return QSize(static_cast<int>(std::ceil(w)) + 2 * linkRingRoom,
+                 static_cast<int>(std::ceil(fm.ascent() + fm.descent())) + 2 * linkRingRoom);
 }
 
 void BoardLink::paintEvent(QPaintEvent*)
@@ -108,15 +111,16 @@ void BoardLink::paintEvent(QPaintEvent*)
     painter.setOpacity(isEnabled() ? 1.0 : metrics::disabledOpacity);
     QFont f = Board::caption();
     const QFontMetricsF fm(f);
+    //   | 3 | underlined title | 3 | arrow | 3 |   3 above and below: the focus ring's room
     const double baseline = (height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
     painter.setPen(p.accentType);
     QFont underlined = f;
     underlined.setUnderline(true);
     painter.setFont(underlined);
-    painter.drawText(QPointF(0, baseline), text());
+    painter.drawText(QPointF(linkRingRoom, baseline), text());
     if (m_external) {
         painter.setFont(f);
-        painter.drawText(QPointF(fm.horizontalAdvance(text()) + 3, baseline), QString::fromUtf8(arrow));
+        painter.drawText(QPointF(linkRingRoom + fm.horizontalAdvance(text()) + 3, baseline), QString::fromUtf8(arrow));
     }
     if (hasFocus())
         drawFocusRing(painter, rect(), 2, p);

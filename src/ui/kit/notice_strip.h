@@ -46,7 +46,8 @@ private:
 };
 
 // The kit's text link: an underlined title in `accentType`, followed 3 px later by "↗" when it
-// leaves the application. Never wrapped or truncated; the whole label is the hit area.
+// leaves the application. Never wrapped or truncated; the whole label is the hit area, with 3 px
+// round the text where the focus ring goes, clear of the glyphs.
 class BoardLink : public QAbstractButton {
     Q_OBJECT
 public:

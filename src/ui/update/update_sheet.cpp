@@ -7,6 +7,7 @@
 #include "ui/kit/kit_label.h"
 #include "ui/kit/linked_text.h"
 #include "ui/kit/notice_strip.h"
+#include "ui/kit/object_names.h"
 #include "ui/kit/panefit_mark.h"
 #include "ui/kit/scheme.h"
 #include "ui/kit/scroll_fade.h"
@@ -90,7 +91,6 @@ UpdateSheet::UpdateSheet(UpdateSession& session, DesktopServices& desktop, QWidg
     layout->addWidget(new Rule(2, nullptr, Board::accent(), this));
     m_height = new Tween(this, 0);
     connect(m_height, &Tween::stepped, this, &UpdateSheet::followHeight);
-    setFocusPolicy(Qt::StrongFocus);
     rebuild();
     m_observation = m_session.observe([this](Field field) {
         if (field == Field::received || field == Field::expected || field == Field::extraction)
@@ -202,12 +202,12 @@ void UpdateSheet::rebuild()
         m_height->animateTo(target, updateSheet::heightChange, isVisible());
     refreshProgress();
     m_grid->lower();
+    // A stage without buttons leaves nothing focused: the sheet is no stop of the Tab walk, and
+    // keys then go to the window, which asks the sheet to answer them.
     if (m_defaultButton)
         m_defaultButton->setFocus();
     else if (m_cancelButton)
         m_cancelButton->setFocus();
-    else
-        setFocus();
 }
 
 QWidget* UpdateSheet::head()
@@ -266,6 +266,7 @@ QWidget* UpdateSheet::notesArea()
     area->setObjectName(QStringLiteral("notesScroll"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus); // a holder of cards: Tab goes to their links
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* content = new QWidget(area);
@@ -347,10 +348,11 @@ QWidget* UpdateSheet::releaseNotesLink(const QString& title)
     return link;
 }
 
-BoardButton* UpdateSheet::addButton(QLayout* row, const QString& title, bool primary,
+BoardButton* UpdateSheet::addButton(QLayout* row, const QString& title, const char* key, bool primary,
                                     UpdateSession::Callback UpdateSession::*call)
 {
     auto* button = new BoardButton(title, primary ? BoardButton::Kind::primary : BoardButton::Kind::secondary, m_column);
+    button->setObjectName(ui::objectName("updateSheet", key));
     // Read at the press: the driver may have replaced the callback since the sheet was drawn.
     connect(button, &QAbstractButton::clicked, this, [this, call] {
         const auto callback = m_session.*call;
@@ -375,39 +377,44 @@ QWidget* UpdateSheet::footer()
     case Kind::checking:
     case Kind::downloading:
     case Kind::extracting:
-        m_cancelButton = addButton(row, QStringLiteral("Cancel"), false, &UpdateSession::onCancel);
+        m_cancelButton = addButton(row, QStringLiteral("Cancel"), "cancel", false, &UpdateSession::onCancel);
         break;
     case Kind::found:
-        m_cancelButton = addButton(row, QStringLiteral("Later"), false, &UpdateSession::onLater);
-        m_defaultButton = addButton(row, QStringLiteral("Install and Relaunch"), true, &UpdateSession::onInstall);
+        m_cancelButton = addButton(row, QStringLiteral("Later"), "later", false, &UpdateSession::onLater);
+        m_defaultButton = addButton(row, QStringLiteral("Install and Relaunch"), "install", true, &UpdateSession::onInstall);
         break;
     case Kind::installing:
         footer->setFixedHeight(BoardButton(QStringLiteral("X")).sizeHint().height());
         break;
     case Kind::upToDate:
-        m_defaultButton = addButton(row, QStringLiteral("OK"), true, &UpdateSession::onClose);
+        m_defaultButton = addButton(row, QStringLiteral("OK"), "ok", true, &UpdateSession::onClose);
         break;
     case Kind::failed:
-        m_cancelButton = addButton(row, QStringLiteral("Close"), false, &UpdateSession::onClose);
-        m_defaultButton = addButton(row, QStringLiteral("Try Again"), true, &UpdateSession::onRetry);
+        m_cancelButton = addButton(row, QStringLiteral("Close"), "close", false, &UpdateSession::onClose);
+        m_defaultButton = addButton(row, QStringLiteral("Try Again"), "tryAgain", true, &UpdateSession::onRetry);
         break;
     }
     return footer;
 }
 
-void UpdateSheet::keyPressEvent(QKeyEvent* event)
+bool UpdateSheet::answer(const QKeyEvent& key)
 {
     BoardButton* target = nullptr;
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+    if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier)
         target = m_cancelButton;
-    else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-             (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+    else if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+             (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
         target = m_defaultButton;
-    if (target) {
-        target->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!target)
+        return false;
+    target->click();
+    return true;
+}
+
+void UpdateSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (!answer(*event))
+        QWidget::keyPressEvent(event);
 }
 
 void UpdateSheet::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), paletteOf(this).ground); }

@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QProgressBar;
 class QVBoxLayout;
 
@@ -35,6 +36,10 @@ public:
     KitLabel* progressText() const { return m_progressLine; }
 
     QSize sizeHint() const override;
+
+    // Escape presses the stage's cancel button, Return or Enter its default one; whether the key
+    // was one of them and the stage has that button.
+    bool answer(const QKeyEvent& key);
 
     // The height the stage asks for; while the sheet eases towards it, height() is on the way.
     int targetHeight() const;
@@ -61,7 +66,8 @@ private:
     QWidget* progressCard();
     QWidget* footer();
     QWidget* releaseNotesLink(const QString& title);
-    BoardButton* addButton(QLayout* row, const QString& title, bool primary, UpdateSession::Callback UpdateSession::*call);
+    BoardButton* addButton(QLayout* row, const QString& title, const char* key, bool primary,
+                           UpdateSession::Callback UpdateSession::*call);
 
     UpdateSession& m_session;
     DesktopServices& m_desktop;

@@ -5,7 +5,6 @@
 #include "ui/window_fit.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -42,8 +41,15 @@ void UpdateWindow::present()
     activateWindow();
 }
 
-// Escape and Return answer the stage wherever the focus is.
-void UpdateWindow::keyPressEvent(QKeyEvent* event) { QCoreApplication::sendEvent(m_sheet, event); }
+// Escape and Return answer the stage wherever the focus is. A key that a control of the sheet
+// leaves has come up through the sheet, which answered it where it could; the window gets a key
+// first only while nothing has the focus. The sheet is asked, never sent the event: a key it
+// leaves would climb back to this window and be sent down again, round and round.
+void UpdateWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_sheet->answer(*event))
+        QWidget::keyPressEvent(event);
+}
 
 void UpdateWindow::closeEvent(QCloseEvent* event)
 {

@@ -1,0 +1,239 @@
+// Every window walks with Tab and Shift+Tab: the real program on its own X server, keys through
+// XTest, the walk read from its focus trace (see ui/focus_trace.h). Each window, pane and sheet
+// survives a round of Tab and the way back with Shift+Tab; the Tabs come round to where they
+// started, never stopping on a holder of controls (a page, a scroll area), Shift+Tab goes back
+// over the same stops in the opposite order, and the update window goes through its controls in
+// reading order in every stage. That every control is on the walk is checked offscreen, where the
+// widget tree can be read (support/tab_walk.h).
+
+#include "panefit_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace panefit::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t tabKeysym = 0xff09;
+constexpr std::uint32_t shiftKeysym = 0xffe1;
+constexpr std::uint32_t returnKeysym = 0xff0d;
+constexpr const char* traceTag = "panefit.focus: ";
+
+struct Walk {
+    std::string name = {};
+    std::vector<std::string> arguments = {};
+    // Tabs each way: at least twice the number of stops, so the walk shows that it comes round.
+    int tabs = 12;
+    // The tour has been seen (else a first start opens it).
+    bool toured = true;
+    // The saved layouts, as layouts.json holds them.
+    std::string layouts = "[]";
+    // A control the walk first tabs to and presses Return on (a sheet it opens), or none.
+    std::string openWith = {};
+    // The stops in reading order, for the windows whose walk is checked stop by stop; "-" is no
+    // control at all.
+    std::vector<std::string> order = {};
+};
+
+void PrintTo(const Walk& walk, std::ostream* out) { *out << walk.name; }
+
+// The notes of the update window's preview: two sections, no links.
+constexpr const char* notesPage = "<html><body><h2>What's New</h2><ul><li>Windows snap <b>faster</b></li>"
+                                  "<li>A second item</li></ul><h2>Fixes</h2><ul><li>One fix</li></ul></body></html>";
+
+// One layout of two panes side by side on the left monitor.
+constexpr const char* deskLayout = R"([{
+  "id": "2B6F0C59-5E0A-4D47-9C1F-6C1F3F0C0A01", "name": "Desk", "created": "2026-01-01T00:00:00Z",
+  "displays": [{"name": "Left", "width": 1920, "height": 1200}],
+  "panes": [
+    {"id": "2B6F0C59-5E0A-4D47-9C1F-6C1F3F0C0A02", "display": 0, "rect": {"x": 0, "y": 0, "w": 0.5, "h": 1},
+     "app": {"bundleID": "org.example.Alpha", "name": "Alpha"}, "launch": false},
+    {"id": "2B6F0C59-5E0A-4D47-9C1F-6C1F3F0C0A03", "display": 0, "rect": {"x": 0.5, "y": 0, "w": 0.5, "h": 1},
+     "app": {"bundleID": "org.example.Beta", "name": "Beta"}, "launch": false}]
+}])";
+
+std::vector<std::string> update(const std::string& stage, std::vector<std::string> more = {})
+{
+    std::vector<std::string> arguments{"--preview-update-window", stage, "--preview-notes", "NOTES"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+std::vector<Walk> walks()
+{
+    const std::vector<std::string> found{"notesLink", "updateSheet.later", "updateSheet.install"};
+    std::vector<Walk> all{
+        {.name = "update_found", .arguments = update("found"), .order = found},
+        {.name = "update_found_rtl", .arguments = update("found", {"-reverse"}), .order = found},
+        {.name = "update_found_without_notes", .arguments = {"--preview-update-window", "found"}, .order = found},
+        {.name = "update_checking", .arguments = update("checking"), .tabs = 4, .order = {"updateSheet.cancel"}},
+        {.name = "update_downloading", .arguments = update("downloading"), .tabs = 4, .order = {"updateSheet.cancel"}},
+        {.name = "update_installing", .arguments = update("installing"), .tabs = 4, .order = {"-"}},
+        {.name = "update_failed", .arguments = update("failed"), .order = {"updateSheet.close", "updateSheet.tryAgain"}},
+        {.name = "update_uptodate", .arguments = update("uptodate"), .tabs = 4, .order = {"updateSheet.ok"}},
+        {.name = "steal_prompt", .arguments = {"--preview-steal"}},
+        {.name = "page_guide", .arguments = {"--open-settings"}, .openWith = "settings.folio.help"},
+        {.name = "layout_editor", .arguments = {"--open-settings", "--pane", "layouts", "--layout", "Desk"}, .tabs = 90, .layouts = deskLayout},
+    };
+    for (const char* pane : {"general", "shortcuts", "layouts", "tremorLog", "about"})
+        all.push_back({.name = std::string("settings_") + pane, .arguments = {"--open-settings", "--pane", pane}, .tabs = 90});
+    for (int page = 0; page < 4; ++page)
+        all.push_back({.name = "tour_page_" + std::to_string(page),
+                       .arguments = {"--tour-page", std::to_string(page)},
+                       .tabs = 24,
+                       .toured = false});
+    return all;
+}
+
+// The smallest period of `walk`: the stops of one round, when the walk went round at least twice.
+std::optional<std::vector<std::string>> round(const std::vector<std::string>& walk)
+{
+    for (std::size_t period = 1; 2 * period <= walk.size(); ++period) {
+        bool repeats = true;
+        for (std::size_t i = 0; i + period < walk.size() && repeats; ++i)
+            repeats = walk[i] == walk[i + period];
+        if (repeats)
+            return std::vector<std::string>(walk.begin(), walk.begin() + static_cast<std::ptrdiff_t>(period));
+    }
+    return std::nullopt;
+}
+
+// `order` turned round to begin at `first`; unchanged when `first` is not in it.
+std::vector<std::string> startingAt(std::vector<std::string> order, const std::string& first)
+{
+    if (const auto at = std::find(order.begin(), order.end(), first); at != order.end())
+        std::rotate(order.begin(), at, order.end());
+    return order;
+}
+
+std::string joined(const std::vector<std::string>& stops)
+{
+    std::string text;
+    for (const std::string& stop : stops)
+        text += (text.empty() ? "" : ", ") + stop;
+    return "[" + text + "]";
+}
+
+// Widgets that hold controls and draw no focus of their own: never a stop.
+const std::set<std::string> holders{"QWidget", "QFrame", "QScrollArea", "QAbstractScrollArea", "UpdateSheet"};
+
+class FocusWalk : public PanefitSessionTest, public ::testing::WithParamInterface<Walk> {
+protected:
+    struct Stop {
+        std::string klass, name;
+    };
+    // The stops the trace has named so far: the focused control after each Tab or Shift+Tab.
+    std::vector<Stop> traced() const
+    {
+        std::vector<Stop> stops;
+        std::istringstream lines(panefit->output(m_pid));
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with(traceTag))
+                continue;
+            // "tab <window class> <control class> <control>": the control's name may hold blanks.
+            std::istringstream words(line.substr(std::string(traceTag).size()));
+            std::string key, window, klass, name;
+            words >> key >> window >> klass;
+            std::getline(words >> std::ws, name);
+            stops.push_back({klass, name});
+        }
+        return stops;
+    }
+    // Presses Tab (with Shift, `back`) and waits until the program has handled it; the stop, or
+    // nothing when the program ended or never answered.
+    std::optional<Stop> tab(bool back)
+    {
+        const std::size_t before = traced().size();
+        if (back)
+            probe->key(shiftKeysym, true);
+        probe->key(tabKeysym, true);
+        probe->key(tabKeysym, false);
+        if (back)
+            probe->key(shiftKeysym, false);
+        std::vector<Stop> stops;
+        const bool answered = probe->waitUntil(
+            [&] {
+                stops = traced();
+                return stops.size() > before || !panefit->running(m_pid);
+            },
+            5s);
+        if (!answered || stops.size() <= before)
+            return std::nullopt;
+        return stops[before];
+    }
+    std::string ended() { return "the program ended (" + std::to_string(panefit->waitForExit(m_pid, 1s).value_or(0)) + ")"; }
+
+    pid_t m_pid = 0;
+};
+
+TEST_P(FocusWalk, GoesRoundWithTabAndBackWithShiftTab)
+{
+    const Walk& walk = GetParam();
+    std::filesystem::create_directories(dataFolder);
+    if (walk.toured)
+        std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})";
+    std::ofstream(dataFolder / "layouts.json") << walk.layouts;
+    const auto notes = home.path() / "notes.html";
+    std::ofstream(notes) << notesPage;
+    std::vector<std::string> arguments = walk.arguments;
+    std::replace(arguments.begin(), arguments.end(), std::string("NOTES"), notes.string());
+    auto env = environment();
+    env["QT_LOGGING_RULES"] = "panefit.focus.debug=true";
+    m_pid = panefit->start(arguments, env);
+    ASSERT_GT(m_pid, 0);
+    ASSERT_TRUE(probe->waitUntil(
+        [&] {
+            const auto windows = probe->windowsOfClass("Panefit");
+            const auto active = probe->activeWindow();
+            return active && std::find(windows.begin(), windows.end(), *active) != windows.end();
+        },
+        20s))
+        << panefit->output(m_pid);
+
+    if (!walk.openWith.empty()) {
+        bool reached = false;
+        for (int i = 0; i < 60 && !reached; ++i) {
+            const auto stop = tab(false);
+            ASSERT_TRUE(stop) << ended();
+            reached = stop->name == walk.openWith;
+        }
+        ASSERT_TRUE(reached) << walk.openWith << " is not on the walk";
+        probe->key(returnKeysym, true);
+        probe->key(returnKeysym, false);
+    }
+
+    std::vector<std::string> forth, back;
+    for (int i = 0; i < walk.tabs; ++i) {
+        const auto stop = tab(false);
+        ASSERT_TRUE(stop) << "Tab " << i + 1 << ": " << ended() << " after " << joined(forth);
+        EXPECT_FALSE(holders.contains(stop->klass)) << stop->name << ", a " << stop->klass << ", takes the focus";
+        forth.push_back(stop->name);
+    }
+    for (int i = 0; i < walk.tabs; ++i) {
+        const auto stop = tab(true);
+        ASSERT_TRUE(stop) << "Shift+Tab " << i + 1 << ": " << ended() << " after " << joined(back);
+        back.push_back(stop->name);
+    }
+    EXPECT_TRUE(panefit->running(m_pid)) << ended();
+
+    const auto stops = round(forth);
+    ASSERT_TRUE(stops) << "Tab never comes round: " << joined(forth);
+    // Shift+Tab retraces the Tabs: the first goes back to the stop before the last Tab.
+    std::vector<std::string> expectedBack(forth.rbegin() + 1, forth.rend());
+    EXPECT_EQ(std::vector<std::string>(back.begin(), back.end() - 1), expectedBack) << "Tab: " << joined(forth);
+    if (!walk.order.empty()) {
+        EXPECT_EQ(*stops, startingAt(walk.order, stops->front()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FocusWalk, ::testing::ValuesIn(walks()),
+                         [](const ::testing::TestParamInfo<Walk>& info) { return info.param.name; });
+
+} // namespace
+} // namespace panefit::e2e
