@@ -20,14 +20,7 @@ constexpr double sameFrameTolerance = 4;
 constexpr double edgeSlack = 6;
 // A frame read back within this many pixels of its target landed there.
 constexpr double landedTolerance = 1;
-// How long a moved window must be unchanged before its frame is the one it keeps, how long after
-// the move a client that lays itself out again late is still waited for, and how much longer the
-// watch may last in all for a window that never stops changing. Nobody waits for the watch, so it
-// can afford to look at a window for a couple of seconds.
-constexpr Duration watchQuiet = seconds(0.25);
-constexpr Duration watchHorizon = seconds(2.0);
-constexpr Duration watchLimitBeyond = seconds(1.0);
-constexpr Duration watchBusyMost = seconds(0.5);
+
 
 constexpr double minGap = 0, maxGap = 40, defaultGap = 0;
 constexpr double minSizeStep = 20, maxSizeStep = 200, defaultSizeStep = 60;
@@ -130,8 +123,14 @@ std::ostream& operator<<(std::ostream& os, const MoveOutcome& outcome)
 
 WindowManager::WindowManager(Options options_, PlatformServices services, WindowWatcher& watcher, Clock& clock,
                              Scheduler& scheduler, Sleeper& sleeper)
+    : WindowManager(options_, services, watcher, clock, scheduler, sleeper, Watching{})
+{
+}
+
+WindowManager::WindowManager(Options options_, PlatformServices services, WindowWatcher& watcher, Clock& clock,
+                             Scheduler& scheduler, Sleeper& sleeper, Watching watching)
     : options(options_), m_services(services), m_watcher(watcher), m_clock(clock), m_scheduler(scheduler),
-      m_sleeper(sleeper)
+      m_sleeper(sleeper), m_watching(watching)
 {
 }
 
@@ -249,9 +248,10 @@ void WindowManager::perform(Placement placement, Report report)
 
     // What is reported is the frame the window keeps, after its client and its manager are done.
     // A machine so busy that the window was slow to answer the writes is slow in what follows
-    // too: twice that time is added to the waits, up to `watchBusyMost`.
-    const Duration busy = std::clamp(2 * (done - writing), Duration::zero(), watchBusyMost);
-    const MoveWatch::Timing timing{watchQuiet + busy, watchHorizon + busy, watchHorizon + watchLimitBeyond + busy};
+    // too: twice that time is added to the waits, up to `busyMost`.
+    const Duration busy = std::clamp(2 * (done - writing), Duration::zero(), m_watching.busyMost);
+    const MoveWatch::Timing timing{m_watching.quiet + busy, m_watching.horizon + busy,
+                                   m_watching.horizon + m_watching.beyond + busy};
     const std::uint64_t number = m_nextWatchNumber++;
     auto watched = std::unique_ptr<Watched>(new Watched{
         number, MoveWatch(window, target, bounds, gap + edgeSlack, timing, done, std::move(moved)), placement, chosen,

@@ -130,9 +130,23 @@ public:
     // a later perform(), remember(), endWatch() or endWatches() that ends the watch.
     using Report = std::function<void(const MoveOutcome&, const std::optional<Refusal>&)>;
 
+    // How a moved window is watched: how long it must be unchanged before its frame is the one it
+    // keeps, how long after the move a client that lays itself out again late is still waited
+    // for, how much longer the watch may last for a window that never stops changing, and the
+    // most a busy machine adds to each (twice the time the writes took). Nobody waits for the
+    // watch, so it can afford to look at a window for a couple of seconds.
+    struct Watching {
+        Duration quiet = seconds(0.25);
+        Duration horizon = seconds(2.0);
+        Duration beyond = seconds(1.0);
+        Duration busyMost = seconds(0.5);
+    };
+
     // The services, watcher and time must outlive the manager.
     WindowManager(Options options, PlatformServices services, WindowWatcher& watcher, Clock& clock,
                   Scheduler& scheduler, Sleeper& sleeper);
+    WindowManager(Options options, PlatformServices services, WindowWatcher& watcher, Clock& clock,
+                  Scheduler& scheduler, Sleeper& sleeper, Watching watching);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -206,6 +220,7 @@ private:
     Clock& m_clock;
     Scheduler& m_scheduler;
     Sleeper& m_sleeper;
+    Watching m_watching;
     std::vector<Remembered> m_history; // oldest first
     std::uint64_t m_nextHistoryNumber = 1;
     std::optional<Last> m_last;

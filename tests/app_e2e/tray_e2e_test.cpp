@@ -314,8 +314,9 @@ TEST_F(TrayTest, WhileAMovedWindowIsWatchedALinkIsAnsweredAndTheMenuOpens)
         probe->key(key, false);
     ASSERT_TRUE(probe->waitUntil([&] { return probe->frame(*target) == ServerRect{0, 0, 640, 800}; }, 5s));
 
-    // Meanwhile a second start hands a link over and the tray menu opens: the loop is free.
-    const pid_t forwarder = panefit->start({"panefit://settings"}, environment());
+    // Meanwhile a second start hands a link over (a layout there is none of: it is taken, and no
+    // window opens to take the focus from the menu) and the tray menu opens: the loop is free.
+    const pid_t forwarder = panefit->start({"panefit://layout/Elsewhere"}, environment());
     EXPECT_EQ(panefit->waitForExit(forwarder, 10s), 0) << panefit->output(forwarder);
     const xcb_window_t focus = watchFocus();
     ASSERT_EQ(session->run({"xdotool", "mousemove", std::to_string(icon->x + 4), std::to_string(icon->y + 4), "click",

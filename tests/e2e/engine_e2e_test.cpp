@@ -14,6 +14,8 @@ namespace {
 
 class EngineTest : public EngineFixture {
 protected:
+    // Every placement on two monitors: each is reported once the window is first still.
+    WindowManager::Watching watching() const override { return reportedOnceStill(); }
     void placeEverywhere(xcb_window_t w, Size cell);
 };
 

@@ -110,6 +110,9 @@ using Cell = std::tuple<std::string, std::string>; // window manager, client kin
 
 class PlacementMatrix : public EngineFixture, public ::testing::WithParamInterface<Cell> {
 protected:
+    // Hundreds of placements: each is reported once the window is first still. The clients here
+    // that resize themselves do so within that time; late ones have their own suite.
+    WindowManager::Watching watching() const override { return reportedOnceStill(); }
     // xfwm4, mutter and kwin take their monitors from RandR outputs, of which Xvfb has one: they
     // run on Xorg's dummy driver, an output per monitor, where it is installed. Elsewhere xfwm4
     // (which would see only the first monitor and keep windows on it) and mutter (which would
