@@ -185,7 +185,8 @@ TEST_F(WindowMatchingTest, ClaimsCarryOverFromPassToPassUntilAMoveFails)
     std::vector<Pane> panes{appPane(editor, {0, 0, 0.5, 1}), appPane(editor, {0.5, 0, 0.5, 1})};
     auto snapshot = screens::all(desktop);
     WindowMatching matching(
-        WindowMatching::Context{desktop, desktop, time, time, "en_US", [] { return 0.0; }, nullptr, nullptr}, panes, snapshot,
+        WindowMatching::Context{desktop, desktop, time, time, "en_US", [] { return 0.0; }, nullptr, nullptr, nullptr}, panes,
+        snapshot,
         DisplayMapping::map(screens::signature(desktop), screens::signature(desktop)));
 
     bool done = false;
