@@ -22,6 +22,10 @@ constexpr Duration launchPoll = seconds(0.25);
 constexpr Duration retryPause = seconds(0.6);
 // The pause after each raised window, so the window system takes the raises in order.
 constexpr Duration raisePause = seconds(0.12);
+// At its end an apply waits until the windows it moved have kept still this long, and no longer
+// than the limit in all, before it reads them for its results.
+constexpr Duration stillQuiet = seconds(0.25);
+constexpr Duration stillLimit = seconds(1.5);
 
 // Smaller windows are palettes and tool windows, not the windows a layout is about.
 constexpr double minCaptureWidth = 100;
@@ -68,6 +72,14 @@ PaneStatus PaneStatus::placed(std::string windowTitle, const Rect& frame, const 
     return s;
 }
 
+PaneStatus PaneStatus::givenBack(std::string windowTitle, const Rect& frame, const Rect& previous)
+{
+    PaneStatus s = placed(std::move(windowTitle), frame, previous);
+    s.kind = Kind::displayMissing;
+    s.windowGivenBack = true;
+    return s;
+}
+
 PaneStatus PaneStatus::refused(std::string message)
 {
     PaneStatus s;
@@ -103,6 +115,10 @@ bool operator==(const PaneStatus& a, const PaneStatus& b)
     switch (a.kind) {
     case PaneStatus::Kind::placed:
         return a.windowTitle == b.windowTitle && a.frame == b.frame && a.previous == b.previous;
+    case PaneStatus::Kind::displayMissing:
+        return a.windowGivenBack == b.windowGivenBack &&
+            (!a.windowGivenBack ||
+             (a.windowTitle == b.windowTitle && a.frame == b.frame && a.previous == b.previous));
     case PaneStatus::Kind::refused:
         return a.message == b.message;
     default:
@@ -140,6 +156,8 @@ std::ostream& operator<<(std::ostream& os, const PaneStatus& s)
     os << statusName(s.kind);
     if (s.kind == PaneStatus::Kind::placed)
         os << "(\"" << s.windowTitle << "\", " << s.frame << " from " << s.previous << ')';
+    else if (s.kind == PaneStatus::Kind::displayMissing && s.windowGivenBack)
+        os << "(given back \"" << s.windowTitle << "\", " << s.frame << " from " << s.previous << ')';
     else if (s.kind == PaneStatus::Kind::refused)
         os << "(\"" << s.message << "\")";
     return os;
@@ -469,15 +487,59 @@ Task<std::vector<PaneResult>> LayoutEngine::apply(WindowLayout layout, Duration 
 
     co_await matching.followDisplays();
 
-    // Each placed window's frame read once more at the end: the window manager may have moved it
-    // since (it does so with the windows of a display that goes), and the result says where it is.
-    for (std::size_t i = 0; i < panes.size(); ++i) {
-        results.push_back(*matching.result(i));
-        if (const auto& window = matching.placedWindow(i))
-            if (auto frame = window->frame())
-                results.back().status.frame = *frame;
+    // Each window the apply moved is read once more at the end, for the results to say where it
+    // is: the window manager may have moved it since (it does so with the windows of a display
+    // that goes), and a window system that answers a move before it carries it out may still
+    // carry out a move into a pane after the window went back where it was. So the reads wait
+    // until those windows keep still. Displays that change meanwhile are followed, and what that
+    // moved is waited for once more.
+    for (int look = 0; look < 2; ++look) {
+        co_await waitUntilStill(matching.touchedWindows());
+        const std::size_t seen = matching.displayChangesTaken();
+        co_await matching.followDisplays();
+        if (matching.displayChangesTaken() == seen)
+            break;
     }
+    for (std::size_t i = 0; i < panes.size(); ++i)
+        results.push_back(*matching.finalResult(i));
     co_return results;
+}
+
+Task<void> LayoutEngine::waitUntilStill(std::vector<AXWindow> windows)
+{
+    if (windows.empty())
+        co_return;
+    const MonotonicTime limit = m_clock.monotonicNow() + stillLimit;
+    MonotonicTime changed = m_clock.monotonicNow();
+    // Declared after what they touch, so they end before it does.
+    std::vector<Subscription> notices;
+    for (const AXWindow& window : windows)
+        notices.push_back(m_platform.windows.observeFrameChanges(window.element(),
+                                                                 [this, &changed] { changed = m_clock.monotonicNow(); }));
+    auto readAll = [&windows] {
+        std::vector<std::optional<Rect>> frames;
+        for (const AXWindow& window : windows)
+            frames.push_back(window.frame());
+        return frames;
+    };
+
+    // Notices say early that a window changed; the reads also catch what no notice told of.
+    std::vector<std::optional<Rect>> frames = readAll();
+    for (;;) {
+        const MonotonicTime now = m_clock.monotonicNow();
+        const MonotonicTime due = std::min(changed + stillQuiet, limit);
+        if (now < due) {
+            co_await sleepFor(m_scheduler, due - now);
+            continue;
+        }
+        if (now >= limit)
+            co_return;
+        std::vector<std::optional<Rect>> again = readAll();
+        if (again == frames)
+            co_return;
+        frames = std::move(again);
+        changed = now;
+    }
 }
 
 } // namespace panefit

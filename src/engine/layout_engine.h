@@ -41,13 +41,20 @@ struct PaneStatus {
     // placed: the window's title read after the move and its frame read at the end of the apply
     // (the last frame read, or the target frame, when it cannot be read), and its frame before the
     // apply moved it (the target frame when unreadable).
+    // displayMissing with `windowGivenBack`: the pane's window had been placed when its display
+    // went, and was put back where it was; its title and its frame as read at the end of the
+    // apply, and its frame before the apply moved it. Without, the pane never had a window (or
+    // the one it gave back could not be read at the end).
     std::string windowTitle;
     Rect frame;
     Rect previous;
+    bool windowGivenBack = false;
     // refused: why, in the words people read.
     std::string message;
 
     static PaneStatus placed(std::string windowTitle, const Rect& frame, const Rect& previous);
+    // displayMissing, with the window the pane gave back.
+    static PaneStatus givenBack(std::string windowTitle, const Rect& frame, const Rect& previous);
     static PaneStatus refused(std::string message);
     static PaneStatus of(Kind kind); // any case without a payload
 
@@ -109,7 +116,9 @@ public:
     // after the first pass, panes that still wait are tried again. Resumes on the scheduler.
     // Displays that change before it ends are followed: each pane ends as an apply begun on the
     // new displays would leave it (a placed window whose display went goes back where it was,
-    // and its pane's display is missing), and a placed pane's frame is read at the end.
+    // and its pane's display is missing). At the end, once the windows it moved keep still (a
+    // quarter of a second, a second and a half at most), each is read again and its result
+    // names the frame it has; a window given back that something moved is put back first.
     Task<std::vector<PaneResult>> apply(WindowLayout layout, Duration launchWait, Duration retryFor);
 
     // Which connected display stands in for each of the layout's saved displays.
@@ -130,6 +139,9 @@ public:
 
 private:
     Task<void> raise(AXWindow window);
+    // Resumes once none of `windows` has changed (by a notice or between two reads) for a quiet
+    // time, or after a limit, whatever they do; at once without windows.
+    Task<void> waitUntilStill(std::vector<AXWindow> windows);
     void bringToFront(const AXWindow& window);
 
     PlatformServices m_platform;

@@ -15,6 +15,8 @@ namespace {
 // Room the frame writer may use to keep a window that cannot shrink to its pane on the display
 // edge the pane lies on, beyond the gap itself.
 constexpr double anchorSlack = 6;
+// A window given back is still where it was put when its frame agrees within this many points.
+constexpr double stillBackTolerance = 2;
 
 bool hasTitleRule(const Pane& pane) { return pane.titleContains.has_value(); }
 
@@ -32,7 +34,8 @@ WindowMatching::WindowMatching(Context context, std::vector<Pane> panes, std::ve
       m_snapshot(std::move(snapshot)),
       m_mapping(std::move(mapping)),
       m_results(m_panes.size()),
-      m_placed(m_panes.size())
+      m_placed(m_panes.size()),
+      m_givenBack(m_panes.size())
 {
 }
 
@@ -89,12 +92,17 @@ void WindowMatching::moveInto(std::size_t position, const AXWindow& window, cons
     const Rect target = geometry::frameFor(pane.rect, visible, gap);
     const Rect previous = before.value_or(target);
 
+    // A window taken into a pane is no longer one given back, whichever pane gave it.
+    for (auto& given : m_givenBack) {
+        if (given && given->window == window)
+            given.reset();
+    }
     if (m_context.moving)
         m_context.moving(window);
     if (auto error = window.setFrame(target, visible, gap + anchorSlack, m_context.sleeper)) {
         removeAll(m_claimed, window);
         m_placed[position].reset();
-        m_results[position] = PaneResult{pane, PaneStatus::refused(error->description())};
+        settle(position, PaneStatus::refused(error->description()));
         return;
     }
     m_placed[position] = window;
@@ -102,22 +110,69 @@ void WindowMatching::moveInto(std::size_t position, const AXWindow& window, cons
         m_context.placed(window, previous);
     std::string title = window.title();
     const Rect frame = window.frame().value_or(target);
-    m_results[position] = PaneResult{pane, PaneStatus::placed(std::move(title), frame, previous)};
+    settle(position, PaneStatus::placed(std::move(title), frame, previous));
 }
 
 void WindowMatching::giveBack(std::size_t position)
 {
     const AXWindow window = *m_placed[position];
-    const Rect before = m_results[position]->status.previous;
-    if (auto screen = screens::screenContaining(m_snapshot, before)) {
+    GivenBack given{window, m_results[position]->status.previous, std::nullopt, Rect{}, std::nullopt};
+    if (auto screen = screens::screenContaining(m_snapshot, given.previous)) {
         // Where it was, unless that was on a display that went too: then as near to it as fits.
-        const Rect back =
+        const Rect& before = given.previous;
+        given.back =
             geometry::clamp(before, screen->frame) == before ? before : geometry::clamp(before, screen->visibleFrame);
-        (void)window.setFrame(back, screen->visibleFrame, anchorSlack, m_context.sleeper);
+        given.within = screen->visibleFrame;
+        (void)window.setFrame(*given.back, given.within, anchorSlack, m_context.sleeper);
+        given.landed = window.frame();
     }
     removeAll(m_claimed, window);
     m_placed[position].reset();
-    m_results[position] = PaneResult{m_panes[position], PaneStatus::of(PaneStatus::Kind::displayMissing)};
+    settle(position, PaneStatus::of(PaneStatus::Kind::displayMissing));
+    m_givenBack[position] = std::move(given);
+}
+
+void WindowMatching::settle(std::size_t position, PaneStatus status)
+{
+    m_givenBack[position].reset();
+    m_results[position] = PaneResult{m_panes[position], std::move(status)};
+}
+
+std::vector<AXWindow> WindowMatching::touchedWindows() const
+{
+    std::vector<AXWindow> touched;
+    for (std::size_t position = 0; position < m_panes.size(); ++position) {
+        if (m_placed[position])
+            touched.push_back(*m_placed[position]);
+        else if (m_givenBack[position])
+            touched.push_back(m_givenBack[position]->window);
+    }
+    return touched;
+}
+
+std::optional<PaneResult> WindowMatching::finalResult(std::size_t position)
+{
+    std::optional<PaneResult> result = m_results.at(position);
+    if (const std::optional<AXWindow>& window = m_placed[position]) {
+        if (auto frame = window->frame())
+            result->status.frame = *frame;
+        return result;
+    }
+    const std::optional<GivenBack>& given = m_givenBack[position];
+    if (!given)
+        return result;
+    std::optional<Rect> frame = given->window.frame();
+    if (!frame)
+        return result; // gone: there is no window left to name
+    const Rect put = given->landed ? *given->landed : given->back.value_or(*frame);
+    if (given->back && !geometry::approximatelyEqual(*frame, put, stillBackTolerance)) {
+        (void)given->window.setFrame(*given->back, given->within, anchorSlack, m_context.sleeper);
+        frame = given->window.frame();
+        if (!frame)
+            return result;
+    }
+    result->status = PaneStatus::givenBack(given->window.title(), *frame, given->previous);
+    return result;
 }
 
 Task<std::vector<std::size_t>> WindowMatching::takeDisplayChanges()
@@ -132,6 +187,7 @@ Task<std::vector<std::size_t>> WindowMatching::takeDisplayChanges()
             before.push_back(displayOf(pane));
         m_snapshot = std::move(now->snapshot);
         m_mapping = std::move(now->mapping);
+        ++m_displayChanges;
 
         for (std::size_t position = 0; position < m_panes.size(); ++position) {
             if (!m_results[position] || !m_panes[position].app)
@@ -188,30 +244,29 @@ Task<void> WindowMatching::pass(std::vector<std::size_t> positions)
         }
         const std::size_t position = positions[next];
         const Pane& pane = m_panes[position];
-        auto settle = [&](PaneStatus status) { m_results[position] = PaneResult{pane, std::move(status)}; };
 
         if (!pane.app) {
-            settle(PaneStatus::of(PaneStatus::Kind::empty));
+            settle(position, PaneStatus::of(PaneStatus::Kind::empty));
             continue;
         }
         const std::optional<ScreenInfo> screen = displayOf(pane);
         if (!screen) {
-            settle(PaneStatus::of(PaneStatus::Kind::displayMissing));
+            settle(position, PaneStatus::of(PaneStatus::Kind::displayMissing));
             continue;
         }
         const std::string& bundleID = pane.app->bundleID;
         if (m_context.workspace.runningApplications(bundleID).empty()) {
             if (!m_context.workspace.applicationLocation(bundleID))
-                settle(PaneStatus::of(PaneStatus::Kind::notInstalled));
+                settle(position, PaneStatus::of(PaneStatus::Kind::notInstalled));
             else
-                settle(PaneStatus::of(pane.launch ? PaneStatus::Kind::launched : PaneStatus::Kind::notRunning));
+                settle(position, PaneStatus::of(pane.launch ? PaneStatus::Kind::launched : PaneStatus::Kind::notRunning));
             continue;
         }
 
         auto& offered = candidates(bundleID, cache);
         auto window = choose(pane, offered);
         if (!window) {
-            settle(PaneStatus::of(PaneStatus::Kind::noWindow));
+            settle(position, PaneStatus::of(PaneStatus::Kind::noWindow));
             continue;
         }
         // Out of this pass's offer for good, even when the move fails below.

@@ -78,6 +78,18 @@ public:
     const std::optional<AXWindow>& placedWindow(std::size_t position) const { return m_placed.at(position); }
     // Windows taken by a pane and not given back by a failed move.
     const std::vector<AXWindow>& claimed() const { return m_claimed; }
+    // How many display changes the tables have taken in so far.
+    std::size_t displayChangesTaken() const { return m_displayChanges; }
+
+    // Every window the apply has moved and not let go of: the windows placed in panes, and those
+    // given back when their pane's display went that no pane has taken since.
+    std::vector<AXWindow> touchedWindows() const;
+    // The result of the pane at `position` at the end of the apply, once the windows keep still:
+    // a placed pane's with its window's frame read now (the last frame read when it cannot be);
+    // for a pane that gave its window back, the window's title and frame read now. A window given
+    // back that is not where it was put (a move into its pane carried out late) is put back once
+    // more first. Nothing before a pass has handled the pane.
+    std::optional<PaneResult> finalResult(std::size_t position);
 
 private:
     // Takes in the changes reported so far: moves the placed windows of panes whose display moved
@@ -94,12 +106,23 @@ private:
     // Puts the window of a placed pane whose display is gone back where it was before the apply
     // (inside a connected display) and releases it; the pane's display is missing.
     void giveBack(std::size_t position);
+    // Writes the result of the pane at `position`, which no longer names a window given back.
+    void settle(std::size_t position, PaneStatus status);
 
     // The windows of the application that panes of this pass may still take, in order.
     std::vector<AXWindow>& candidates(const std::string& bundleID,
                                       std::map<std::string, std::vector<AXWindow>>& cache) const;
     bool isClaimed(const AXWindow& window) const;
     std::optional<AXWindow> choose(const Pane& pane, const std::vector<AXWindow>& candidates) const;
+
+    // A window put back where it was when its pane's display went.
+    struct GivenBack {
+        AXWindow window;
+        Rect previous;              // its frame before the apply
+        std::optional<Rect> back;   // where it was put; nothing when no display could take it
+        Rect within;                // the visible frame of the display it was put on
+        std::optional<Rect> landed; // its frame read right after, when it could be
+    };
 
     Context m_context;
     std::vector<Pane> m_panes;
@@ -108,6 +131,9 @@ private:
     std::vector<AXWindow> m_claimed;
     std::vector<std::optional<PaneResult>> m_results;
     std::vector<std::optional<AXWindow>> m_placed;
+    // The window each pane gave back, while its result still says so.
+    std::vector<std::optional<GivenBack>> m_givenBack;
+    std::size_t m_displayChanges = 0;
 };
 
 } // namespace panefit

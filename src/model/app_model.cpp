@@ -1,9 +1,13 @@
 #include "model/app_model.h"
 
+#include "engine/geometry.h"
 #include "engine/placement.h"
 #include "engine/screens.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <unordered_set>
 
@@ -55,6 +59,27 @@ std::string quoted(const std::string& text)
     }
     return out + "\"";
 }
+
+// A whole number of points, rounded, halves away from zero; "–" for what no whole number shows.
+std::string pointsText(double value)
+{
+    const double whole = std::round(value);
+    if (!(std::fabs(whole) < 9007199254740992.0))
+        return "\u2013";
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(whole));
+    return std::string(buffer, result.ptr);
+}
+
+// A window's frame as a diagnostics line gives it: "100,80 800×600".
+std::string frameText(const Rect& frame)
+{
+    return pointsText(frame.x) + "," + pointsText(frame.y) + " " + pointsText(frame.width) + "\u00D7" +
+        pointsText(frame.height);
+}
+
+// A window given back agrees with the frame it had before the apply within this many points.
+constexpr double backTolerance = 2;
 
 std::vector<std::optional<KeyCombo>> shortcutsOf(const std::vector<WindowLayout>& layouts)
 {
@@ -613,9 +638,15 @@ void AppModel::finishApply(const WindowLayout& layout, std::vector<PaneResult> r
 
 std::string AppModel::unplacedDetail(const std::string& layoutName, const PaneResult& result)
 {
-    std::string detail = layoutName + ": " + result.appName() + " " + std::string(statusName(result.status.kind));
-    if (result.status.kind == PaneStatus::Kind::refused)
-        detail += "(" + quoted(result.status.message) + ")";
+    const PaneStatus& status = result.status;
+    std::string detail = layoutName + ": " + result.appName() + " " + std::string(statusName(status.kind));
+    if (status.kind == PaneStatus::Kind::refused)
+        detail += "(" + quoted(status.message) + ")";
+    // Where the window it gave back is, as read at the end; "back" only where that is where it was.
+    if (status.kind == PaneStatus::Kind::displayMissing && status.windowGivenBack) {
+        const bool back = geometry::approximatelyEqual(status.frame, status.previous, backTolerance);
+        detail += std::string(", its window ") + (back ? "back at " : "at ") + frameText(status.frame);
+    }
     return detail;
 }
 

@@ -207,7 +207,9 @@ public:
 
     // The diagnostics detail of a pane that was not placed: layout name + ": " + application (or
     // "empty") + " " + the status's case name, a refusal followed by its message quoted,
-    // `refused("could not set size")`.
+    // `refused("could not set size")`, a pane that gave its window back when its display went
+    // followed by the frame the window has in whole points, `displayMissing, its window back at
+    // 100,80 800×600` (only "at" when that is not where the window was before the apply).
     static std::string unplacedDetail(const std::string& layoutName, const PaneResult& result);
 
     // The engine that captures and applies layouts; the shell installs its callbacks.

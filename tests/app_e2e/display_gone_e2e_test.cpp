@@ -2,7 +2,8 @@
 // outputs of Xorg's dummy driver under real window managers. The panes of the monitor that went
 // must end as an apply begun without it leaves them (their display is missing, so their windows
 // stay where they were), no window may be left at the remaining monitor's edge, and the activity
-// log must name the frames the windows have, read back over a connection of our own.
+// log, and the diagnostics line of each window given back, must name the frames the windows have,
+// read back over a connection of our own.
 
 #include "panefit_session.h"
 
@@ -46,6 +47,26 @@ bool near(const ServerRect& a, const ServerRect& b)
 {
     return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1 && std::abs(a.width - b.width) <= 1 &&
         std::abs(a.height - b.height) <= 1;
+}
+
+// The frame a diagnostics line names for a window given back ("…, its window back at 300,200
+// 500×400"); nothing when it names none.
+std::optional<ServerRect> namedFrame(std::string line)
+{
+    const auto window = line.find(", its window ");
+    const auto at = line.find("at ", window == std::string::npos ? line.size() : window);
+    if (window == std::string::npos || at == std::string::npos)
+        return std::nullopt;
+    line = line.substr(at + 3);
+    for (const std::string separator : {",", "\u00D7"}) {
+        if (const auto p = line.find(separator); p != std::string::npos)
+            line.replace(p, separator.size(), " ");
+    }
+    ServerRect r{};
+    std::istringstream in(line);
+    if (!(in >> r.x >> r.y >> r.width >> r.height))
+        return std::nullopt;
+    return r;
 }
 
 std::string text(const ServerRect& r)
@@ -214,6 +235,23 @@ TEST_P(DisplayGoneDuringApply, ItsPanesEndAsAnApplyWithoutItLeavesThemAndTheLogN
               true)
         << ::testing::PrintToString(diagnostics(dataFolder));
     EXPECT_GE(indexOf("layout: applied Desk: 2 placed of 4 panes"), 0);
+
+    // A window given back names the frame it has; after the last move both were given back.
+    const auto lines = diagnostics(dataFolder);
+    for (const std::string name : {"Gamma", "Delta"}) {
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.starts_with("layout: Desk: " + name + " displayMissing");
+        });
+        ASSERT_NE(line, lines.end()) << name;
+        const auto said = namedFrame(*line);
+        if (!said) {
+            EXPECT_TRUE(GetParam().delay) << *line;
+            continue;
+        }
+        const auto frame = probe->frame(windows[name]);
+        ASSERT_TRUE(frame) << name;
+        EXPECT_TRUE(near(*said, *frame)) << *line << ", the server has " << text(*frame);
+    }
 }
 
 std::string caseName(const ::testing::TestParamInfo<DisplayGoneCase>& info) { return info.param.name(); }

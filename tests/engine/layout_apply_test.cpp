@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -286,8 +287,9 @@ TEST_P(Raising, InStackingOrderWithTheFrontPaneLastAndFocused)
     const Element front = windows[c.raised.back()];
     EXPECT_EQ(desktop.stacking().front(), front);
     EXPECT_EQ(desktop.focusedElement(), front);
-    // Each raise is followed by its pause.
-    EXPECT_EQ(time.elapsed(), static_cast<long>(c.raised.size()) * seconds(0.12));
+    // Each raise is followed by its pause, and the results are read once the placed windows have
+    // kept still for a quarter of a second.
+    EXPECT_EQ(time.elapsed(), static_cast<long>(c.raised.size()) * seconds(0.12) + seconds(0.25));
     for (std::size_t i = 0; i < results.size(); ++i)
         EXPECT_EQ(results[i].pane, panes[i]);
 }
@@ -437,13 +439,15 @@ struct DisplayChangeCase {
     std::optional<Rect> monitorPanesOn;
     // Windows placed before the change and moved again (or back) after it count twice.
     int positionWrites;
+    // The windows the results name: placed, or given back when their display went.
+    std::set<std::string> named;
 
     friend void PrintTo(const DisplayChangeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // The laptop holds one pane, a monitor beside it two; every window starts on the laptop. When the
 // monitor goes, the window manager pushes the windows on it to the laptop's edge, as openbox does.
-class DisplayChangeDuringApply : public LayoutApplyTest, public ::testing::WithParamInterface<DisplayChangeCase> {
+class DeskWithMonitor : public LayoutApplyTest {
 protected:
     static constexpr Rect monitorFrame{1512, 0, 1920, 1080};
     static constexpr Rect sideFrame{3432, 0, 1280, 1024};
@@ -492,6 +496,8 @@ protected:
     std::map<std::string, Element> windows;
 };
 
+class DisplayChangeDuringApply : public DeskWithMonitor, public ::testing::WithParamInterface<DisplayChangeCase> {};
+
 TEST_P(DisplayChangeDuringApply, PanesEndAsAFreshApplyPutsThemAndResultsNameTheFramesWindowsHave)
 {
     const auto& c = GetParam();
@@ -513,38 +519,137 @@ TEST_P(DisplayChangeDuringApply, PanesEndAsAFreshApplyPutsThemAndResultsNameTheF
         const auto& result = results[pane.rect.x == 0 ? 1 : 2];
         if (!c.monitorPanesOn) {
             EXPECT_EQ(result.status.kind, Kind::displayMissing) << result;
+            // A window the pane had taken before its display went is named, back where it was.
+            if (result.status.windowGivenBack) {
+                const Rect& start = starts.at(result.status.windowTitle);
+                EXPECT_EQ(result.status, PaneStatus::givenBack(result.status.windowTitle, start, start));
+            }
             continue;
         }
         ASSERT_EQ(result.status.kind, Kind::placed) << result;
         EXPECT_EQ(result.status.frame, geometry::frameFor(pane.rect, *c.monitorPanesOn, 0)) << result;
         EXPECT_EQ(result.status.previous, starts.at(result.status.windowTitle));
     }
-    // Every placed result names the frame its window has; every other window is where it was.
+    // Every window the apply moved is named by one result, with the frame it has; every other
+    // window is where it was.
+    std::set<std::string> named;
     for (const auto& [title, window] : windows) {
-        const auto placedResult = std::find_if(results.begin(), results.end(), [&](const PaneResult& r) {
-            return r.status.kind == Kind::placed && r.status.windowTitle == title;
+        const auto naming = std::find_if(results.begin(), results.end(), [&](const PaneResult& r) {
+            return (r.status.kind == Kind::placed || r.status.windowGivenBack) && r.status.windowTitle == title;
         });
-        if (placedResult != results.end())
-            EXPECT_EQ(desktop.frameOf(window), placedResult->status.frame) << title;
-        else
+        if (naming != results.end()) {
+            named.insert(title);
+            EXPECT_EQ(desktop.frameOf(window), naming->status.frame) << title;
+        } else {
             EXPECT_EQ(desktop.frameOf(window), starts.at(title)) << title;
+        }
     }
+    EXPECT_EQ(named, c.named);
     EXPECT_EQ(desktop.countCalls("setPosition"), c.positionWrites);
 }
 
 const Rect replacedVisible{1512, 0, 2560, 1440};
 constexpr Rect monitorVisible{1512, 0, 1920, 1080};
+const std::set<std::string> allThree{"Inbox", "One", "Two"};
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, DisplayChangeDuringApply,
     ::testing::Values(
-        DisplayChangeCase{"goneBeforeItsPanesWerePlaced", DisplayChange::monitorGone, 1, std::nullopt, 1},
-        DisplayChangeCase{"goneAfterOneOfItsPanes", DisplayChange::monitorGone, 2, std::nullopt, 3},
-        DisplayChangeCase{"goneAfterTheLastPane", DisplayChange::monitorGone, 3, std::nullopt, 5},
-        DisplayChangeCase{"replacedAfterOneOfItsPanes", DisplayChange::monitorReplaced, 2, replacedVisible, 4},
-        DisplayChangeCase{"replacedAfterTheLastPane", DisplayChange::monitorReplaced, 3, replacedVisible, 5},
-        DisplayChangeCase{"anotherAdded", DisplayChange::otherAdded, 2, monitorVisible, 3},
-        DisplayChangeCase{"anotherResized", DisplayChange::otherResized, 2, monitorVisible, 3}),
+        DisplayChangeCase{"goneBeforeItsPanesWerePlaced", DisplayChange::monitorGone, 1, std::nullopt, 1, {"Inbox"}},
+        DisplayChangeCase{"goneAfterOneOfItsPanes", DisplayChange::monitorGone, 2, std::nullopt, 3, {"Inbox", "One"}},
+        DisplayChangeCase{"goneAfterTheLastPane", DisplayChange::monitorGone, 3, std::nullopt, 5, allThree},
+        DisplayChangeCase{"replacedAfterOneOfItsPanes", DisplayChange::monitorReplaced, 2, replacedVisible, 4, allThree},
+        DisplayChangeCase{"replacedAfterTheLastPane", DisplayChange::monitorReplaced, 3, replacedVisible, 5, allThree},
+        DisplayChangeCase{"anotherAdded", DisplayChange::otherAdded, 2, monitorVisible, 3, allThree},
+        DisplayChangeCase{"anotherResized", DisplayChange::otherResized, 2, monitorVisible, 3, allThree}),
+    [](const auto& info) { return info.param.name; });
+
+// The apply's wait for still windows is part of the apply: a display that goes meanwhile is
+// followed like one that goes between two moves.
+TEST_F(DeskWithMonitor, ADisplayGoneWhileTheApplyWaitsForStillWindowsIsFollowed)
+{
+    const Pane mail = appPane("org.example.Mail", {0, 0, 0.5, 1}, 0);
+    const Pane left = appPane("org.example.Editor", {0, 0, 0.5, 1}, 1);
+    const Pane right = appPane("org.example.Editor", {0.5, 0, 0.5, 1}, 1);
+    int moves = 0;
+    engine.onPlaced = [&](const AXWindow&, const Rect&) {
+        // After the three raises, while the apply waits.
+        if (++moves == 3)
+            time.schedule(seconds(0.5), [&] { change(DisplayChange::monitorGone); });
+    };
+
+    const auto results = runApply(layoutOf({mail, left, right}));
+
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].status, PaneStatus::placed("Inbox", target(mail.rect), starts.at("Inbox")));
+    EXPECT_EQ(results[1].status, PaneStatus::givenBack("One", starts.at("One"), starts.at("One")));
+    EXPECT_EQ(results[2].status, PaneStatus::givenBack("Two", starts.at("Two"), starts.at("Two")));
+    for (const auto& [title, window] : windows)
+        EXPECT_EQ(desktop.frameOf(window), title == "Inbox" ? target(mail.rect) : starts.at(title)) << title;
+}
+
+// A window system that answers a move before it carries it out can carry out the move into a pane
+// after the window went back where it was, when the pane's display went. Such a late write leaves
+// the window at its pane's size over the others unless the apply looks again once the windows it
+// touched keep still, and puts it back once more.
+struct LateWriteCase {
+    std::string name;
+    // After the display went, the window of the monitor's left pane is written again at each of
+    // these times, to its pane's size at the laptop's edge (the two frames in turn).
+    std::vector<Duration> writes;
+
+    friend void PrintTo(const LateWriteCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::vector<Duration> everyTenthOfASecondFor(Duration span)
+{
+    std::vector<Duration> times;
+    for (Duration t = seconds(0.05); t < span; t += seconds(0.1))
+        times.push_back(t);
+    return times;
+}
+
+class LateWriteAfterTheGiveBack : public DeskWithMonitor, public ::testing::WithParamInterface<LateWriteCase> {};
+
+TEST_P(LateWriteAfterTheGiveBack, TheWindowEndsWhereItWasAndItsResultNamesTheFrameItHas)
+{
+    const Pane mail = appPane("org.example.Mail", {0, 0, 0.5, 1}, 0);
+    const Pane left = appPane("org.example.Editor", {0, 0, 0.5, 1}, 1);
+    const Pane right = appPane("org.example.Editor", {0.5, 0, 0.5, 1}, 1);
+    const Element one = windows.at("One");
+    const Rect edge = testing::laptopFrame;
+    const Rect lateFrames[] = {{edge.maxX() - 96, 0, 960, 1080}, {edge.maxX() - 96, 33, 960, 949}};
+    std::optional<Duration> wentAt;
+    int moves = 0;
+    engine.onPlaced = [&](const AXWindow&, const Rect&) {
+        if (++moves != 3)
+            return;
+        change(DisplayChange::monitorGone);
+        wentAt = time.elapsed();
+        for (std::size_t i = 0; i < GetParam().writes.size(); ++i)
+            time.schedule(GetParam().writes[i], [&, i] { desktop.setWindowFrame(one, lateFrames[i % 2]); });
+    };
+
+    const auto results = runApply(layoutOf({mail, left, right}));
+
+    ASSERT_EQ(results.size(), 3u);
+    ASSERT_TRUE(wentAt);
+    EXPECT_EQ(results[0].status, PaneStatus::placed("Inbox", target(mail.rect), starts.at("Inbox")));
+    EXPECT_EQ(results[1].status, PaneStatus::givenBack("One", starts.at("One"), starts.at("One")));
+    EXPECT_EQ(results[2].status, PaneStatus::givenBack("Two", starts.at("Two"), starts.at("Two")));
+    EXPECT_EQ(desktop.frameOf(one), starts.at("One"));
+    EXPECT_EQ(desktop.frameOf(windows.at("Two")), starts.at("Two"));
+    // The wait for still windows has an end, also for a window that never keeps still.
+    EXPECT_LE(time.elapsed() - *wentAt, seconds(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, LateWriteAfterTheGiveBack,
+    ::testing::Values(LateWriteCase{"whileTheWindowsAreRaised", {seconds(0.05)}},
+                      // Lands only if the wait hands the loop back rather than sleeping.
+                      LateWriteCase{"afterTheRaises", {seconds(0.3)}},
+                      LateWriteCase{"twiceAQuietTimeApart", {seconds(0.3), seconds(0.7)}},
+                      LateWriteCase{"neverStill", everyTenthOfASecondFor(seconds(4))}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace

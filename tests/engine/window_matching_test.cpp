@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,6 +176,29 @@ TEST_F(WindowMatchingTest, WindowLargerThanItsPaneStaysOnTheDisplay)
     const Rect frame = desktop.frameOf(desktop.windowsOf(pid).front());
     EXPECT_EQ(frame.maxX(), laptopVisible().maxX());
     EXPECT_EQ(results[0].status.frame, frame);
+}
+
+// A window given back when its pane's display went is free for the other panes again; once one
+// takes it, it is that pane's, and the pane that gave it back no longer answers for it.
+TEST_F(WindowMatchingTest, WindowGivenBackAndTakenByAnotherPaneIsNamedByThatPaneAlone)
+{
+    const std::uint32_t monitor = addMonitor({1512, 0});
+    const Rect start{10, 40, 300, 200};
+    Pid pid = addApp(editor, {windowSpec(start, "Notes")});
+    const Element notes = desktop.windowsOf(pid).front();
+    const Pane onMonitor = appPane(editor, {0, 0, 0.5, 1}, 1);
+    const Pane onLaptop = appPane(editor, {0.5, 0, 0.5, 1}, 0);
+    engine.onPlaced = [&](const AXWindow&, const Rect&) {
+        if (desktop.frameOf(notes).x >= 1512)
+            desktop.removeDisplay(monitor);
+    };
+
+    const auto results = runApply(layoutOf({onMonitor, onLaptop}));
+
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].status, PaneStatus::of(Kind::displayMissing));
+    EXPECT_EQ(results[1].status, PaneStatus::placed("Notes", target(onLaptop.rect), start));
+    EXPECT_EQ(desktop.frameOf(notes), target(onLaptop.rect));
 }
 
 // The tables of one apply, driven pass by pass.

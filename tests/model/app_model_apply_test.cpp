@@ -245,6 +245,8 @@ struct DetailCase {
     std::optional<AppRef> app;
     PaneStatus status;
     std::string detail;
+
+    friend void PrintTo(const DetailCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UnplacedDetail : public ::testing::TestWithParam<DetailCase> {};
@@ -264,7 +266,19 @@ INSTANTIATE_TEST_SUITE_P(
         DetailCase{"emptyPaneWithoutDisplay", std::nullopt, PaneStatus::of(PaneStatus::Kind::displayMissing),
                    "Work: empty displayMissing"},
         DetailCase{"refusalQuoted", AppRef{"x", "Xed"}, PaneStatus::refused(R"(say "no" \ now)"),
-                   R"(Work: Xed refused("say \"no\" \\ now"))"}),
+                   R"(Work: Xed refused("say \"no\" \\ now"))"},
+        // A window the pane had taken before its display went is named with the frame it has.
+        DetailCase{"windowGivenBack", AppRef{"x", "Xed"},
+                   PaneStatus::givenBack("Notes", Rect{100, 80, 800, 600}, Rect{100, 80, 800, 600}),
+                   "Work: Xed displayMissing, its window back at 100,80 800\u00D7600"},
+        DetailCase{"windowGivenBackWithinAPoint", AppRef{"x", "Xed"},
+                   PaneStatus::givenBack("Notes", Rect{-1279.6, 20.4, 800.5, 599.5}, Rect{-1280, 20, 800, 600}),
+                   "Work: Xed displayMissing, its window back at -1280,20 801\u00D7600"},
+        // Not where it was (it was on a display that went too, or it would not go back): only
+        // where it is.
+        DetailCase{"windowGivenBackElsewhere", AppRef{"x", "Xed"},
+                   PaneStatus::givenBack("Notes", Rect{0, 33, 960, 949}, Rect{1600, 80, 800, 600}),
+                   "Work: Xed displayMissing, its window at 0,33 960\u00D7949"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
