@@ -2,9 +2,10 @@
 // XTest, the walk read from its focus trace (see ui/focus_trace.h). Each window, pane and sheet
 // survives a round of Tab and the way back with Shift+Tab; the Tabs come round to where they
 // started, never stopping on a holder of controls (a page, a scroll area), Shift+Tab goes back
-// over the same stops in the opposite order, and the update window goes through its controls in
-// reading order in every stage. That every control is on the walk is checked offscreen, where the
-// widget tree can be read (support/tab_walk.h).
+// over the same stops in the opposite order. The update window and the tour go through their
+// controls in reading order, stop by stop; the settings window reads its rail first and ends at
+// the link at the foot of its page. That every control is on the walk, in reading order, is
+// checked offscreen, where the widget tree can be read (support/tab_walk.h).
 
 #include "panefit_session.h"
 
@@ -39,6 +40,10 @@ struct Walk {
     // The stops in reading order, for the windows whose walk is checked stop by stop; "-" is no
     // control at all.
     std::vector<std::string> order = {};
+    // For the windows whose walk is checked by its ends: the stops that open a round, and the
+    // one that closes it.
+    std::vector<std::string> opens = {};
+    std::string closes = {};
 };
 
 void PrintTo(const Walk& walk, std::ostream* out) { *out << walk.name; }
@@ -81,13 +86,34 @@ std::vector<Walk> walks()
         {.name = "page_guide", .arguments = {"--open-settings"}, .openWith = "settings.folio.help"},
         {.name = "layout_editor", .arguments = {"--open-settings", "--pane", "layouts", "--layout", "Desk"}, .tabs = 90, .layouts = deskLayout},
     };
+    // The rail, read first, then the page top to bottom down to the link at its foot.
+    const std::vector<std::string> rail{"settings.rail.general", "settings.rail.shortcuts", "settings.rail.layouts",
+                                        "settings.rail.tremorLog", "settings.rail.about"};
     for (const char* pane : {"general", "shortcuts", "layouts", "tremorLog", "about"})
-        all.push_back({.name = std::string("settings_") + pane, .arguments = {"--open-settings", "--pane", pane}, .tabs = 90});
-    for (int page = 0; page < 4; ++page)
+        all.push_back({.name = std::string("settings_") + pane,
+                       .arguments = {"--open-settings", "--pane", pane},
+                       .tabs = 90,
+                       .opens = rail,
+                       .closes = "settings.folio.help"});
+    // The page, then the footer from Back to the primary button with the step dots between.
+    const std::vector<std::string> dots{"tour.dot.0", "tour.dot.1", "tour.dot.2", "tour.dot.3"};
+    const auto footer = [&](std::vector<std::string> before, bool back, bool done) {
+        if (back)
+            before.push_back("tour.back");
+        before.insert(before.end(), dots.begin(), dots.end());
+        if (done)
+            before.push_back("tour.done");
+        before.push_back("tour.primary");
+        return before;
+    };
+    const std::vector<std::vector<std::string>> tour{footer({}, false, false), footer({}, true, false),
+                                                     footer({"tour.shortcuts.text"}, true, false), footer({}, true, true)};
+    for (std::size_t page = 0; page < tour.size(); ++page)
         all.push_back({.name = "tour_page_" + std::to_string(page),
                        .arguments = {"--tour-page", std::to_string(page)},
                        .tabs = 24,
-                       .toured = false});
+                       .toured = false,
+                       .order = tour[page]});
     return all;
 }
 
@@ -229,6 +255,12 @@ TEST_P(FocusWalk, GoesRoundWithTabAndBackWithShiftTab)
     EXPECT_EQ(std::vector<std::string>(back.begin(), back.end() - 1), expectedBack) << "Tab: " << joined(forth);
     if (!walk.order.empty()) {
         EXPECT_EQ(*stops, startingAt(walk.order, stops->front()));
+    }
+    if (!walk.opens.empty()) {
+        const std::vector<std::string> round = startingAt(*stops, walk.opens.front());
+        EXPECT_EQ(std::vector<std::string>(round.begin(), round.begin() + std::min(round.size(), walk.opens.size())), walk.opens)
+            << "Tab: " << joined(round);
+        EXPECT_EQ(round.back(), walk.closes) << "Tab: " << joined(round);
     }
 }
 

@@ -191,15 +191,20 @@ TEST_F(SettingsWindowTest, ASheetKeepsTheKeyboardTabGoesRoundItsControlsAndNoSho
     EXPECT_EQ(fired, 1);
 }
 
-TEST_F(SettingsWindowTest, TabReachesEveryControlOfEachPaneAndSheetAndShiftTabRetracesIt)
+TEST_F(SettingsWindowTest, TabReachesEveryControlOfEachPaneAndSheetInReadingOrderAndShiftTabRetracesIt)
 {
     model->newLayout(); // the Layouts pane shows its editor
     open();
-    for (SettingsPane pane : settingsPane::allCases) {
-        window->setPane(pane);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(walksRound(*window)) << settingsPane::rawValue(pane);
+    // Each pane is built anew when shown; mirrored, the rail stands at the right, still read first.
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        window->setLayoutDirection(direction);
+        for (SettingsPane pane : settingsPane::allCases) {
+            window->setPane(pane);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(walksRound(*window)) << settingsPane::rawValue(pane) << (direction == Qt::RightToLeft ? ", right to left" : "");
+        }
     }
+    window->setLayoutDirection(Qt::LeftToRight);
     model->assign(shortcutOf(Placement::leftHalf), ShortcutOwner::placement(Placement::rightHalf));
     ASSERT_NE(window->stealSheet(), nullptr);
     EXPECT_TRUE(walksRound(*window->stealSheet()->parentWidget())) << "steal prompt";

@@ -1,7 +1,8 @@
 #pragma once
 
 // The Tab walk of a shown, active window offscreen, for suites that link Qt Widgets: the stops
-// that Tab or Shift+Tab reach, and the controls a walk should reach.
+// that Tab or Shift+Tab reach, the controls a walk should reach, and the order it should reach
+// them in.
 
 #include <QApplication>
 #include <QTest>
@@ -48,8 +49,55 @@ inline std::set<QWidget*> tabStops(const QWidget& scope)
     return stops;
 }
 
-// From the focused control, Tab goes round every control of `scope` (tabStops) and no other, and
-// Shift+Tab goes back over the same stops in the opposite order.
+// Whether `a` comes before `b` in reading order, by where they lie. Below their nearest common
+// holder, the children that hold them are compared (a column is read whole before what stands
+// beside it): the upper one first, and on one row (heights overlapping) the one at the leading
+// side (the left; the right under right to left). Where those children lie on one another (a
+// row laid over another), `a` and `b` themselves are compared that way. A control comes before
+// the controls inside it.
+inline bool readsBefore(const QWidget& a, const QWidget& b)
+{
+    if (a.isAncestorOf(&b) || b.isAncestorOf(&a))
+        return a.isAncestorOf(&b);
+    const QWidget* holder = a.parentWidget();
+    while (!holder->isAncestorOf(&b))
+        holder = holder->parentWidget();
+    const auto childHolding = [holder](const QWidget* w) {
+        while (w->parentWidget() != holder)
+            w = w->parentWidget();
+        return w;
+    };
+    QRect first = childHolding(&a)->geometry();
+    QRect second = childHolding(&b)->geometry();
+    if (first.intersects(second)) {
+        first = QRect(a.mapTo(holder, QPoint()), a.size());
+        second = QRect(b.mapTo(holder, QPoint()), b.size());
+    }
+    if (first.bottom() < second.top() || second.bottom() < first.top())
+        return first.top() < second.top();
+    return holder->isRightToLeft() ? first.right() > second.right() : first.left() < second.left();
+}
+
+// The steps of a Tab walk of `count` distinct controls that go back against reading order: in
+// reading order there is exactly one, from the last control round to the first. A control with
+// several stops (links in a text) is one step.
+inline std::vector<std::string> stepsBack(const std::vector<QWidget*>& walk, std::size_t count)
+{
+    std::vector<QWidget*> controls;
+    for (QWidget* stop : walk)
+        if (controls.empty() || controls.back() != stop)
+            controls.push_back(stop);
+    if (controls.size() <= count)
+        return {"the walk is too short to come round"};
+    std::vector<std::string> back;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!controls[i] || !controls[i + 1] || !readsBefore(*controls[i], *controls[i + 1]))
+            back.push_back(namesOf({controls[i]}).front() + " -> " + namesOf({controls[i + 1]}).front());
+    return back;
+}
+
+// From the focused control, Tab goes round every control of `scope` (tabStops) and no other, in
+// reading order, and Shift+Tab goes back over the same stops in the opposite order.
 inline ::testing::AssertionResult walksRound(const QWidget& scope)
 {
     const std::set<QWidget*> controls = tabStops(scope);
@@ -68,6 +116,9 @@ inline ::testing::AssertionResult walksRound(const QWidget& scope)
     if (!missed.empty() || !strays.empty())
         return ::testing::AssertionFailure() << "Tab misses" << (missed.empty() ? " nothing" : missed) << " and stops at"
                                              << (strays.empty() ? " nothing else" : strays);
+    if (const std::vector<std::string> back = stepsBack(forth, controls.size()); controls.size() > 1 && back.size() != 1)
+        return ::testing::AssertionFailure() << "Tab goes against reading order at " << ::testing::PrintToString(back)
+                                             << " (once, round to the start, is the way round)";
     const std::vector<QWidget*> back = tabWalk(Qt::Key_Backtab, presses);
     const std::vector<std::string> retraced = namesOf({back.begin(), back.end() - 1});
     const std::vector<std::string> expected = namesOf({forth.rbegin() + 1, forth.rend()});

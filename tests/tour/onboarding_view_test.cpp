@@ -131,17 +131,21 @@ TEST_F(OnboardingViewTest, KeysAndButtonsNavigate)
     EXPECT_EQ(view->page(), TourPage::layouts) << "the view never closes or moves itself";
 }
 
-TEST_F(OnboardingViewTest, TabReachesEveryControlOfEachPageAndShiftTabRetracesIt)
+TEST_F(OnboardingViewTest, TabReachesEveryControlOfEachPageInReadingOrderAndShiftTabRetracesIt)
 {
     run(rectangleID, "Rectangle"); // with the also-running page: five pages
     open();
     QApplication::setActiveWindow(view.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     ASSERT_EQ(view->pages().size(), 5u);
-    for (int page = 0; page < 5; ++page) {
-        view->dots()[static_cast<std::size_t>(page)]->click();
-        settle();
-        EXPECT_TRUE(walksRound(*view)) << "page " << page;
+    // Each page is built anew when shown; mirrored, the footer is read from its right.
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        view->setLayoutDirection(direction);
+        for (int page = 0; page < 5; ++page) {
+            view->dots()[static_cast<std::size_t>(page)]->click();
+            settle();
+            EXPECT_TRUE(walksRound(*view)) << "page " << page << (direction == Qt::RightToLeft ? ", right to left" : "");
+        }
     }
 }
 

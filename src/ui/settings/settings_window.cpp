@@ -6,6 +6,7 @@
 #include "ui/kit/object_names.h"
 #include "ui/kit/pane_head.h"
 #include "ui/kit/paint.h"
+#include "ui/kit/reading_order.h"
 #include "ui/kit/return_press.h"
 #include "ui/kit/scheme.h"
 #include "ui/kit/symbols.h"
@@ -399,6 +400,11 @@ void SettingsWindow::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         m_safeClose.stateChanged(*m_closeTarget);
+}
+
+bool SettingsWindow::focusNextPrevChild(bool next)
+{
+    return ui::focusNextInReadingOrder(*this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void SettingsWindow::resizeEvent(QResizeEvent* event)

@@ -64,6 +64,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Tab and Shift+Tab go in reading order: the rail, then the page top to bottom, however
+    // often its pane is built anew.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     class CloseTarget;

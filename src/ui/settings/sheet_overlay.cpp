@@ -1,10 +1,10 @@
 #include "ui/settings/sheet_overlay.h"
 
 #include "ui/kit/paint.h"
+#include "ui/kit/reading_order.h"
 #include "ui/kit/scheme.h"
 #include "ui/kit/tokens.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -91,24 +91,9 @@ bool SheetOverlay::focusNextPrevChild(bool next)
         }
         return QWidget::focusNextPrevChild(next);
     }
-    // Tab walks the window's focus chain; while shown, the chain is cut to the sheet's own
-    // controls and closed into a ring.
-    QList<QWidget*> ring;
-    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
-        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            ring.append(w);
-    if (ring.isEmpty()) {
+    // While shown, Tab and Shift+Tab go round the card's own controls, in reading order.
+    if (!ui::focusNextInReadingOrder(*this, next))
         setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
-    }
-    QWidget* current = QApplication::focusWidget();
-    // A control's own part (a field's editor) stands for the control that holds it.
-    while (current && !ring.contains(current) && current != this)
-        current = current->parentWidget();
-    const qsizetype at = current ? ring.indexOf(current) : -1;
-    const qsizetype n = ring.size();
-    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-    ring[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

@@ -3,9 +3,9 @@
 // A sheet inside the settings window: a scrim over the whole window with a card centred on it.
 // While shown it owns Escape (the card's cancel) and Return (its default action, when it has
 // one), and clicks on the scrim do nothing, so the page beneath cannot be used. It is modal for
-// the keyboard too: Tab and Shift+Tab go round the card's controls, and no shortcut of the
-// window fires while the focus is in the sheet. When it goes, the focus goes back to the control
-// that had it when the sheet came, so the next key acts where the user left off.
+// the keyboard too: Tab and Shift+Tab go round the card's controls in reading order, and no
+// shortcut of the window fires while the focus is in the sheet. When it goes, the focus goes back
+// to the control that had it when the sheet came, so the next key acts where the user left off.
 
 #include <QPointer>
 #include <QWidget>

@@ -5,6 +5,7 @@
 #include "ui/kit/paint.h"
 #include "ui/kit/object_names.h"
 #include "ui/kit/panefit_mark.h"
+#include "ui/kit/reading_order.h"
 #include "ui/kit/scheme.h"
 #include "ui/model_bridge.h"
 #include "ui/tour/tour_pages.h"
@@ -295,6 +296,11 @@ void OnboardingView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool OnboardingView::focusNextPrevChild(bool next)
+{
+    return ui::focusNextInReadingOrder(*this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void OnboardingView::cameOnScreen()

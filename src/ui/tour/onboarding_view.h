@@ -63,6 +63,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab go in reading order: the page, then the footer from Back to the primary
+    // button, the step dots where they stand between them, whichever page is built.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void cameOnScreen();
