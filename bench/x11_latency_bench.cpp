@@ -148,9 +148,13 @@ void moveResize(e2e::Probe& probe, xcb_window_t w, const Rect& outer, int l, int
     xcb_flush(probe.raw());
 }
 
-// Every client area the test window takes, as a connection of the benchmark's own sees it, each
-// stamped once read back: on a thread of its own, so that the moment a move lands is taken while
-// the engine, on the main thread, may still be busy with the press that made it.
+// Every client area the test window takes, as a connection of the benchmark's own sees it: on a
+// thread of its own, so that the moment a move lands is taken while the engine, on the main
+// thread, may still be busy with the press that made it. Each configure notice is taken as it
+// comes (its size; its place in the root when the manager sent it, else the last place known),
+// and the area is read back after it, as the other phases do. A manager that is slow may apply
+// two moves in one go: the read after the first notice then finds the second's frame, while the
+// notice still shows the first.
 class LandWatch {
 public:
     using Sighting = std::pair<SteadyClock::time_point, e2e::ServerRect>;
@@ -180,6 +184,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_seen;
     }
+    // Whether the window was last seen at one of `rects`.
+    bool atOneOf(const std::vector<e2e::ServerRect>& rects) const
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_seen.empty() && std::find(rects.begin(), rects.end(), m_seen.back().second) != rects.end();
+    }
     // When the window was first seen at `rect` at or after `from`.
     std::optional<SteadyClock::time_point> first(const e2e::ServerRect& rect, SteadyClock::time_point from) const
     {
@@ -198,8 +208,11 @@ private:
         while (!m_stop && !xcb_connection_has_error(c)) {
             bool changed = false;
             while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-                if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY)
-                    changed = changed || reinterpret_cast<xcb_configure_notify_event_t*>(e)->window == m_window;
+                const auto* notice = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+                if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY && notice->window == m_window) {
+                    changed = true;
+                    noticed(*notice, (e->response_type & 0x80) != 0);
+                }
                 std::free(e);
             }
             if (changed)
@@ -208,16 +221,29 @@ private:
                 poll(&p, 1, 20);
         }
     }
+    // A notice from the server is the window's new size, and its place in its frame; one the
+    // manager sent is its place in the root.
+    void noticed(const xcb_configure_notify_event_t& notice, bool sent)
+    {
+        e2e::ServerRect rect = m_last;
+        if (sent)
+            rect = {notice.x, notice.y, notice.width, notice.height};
+        else
+            rect.width = notice.width, rect.height = notice.height;
+        add(SteadyClock::now(), rect);
+    }
     // Reads the client area back, as the other phases do after a notice.
     void record()
     {
-        const auto rect = m_probe.clientRect(m_window);
-        const auto at = SteadyClock::now();
-        if (!rect)
-            return;
+        if (const auto rect = m_probe.clientRect(m_window))
+            add(SteadyClock::now(), *rect);
+    }
+    void add(SteadyClock::time_point at, const e2e::ServerRect& rect)
+    {
         std::lock_guard lock(m_mutex);
-        if (m_seen.empty() || !(m_seen.back().second == *rect))
-            m_seen.emplace_back(at, *rect);
+        m_last = rect;
+        if (m_seen.empty() || !(m_seen.back().second == rect))
+            m_seen.emplace_back(at, rect);
     }
 
     e2e::Probe m_probe;
@@ -226,6 +252,7 @@ private:
     std::atomic<bool> m_stop = false;
     mutable std::mutex m_mutex;
     std::vector<Sighting> m_seen;
+    e2e::ServerRect m_last; // the area last seen, kept across clear()
 };
 
 // When the window was first seen at each of `wanted` in turn, each at or after its press; nothing
@@ -565,13 +592,15 @@ Summary runUnder(const std::string& wm, int moves, int rounds, const std::filesy
         manager.options.cycling = true;
         const std::array<Rect, 3> cycle{leftHalf, frameOf(Placement::leftTwoThirds), frameOf(Placement::leftThird)};
         const std::array<e2e::ServerRect, 3> cycleSeen{clientAt(cycle[0]), clientAt(cycle[1]), clientAt(cycle[2])};
+        const std::vector<e2e::ServerRect> rightSide{clientAt(rightHalf), clientAt(frameOf(Placement::rightTwoThirds)),
+                                                     clientAt(frameOf(Placement::rightThird))};
         onPress = [&] { place(Placement::leftHalf); };
         for (int i = 0; i < rounds + 1 && hotKey.isRegistered(); ++i) {
-            // From the right half, which is outside the left half's cycle.
+            // From the right half (or, cycling, the right two thirds or third), outside the left
+            // half's cycle.
             heard.clear();
-            const auto reset = SteadyClock::now();
             place(Placement::rightHalf);
-            loop.runUntil([&] { return land->first(clientAt(rightHalf), reset).has_value(); }, std::chrono::seconds(2));
+            loop.runUntil([&] { return land->atOneOf(rightSide); }, std::chrono::seconds(2));
             probe.pingWindowManager(std::chrono::seconds(1));
             if (std::string why = concluded(); !why.empty()) {
                 fail("engine three presses: round " + std::to_string(i + 1) + ": the move to the right half: " + why);
@@ -600,9 +629,13 @@ Summary runUnder(const std::string& wm, int moves, int rounds, const std::filesy
                     why = "press " + std::to_string(k + 1) + " " + fault;
             // The benchmark's connection saw the cycle's frames in order, each after its press.
             std::optional<std::array<SteadyClock::time_point, 3>> seen;
-            if (why.empty() && !(seen = seenInOrder(land->seen(), presses, cycleSeen)))
+            if (why.empty() && !(seen = seenInOrder(land->seen(), presses, cycleSeen))) {
                 why = "the window was not seen at the cycle's frames in order; seen:" +
-                      sightingsText(land->seen(), presses[0]);
+                      sightingsText(land->seen(), presses[0]) + "; reported:";
+                for (const auto& h : heard)
+                    why += " " + bench::text(h.outcome.record->to) + " at +" + std::to_string(int(ms(h.at - presses[0]))) +
+                           " ms";
+            }
             if (!why.empty()) {
                 fail("engine three presses: round " + std::to_string(i + 1) + ": " + why);
                 break;
@@ -760,8 +793,9 @@ Summary runUnder(const std::string& wm, int moves, int rounds, const std::filesy
             }
             return times;
         };
-        // Three presses of Ctrl+Alt+Super+Left 60 ms apart (each held 30 ms), from the right
-        // half: until the window is seen at the left third, after the half and the two thirds.
+        // Three presses of Ctrl+Alt+Super+Left 60 ms apart (each held 30 ms), from the right half
+        // (or, cycling, the right two thirds or third): until the window is seen at the left third,
+        // after the half and the two thirds.
         // Each press ends the watch of the one before, so every round logs four moves (the one
         // to the right half too), the last at its report.
         auto pressThree = [&](const std::string& what, const std::function<bool(int)>& logged, int before) {
@@ -775,12 +809,15 @@ Summary runUnder(const std::string& wm, int moves, int rounds, const std::filesy
             probe.key(altL, true);
             probe.key(superL, true);
             for (int i = 0; i < rounds + 1; ++i) {
+                // Held until the window is there, as in the phase before: icewm takes the first key
+                // pressed after Super (its menu key), and the program has that key's repeat.
                 const auto reset = SteadyClock::now();
                 probe.key(rightArrow, true);
+                const bool there = probe.waitUntil([&] { return land.atOneOf(rightSide); }, std::chrono::seconds(2));
                 probe.key(rightArrow, false);
-                if (!probe.waitUntil([&] { return land.first(clientAt(rightHalf), reset).has_value(); },
-                                     std::chrono::seconds(2))) {
-                    fail(what + ": round " + std::to_string(i + 1) + ": the move to the right half did not arrive");
+                if (!there) {
+                    fail(what + ": round " + std::to_string(i + 1) + ": the move to the right did not arrive; seen:" +
+                         sightingsText(land.seen(), reset));
                     times.clear();
                     break;
                 }
