@@ -592,13 +592,19 @@ int main(int argc, char** argv)
         const std::array<Rect, 3> cycle{leftHalf, frameOf(Placement::leftTwoThirds), frameOf(Placement::leftThird)};
         onPress = [&] { place(Placement::leftHalf); };
         for (int i = 0; i < rounds + 1 && !failed; ++i) {
-            // From the right two thirds, which are outside the left half's cycle.
-            heard.clear();
-            place(Placement::rightTwoThirds);
-            loop.runUntil([] { return false; }, seconds(0.2));
-            std::string why = concluded();
-            if (why.empty())
-                why = bench::reportFault(heard.back().outcome, rightTwoThirds);
+            // From the right two thirds, outside the left half's cycle, so that every press changes
+            // the window's size: a Wayland window moved at its size makes perform() wait for the
+            // agent's quiet time, which the presses would then wait behind. Unless the one press
+            // left it there: asked again, a terminal short of the frame by its cells is reported
+            // as kept where it was.
+            std::string why;
+            if (heard.empty() || !bench::reportFault(heard.back().outcome, rightTwoThirds).empty()) {
+                heard.clear();
+                place(Placement::rightTwoThirds);
+                loop.runUntil([] { return false; }, seconds(0.2));
+                if (why = concluded(); why.empty())
+                    why = bench::reportFault(heard.back().outcome, rightTwoThirds);
+            }
             if (!check("three presses, round " + std::to_string(i + 1) + ", the move to the right two thirds", why))
                 break;
             heard.clear();
@@ -608,16 +614,17 @@ int main(int argc, char** argv)
             const auto first = SteadyClock::now();
             bool sent = true;
             for (std::size_t k = 0; k < presses.size() && sent; ++k) {
-                runTill(first + k * std::chrono::milliseconds(60));
+                runTill(first + k * bench::burstSpacing);
                 presses[k] = SteadyClock::now();
                 sent = press();
             }
             if (!sent)
                 break;
             loop.runUntil([&] { return heard.size() >= 3; }, seconds(10.0));
-            if (returned.size() != 3)
+            why = bench::lateFault(presses);
+            if (why.empty() && returned.size() != 3)
                 why = std::to_string(returned.size()) + " of 3 presses reached the engine";
-            else if (heard.size() != 3)
+            if (why.empty() && heard.size() != 3)
                 why = std::to_string(heard.size()) + " of 3 moves were reported";
             for (std::size_t k = 0; k < heard.size() && why.empty(); ++k)
                 if (std::string fault = bench::reportFault(heard[k].outcome, cycle[k]); !fault.empty())

@@ -10,6 +10,7 @@
 #include "platform/rect.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -105,6 +106,26 @@ struct Reports {
         returned.clear();
     }
 };
+
+// How far apart the presses of a burst go out, and how late one may be: a press later than that
+// was held up by the loop, busy with the one before, which is what the burst is to show does not
+// happen.
+inline constexpr std::chrono::milliseconds burstSpacing{60}, burstLateness{30};
+
+// "" when every press went out on time, `burstSpacing` after the one before it; else which was
+// held up, and how long.
+template <std::size_t N>
+std::string lateFault(const std::array<std::chrono::steady_clock::time_point, N>& presses)
+{
+    for (std::size_t k = 1; k < N; ++k) {
+        const auto late = presses[k] - (presses[0] + k * burstSpacing);
+        if (late > burstLateness)
+            return "press " + std::to_string(k + 1) + " went out " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(late).count()) +
+                   " ms late: the loop was busy with the press before";
+    }
+    return {};
+}
 
 inline std::string text(const Rect& r)
 {

@@ -612,17 +612,17 @@ Summary runUnder(const std::string& wm, int moves, int rounds, const std::filesy
             std::array<SteadyClock::time_point, 3> presses{};
             const auto first = SteadyClock::now();
             for (std::size_t k = 0; k < presses.size(); ++k) {
-                runTill(first + k * std::chrono::milliseconds(60));
+                runTill(first + k * bench::burstSpacing);
                 presses[k] = SteadyClock::now();
                 probe.key(f12, true);
                 runTill(presses[k] + std::chrono::milliseconds(30));
                 probe.key(f12, false);
             }
             loop.runUntil([&] { return heard.size() >= 3; }, std::chrono::seconds(10));
-            std::string why;
-            if (returned.size() != 3)
+            std::string why = bench::lateFault(presses);
+            if (why.empty() && returned.size() != 3)
                 why = std::to_string(returned.size()) + " of 3 presses reached the engine";
-            else if (heard.size() != 3)
+            if (why.empty() && heard.size() != 3)
                 why = std::to_string(heard.size()) + " of 3 moves were reported";
             for (std::size_t k = 0; k < heard.size() && why.empty(); ++k)
                 if (std::string fault = bench::reportFault(heard[k].outcome, cycle[k]); !fault.empty())
@@ -827,7 +827,7 @@ Summary runUnder(const std::string& wm, int moves, int rounds, const std::filesy
                 std::array<SteadyClock::time_point, 3> presses{};
                 const auto first = SteadyClock::now();
                 for (std::size_t k = 0; k < presses.size(); ++k) {
-                    std::this_thread::sleep_until(first + k * std::chrono::milliseconds(60));
+                    std::this_thread::sleep_until(first + k * bench::burstSpacing);
                     presses[k] = SteadyClock::now();
                     probe.key(leftArrow, true);
                     std::this_thread::sleep_until(presses[k] + std::chrono::milliseconds(30));
