@@ -2,10 +2,18 @@
 // key (a fake-input press) to a verified move through Panefit's engine over the KWin backend,
 // against the bare path a KWin script has: a `frameGeometry` assignment sent to a script as the
 // answer to its call, until the script's report of the frameGeometryChanged that shows the window
-// there (and, apart, until the frame has been still for 15 ms, as Panefit's agent waits). Both on a Wayland terminal (weston-terminal) and an Xwayland xterm, moving between the
-// left half and the right two thirds of the first output (each move changes place and size).
+// there (and, apart, until the frame has been still for 15 ms, as Panefit's agent waits). Through
+// the engine also one press, and three presses 60 ms apart, each with its report (which comes once
+// the moved window has kept still, two seconds after the move at the soonest): from the press until
+// a script of the benchmark's sees KWin give the window the frame reported, and until the report.
+// Both on a Wayland terminal (weston-terminal) and an Xwayland xterm, moving between the left half
+// and the right two thirds of the first output (each move changes place and size).
 //
-//   kwin_latency_bench [moves]   (per window and path; at least 50, 200 by default)
+//   kwin_latency_bench [--rounds N] [moves]   (moves per window and path, at least 50, 200 by
+//                                              default; N rounds of the one press and of the three
+//                                              presses, at least 10, 20 by default, about 2.5 s each)
+
+#include "press_figures.h"
 
 #include "kwin/kwin_session.h"
 #include "kwin/test_bus.h"
@@ -24,14 +32,20 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace panefit;
@@ -47,13 +61,10 @@ struct Figures {
     std::size_t n = 0;
 };
 
-Figures percentiles(std::vector<double> v)
+Figures percentiles(const std::vector<double>& v)
 {
-    if (v.empty())
-        return {};
-    std::sort(v.begin(), v.end());
-    auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(q * v.size())) - 1)]; };
-    return {at(0.50), at(0.90), v.size()};
+    const bench::Quantiles q = bench::quantiles(v);
+    return {q.p50, q.p90, v.size()};
 }
 
 // --- The bare path: a script that asks for a frame, assigns it and reports the change ---------
@@ -64,11 +75,10 @@ const char* const benchService = "org.panefit.LatencyBench";
 // Without `settleMs` it reports the frame with Moved at the first frameGeometryChanged that puts
 // the window's origin there; with it, as Panefit's agent does: once the frame has been still for
 // `settleMs` after a change (or `settleMs` × 10 without one). Then it asks for the next.
-std::string bareScript(const std::string& windowId)
+// A script's find(): the window of KWin's id `windowId`, or null.
+std::string findWindowScript(const std::string& windowId)
 {
-    return R"((function () {
-    var SERVICE = ")" + std::string(benchService) + R"(", PATH = "/bench", IFACE = "org.panefit.LatencyBench";
-    var ID = ")" + windowId + R"(";
+    return R"(    var ID = ")" + windowId + R"(";
     function find() {
         var list = workspace.clientList();
         for (var i = 0; i < list.length; ++i)
@@ -76,7 +86,14 @@ std::string bareScript(const std::string& windowId)
                 return list[i];
         return null;
     }
-    function report(w) {
+)";
+}
+
+std::string bareScript(const std::string& windowId)
+{
+    return R"((function () {
+    var SERVICE = ")" + std::string(benchService) + R"(", PATH = "/bench", IFACE = "org.panefit.LatencyBench";
+)" + findWindowScript(windowId) + R"(    function report(w) {
         var g = w.frameGeometry;
         callDBus(SERVICE, PATH, IFACE, "Moved", JSON.stringify({x: g.x, y: g.y, width: g.width, height: g.height}));
         next();
@@ -203,6 +220,110 @@ private:
     bool m_ok = false;
 };
 
+// --- The frames KWin gives the window, for the press phases ---------------------------------
+
+const char* const watchService = "org.panefit.LatencyWatch";
+
+// A script that reports the window's frame with Seen at once and at every frameGeometryChanged,
+// until it is unloaded.
+std::string watchScript(const std::string& windowId)
+{
+    return R"((function () {
+    var SERVICE = ")" + std::string(watchService) + R"(", PATH = "/watch", IFACE = "org.panefit.LatencyWatch";
+)" + findWindowScript(windowId) + R"(    var w = find();
+    if (!w) {
+        callDBus(SERVICE, PATH, IFACE, "Seen", JSON.stringify({error: "no window"}));
+        return;
+    }
+    function seen() {
+        var g = w.frameGeometry;
+        callDBus(SERVICE, PATH, IFACE, "Seen", JSON.stringify({x: g.x, y: g.y, width: g.width, height: g.height}));
+    }
+    w.frameGeometryChanged.connect(seen);
+    seen();
+})();
+)";
+}
+
+// Every frame the watch script reports, each stamped as its report arrives: on a thread and a bus
+// connection of their own, so that the moment a move lands is taken while the engine, on the main
+// thread, may still be busy with the press that made it.
+class FrameWatch {
+public:
+    using Sighting = std::pair<SteadyClock::time_point, Rect>;
+
+    explicit FrameWatch(const std::string& busAddress)
+    {
+        std::promise<bool> ready;
+        auto readyNow = ready.get_future();
+        m_thread = std::thread([this, busAddress, ready = std::move(ready)]() mutable { run(busAddress, ready); });
+        m_ok = readyNow.get();
+    }
+    ~FrameWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    // Whether its service is on the bus.
+    bool ok() const { return m_ok; }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_seen.clear();
+    }
+    std::vector<Sighting> seen() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    void run(const std::string& busAddress, std::promise<bool>& ready)
+    {
+        static const sd_bus_vtable vtable[] = {
+            SD_BUS_VTABLE_START(0),
+            SD_BUS_METHOD("Seen", "s", "", &FrameWatch::onSeen, SD_BUS_VTABLE_UNPRIVILEGED),
+            SD_BUS_VTABLE_END,
+        };
+        auto bus = testing::connectBus(busAddress);
+        sd_bus_slot* slot = nullptr;
+        const bool ok = bus && sd_bus_add_object_vtable(bus.get(), &slot, "/watch", watchService, vtable, this) >= 0 &&
+                        sd_bus_request_name(bus.get(), watchService, 0) >= 0;
+        ready.set_value(ok);
+        while (ok && !m_stop) {
+            const int r = sd_bus_process(bus.get(), nullptr);
+            if (r < 0)
+                break;
+            if (r == 0)
+                sd_bus_wait(bus.get(), 20000); // microseconds: m_stop is looked at that often
+        }
+        sd_bus_slot_unref(slot);
+    }
+    static int onSeen(sd_bus_message* m, void* self, sd_bus_error*)
+    {
+        const auto now = SteadyClock::now();
+        const char* text = nullptr;
+        sd_bus_message_read(m, "s", &text);
+        const auto json = nlohmann::json::parse(text ? text : "", nullptr, false);
+        if (json.is_object() && json.contains("width")) {
+            auto* watch = static_cast<FrameWatch*>(self);
+            std::lock_guard lock(watch->m_mutex);
+            watch->m_seen.emplace_back(now, Rect(json.value("x", 0.0), json.value("y", 0.0), json.value("width", 0.0),
+                                                 json.value("height", 0.0)));
+        }
+        return sd_bus_reply_method_return(m, "");
+    }
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop = false;
+    bool m_ok = false;
+    mutable std::mutex m_mutex;
+    std::vector<Sighting> m_seen;
+};
+
 // Loads a script into KWin and runs it; empty when it runs, else why not.
 std::string runScript(sd_bus* bus, const std::filesystem::path& file, const std::string& name)
 {
@@ -228,6 +349,9 @@ std::string runScript(sd_bus* bus, const std::filesystem::path& file, const std:
 struct WindowFigures {
     std::string label;
     Figures hotKey, delivery, engine, bare, bareSettled;
+    // Through the engine, each with its report: one press, and the third of three presses 60 ms
+    // apart.
+    Figures singleMove, singleReturned, singleReport, burstMove, burstReturned, burstReport;
     bool ok = false;
 };
 
@@ -242,7 +366,14 @@ struct Client {
 
 int main(int argc, char** argv)
 {
-    const int moves = argc > 1 ? std::max(50, std::atoi(argv[1])) : 200;
+    int moves = 200, rounds = 20;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(10, std::atoi(argv[++i]));
+        else
+            moves = std::max(50, std::atoi(argv[i]));
+    }
     const int warmUp = 10;
 
     KWinSession session;
@@ -268,6 +399,7 @@ int main(int argc, char** argv)
     loop.watch(desktop->fileDescriptor(), [&] { desktop->processPendingEvents(); });
     PlatformServices services = desktop->services();
     WindowWatcher watcher(services.trust, services.windows, services.workspace, loop);
+    bench::Reports reports; // outlives the manager and its watches
     WindowManager manager(WindowManager::Options{0, false, 60}, services, watcher, loop, loop, loop);
 
     auto benchBus = testing::connectBus(session.busAddress());
@@ -335,66 +467,208 @@ int main(int argc, char** argv)
             seconds(10.0));
         bool failed = false;
 
-        // 1. Hot key to verified move through the engine.
-        bool toLeft = false;
-        std::optional<SteadyClock::time_point> done, reported;
-        SteadyClock::time_point pressed{};
-        // Moves the window; the report comes once it has kept still.
-        auto place = [&](Placement p) {
-            reported.reset();
-            manager.perform(p, [&](const MoveOutcome& outcome, const std::optional<WindowManager::Refusal>&) {
-                failed = failed || outcome.kind != MoveOutcome::Kind::moved;
-                reported = SteadyClock::now();
-            });
+        // 1. Hot key to verified move through the engine. What a press does is the phase's.
+        auto place = [&](Placement p) { reports.perform(manager, p); };
+        std::vector<bench::Reports::Heard>& heard = reports.heard;
+        std::vector<SteadyClock::time_point>& returned = reports.returned;
+        // Fails the window's run with why, when there is a why.
+        auto check = [&](const std::string& what, const std::string& why) {
+            if (!why.empty()) {
+                std::fprintf(stderr, "kwin_latency_bench: %s, %s: %s\n", client.label.c_str(), what.c_str(), why.c_str());
+                failed = true;
+            }
+            return why.empty();
         };
-        auto hotKey = desktop->hotKeys().registerHotKey(leftArrow, control | option | command, [&] {
+        auto concluded = [&] { return reports.concluded(manager); };
+        bool toLeft = false;
+        std::function<void()> onPress = [&] {
             toLeft = !toLeft;
-            pressed = SteadyClock::now();
             place(toLeft ? Placement::leftHalf : Placement::rightTwoThirds);
+        };
+        std::optional<SteadyClock::time_point> done;
+        SteadyClock::time_point pressed{};
+        auto hotKey = desktop->hotKeys().registerHotKey(leftArrow, control | option | command, [&] {
+            pressed = SteadyClock::now();
+            onPress();
             done = SteadyClock::now();
         });
         if (!hotKey.isRegistered()) {
             std::fprintf(stderr, "kwin_latency_bench: the hot key was refused (%d)\n", static_cast<int>(hotKey.code));
             return 1;
         }
+        // Presses the hot key; false (and the window's run failed) when the chord could not be sent.
+        auto press = [&] { return check("the hot key", session.sendChordNow(chordModifiers, KEY_LEFT)); };
+        auto noMoveAfterPress = [&] {
+            std::ifstream keysLog(session.dir() / "fake_input.log");
+            std::string said((std::istreambuf_iterator<char>(keysLog)), std::istreambuf_iterator<char>());
+            return "no move after a press" + (said.empty() ? std::string() : "; the fake-input client said: " + said);
+        };
         std::vector<double> hotKeyMs, deliveryMs;
         for (int i = 0; i < moves + warmUp && !failed; ++i) {
             done.reset();
+            heard.clear();
             const auto start = SteadyClock::now();
-            if (std::string why = session.sendChordNow(chordModifiers, KEY_LEFT); !why.empty()) {
-                std::fprintf(stderr, "kwin_latency_bench: %s\n", why.c_str());
-                failed = true;
+            if (!press())
                 break;
-            }
             if (!loop.runUntil([&] { return done.has_value(); }, seconds(5.0))) {
-                std::ifstream keysLog(session.dir() / "fake_input.log");
-                std::string said((std::istreambuf_iterator<char>(keysLog)), std::istreambuf_iterator<char>());
-                std::fprintf(stderr, "kwin_latency_bench: no move after a press (%s)%s%s\n", client.label.c_str(),
-                             said.empty() ? "" : "; the fake-input client said: ", said.c_str());
-                failed = true;
+                check("hot key", noMoveAfterPress());
                 break;
             }
-            loop.runUntil([&] { return reported.has_value(); }, seconds(10.0));
+            // The release and the agent's last events are in before the next press.
+            loop.runUntil([] { return false; }, seconds(0.010));
+            if (!check("hot key, move " + std::to_string(i + 1), concluded()))
+                break;
             if (i >= warmUp) {
                 hotKeyMs.push_back(ms(*done - start));
                 deliveryMs.push_back(ms(pressed - start));
             }
-            // The release and the agent's last events are in before the next press.
+        }
+
+        // Each press of the next two phases waits for its report, which comes two seconds after
+        // the move at the soonest: a round each, after one that warms up. KWin's own view of the
+        // window is a script of the benchmark's that reports every frame it gives the window.
+        std::optional<FrameWatch> frames;
+        const std::string watchName = "panefit-latency-watch-" + std::to_string(results.size());
+        if (!failed) {
+            frames.emplace(session.busAddress());
+            const auto watchFile = session.dir() / (watchName + ".js");
+            std::ofstream(watchFile) << watchScript(*uuid);
+            if (check("the frame watch", frames->ok() ? runScript(benchBus.get(), watchFile, watchName)
+                                                       : "its service could not be put on the bus"))
+                check("the frame watch", loop.runUntil([&] { return !frames->seen().empty(); }, seconds(5.0))
+                                             ? ""
+                                             : "the script reported no frame");
+        }
+        // When KWin first gave the window the frame `report` names, at or after `from`; the index
+        // of that report in `sightings`, which is searched from `next` on.
+        auto landed = [](const std::vector<FrameWatch::Sighting>& sightings, std::size_t next,
+                         SteadyClock::time_point from, const MoveOutcome& report) -> std::optional<std::size_t> {
+            for (; report.record && next < sightings.size(); ++next)
+                if (sightings[next].first >= from && geometry::approximatelyEqual(sightings[next].second, report.record->to, 1))
+                    return next;
+            return std::nullopt;
+        };
+        auto runTill = [&](SteadyClock::time_point when) {
+            loop.runUntil([&] { return SteadyClock::now() >= when; },
+                          std::chrono::duration_cast<Duration>(when - SteadyClock::now()) + std::chrono::milliseconds(1));
+        };
+
+        // 1b. One press: until KWin gives the window the frame the report names, until perform()
+        // returned, and until the report came.
+        bench::PressTimes single, burst;
+        for (int i = 0; i < rounds + 1 && !failed; ++i) {
+            heard.clear();
+            returned.clear();
+            done.reset();
+            frames->clear();
+            const Rect target = toLeft ? rightTwoThirds : leftHalf; // the press turns toLeft
+            const auto start = SteadyClock::now();
+            if (!press())
+                break;
+            std::string why;
+            if (!loop.runUntil([&] { return done.has_value(); }, seconds(5.0)))
+                why = noMoveAfterPress();
+            else if (!loop.runUntil([&] { return !heard.empty(); }, seconds(10.0)))
+                why = "the move was not reported";
+            else
+                why = bench::reportFault(heard[0].outcome, target);
+            const auto sightings = frames->seen();
+            const auto at = why.empty() ? landed(sightings, 0, start, heard[0].outcome) : std::nullopt;
+            if (why.empty() && !at)
+                why = "KWin never gave the window the frame reported, " + bench::text(heard[0].outcome.record->to);
+            if (!check("one press, round " + std::to_string(i + 1), why))
+                break;
+            if (i >= 1)
+                single.add(start, sightings[*at].first, returned[0], heard[0].at);
             loop.runUntil([] { return false; }, seconds(0.010));
         }
+
+        // 1c. Three presses 60 ms apart, the left half each time with cycling on: the window goes
+        // to the left half, two thirds and third, each move at its press, not after the report of
+        // the one before. The figures are the third press's; each report must name the frame its
+        // press left, which the next press reads when it ends that watch.
+        manager.options.cycling = true;
+        auto frameOf = [&](Placement p) { return geometry::frameFor(*placement::unitRect(p), all[0].visibleFrame, 0); };
+        const std::array<Rect, 3> cycle{leftHalf, frameOf(Placement::leftTwoThirds), frameOf(Placement::leftThird)};
+        onPress = [&] { place(Placement::leftHalf); };
+        for (int i = 0; i < rounds + 1 && !failed; ++i) {
+            // From the right two thirds, outside the left half's cycle, so that every press changes
+            // the window's size: a Wayland window moved at its size makes perform() wait for the
+            // agent's quiet time, which the presses would then wait behind. Unless the one press
+            // left it there: asked again, a terminal short of the frame by its cells is reported
+            // as kept where it was.
+            std::string why;
+            if (heard.empty() || !bench::reportFault(heard.back().outcome, rightTwoThirds).empty()) {
+                heard.clear();
+                place(Placement::rightTwoThirds);
+                loop.runUntil([] { return false; }, seconds(0.2));
+                if (why = concluded(); why.empty())
+                    why = bench::reportFault(heard.back().outcome, rightTwoThirds);
+            }
+            if (!check("three presses, round " + std::to_string(i + 1) + ", the move to the right two thirds", why))
+                break;
+            heard.clear();
+            returned.clear();
+            frames->clear();
+            std::array<SteadyClock::time_point, 3> presses{};
+            const auto first = SteadyClock::now();
+            bool sent = true;
+            for (std::size_t k = 0; k < presses.size() && sent; ++k) {
+                runTill(first + k * bench::burstSpacing);
+                presses[k] = SteadyClock::now();
+                sent = press();
+            }
+            if (!sent)
+                break;
+            loop.runUntil([&] { return heard.size() >= 3; }, seconds(10.0));
+            why = bench::lateFault(presses);
+            if (why.empty() && returned.size() != 3)
+                why = std::to_string(returned.size()) + " of 3 presses reached the engine";
+            if (why.empty() && heard.size() != 3)
+                why = std::to_string(heard.size()) + " of 3 moves were reported";
+            for (std::size_t k = 0; k < heard.size() && why.empty(); ++k)
+                if (std::string fault = bench::reportFault(heard[k].outcome, cycle[k]); !fault.empty())
+                    why = "press " + std::to_string(k + 1) + " " + fault;
+            // KWin gave the window the reported frames in order, each after its press.
+            const auto sightings = frames->seen();
+            std::array<std::size_t, 3> seen{};
+            for (std::size_t k = 0; k < cycle.size() && why.empty(); ++k) {
+                const auto at = landed(sightings, k == 0 ? 0 : seen[k - 1] + 1, presses[k], heard[k].outcome);
+                if (at) {
+                    seen[k] = *at;
+                    continue;
+                }
+                why = "KWin did not give the window the reported frames in order; it gave:";
+                for (const auto& [when, frame] : sightings)
+                    why += " " + bench::text(frame) + " at +" + std::to_string(int(ms(when - presses[0]))) + " ms";
+            }
+            if (!check("three presses, round " + std::to_string(i + 1), why))
+                break;
+            if (i >= 1)
+                burst.add(presses[2], sightings[seen[2]].first, returned[2], heard[2].at);
+            loop.runUntil([] { return false; }, seconds(0.010));
+        }
+        manager.options.cycling = false;
+        onPress = [] {};
         desktop->hotKeys().unregisterHotKey(hotKey.id);
+        if (frames) {
+            session.unloadScript(watchName);
+            frames.reset();
+        }
 
         // 2. The engine's move alone, without the key.
         std::vector<double> engineMs;
         for (int i = 0; i < moves + warmUp && !failed; ++i) {
             toLeft = !toLeft;
+            heard.clear();
             const auto start = SteadyClock::now();
             place(toLeft ? Placement::leftHalf : Placement::rightTwoThirds);
             const auto moved = SteadyClock::now();
-            loop.runUntil([&] { return reported.has_value(); }, seconds(10.0));
+            loop.runUntil([] { return false; }, seconds(0.010));
+            if (!check("engine alone, move " + std::to_string(i + 1), concluded()))
+                break;
             if (i >= warmUp)
                 engineMs.push_back(ms(moved - start));
-            loop.runUntil([] { return false; }, seconds(0.010));
         }
 
         // 3. The bare path, with the same frames in KWin's coordinates (here the engine's: the
@@ -442,6 +716,12 @@ int main(int argc, char** argv)
         figures.engine = percentiles(engineMs);
         figures.bare = percentiles(bareMs);
         figures.bareSettled = percentiles(bareSettledMs);
+        figures.singleMove = percentiles(single.move);
+        figures.singleReturned = percentiles(single.returned);
+        figures.singleReport = percentiles(single.report);
+        figures.burstMove = percentiles(burst.move);
+        figures.burstReturned = percentiles(burst.returned);
+        figures.burstReport = percentiles(burst.report);
         figures.ok = !failed;
         results.push_back(figures);
     }
@@ -458,10 +738,17 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < results.size(); ++i)
         std::printf(" %13s %14s", "p50", "p90");
     std::printf("\n");
+    // A figure per window; a heading alone without a field.
     auto row = [&](const char* what, Figures WindowFigures::*field) {
         std::printf("%-46s", what);
-        for (const auto& r : results)
-            std::printf(" %13.3f %14.3f", (r.*field).p50, (r.*field).p90);
+        for (const auto& r : results) {
+            if (!field)
+                continue;
+            if ((r.*field).n == 0)
+                std::printf(" %13s %14s", "-", "-");
+            else
+                std::printf(" %13.3f %14.3f", (r.*field).p50, (r.*field).p90);
+        }
         std::printf("\n");
     };
     row("Panefit: hot key -> verified move", &WindowFigures::hotKey);
@@ -469,6 +756,15 @@ int main(int argc, char** argv)
     row("Panefit: the engine's verified move alone", &WindowFigures::engine);
     row("bare: frameGeometry -> frameGeometryChanged", &WindowFigures::bare);
     row("bare, still for 15 ms (the agent's rule)", &WindowFigures::bareSettled);
+    std::printf("\nWith the report (the window kept still, two seconds after the move at the soonest), %d rounds:\n",
+                rounds);
+    row("one press: hot key -> frame in KWin", &WindowFigures::singleMove);
+    row("  hot key -> perform() returned", &WindowFigures::singleReturned);
+    row("  hot key -> report", &WindowFigures::singleReport);
+    row("third of three presses 60 ms apart:", nullptr);
+    row("  hot key -> frame in KWin", &WindowFigures::burstMove);
+    row("  hot key -> perform() returned", &WindowFigures::burstReturned);
+    row("  hot key -> report", &WindowFigures::burstReport);
     int status = 0;
     for (const auto& r : results) {
         if (!r.ok) {

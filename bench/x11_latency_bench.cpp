@@ -4,17 +4,22 @@
 // press with one _NET_MOVERESIZE_WINDOW for the focused window, and the bare request without any
 // key or grab, with a wait for the configure notice that shows the window there; beside one
 // xdotool process per move, and the time to place a 12-window layout on two monitors against the
-// sum of 12 bare moves. One private Xvfb per window manager, each run in turn, then a table of
-// all of them.
+// sum of 12 bare moves. Through the engine also one press, and three presses 60 ms apart, each
+// with its report (which comes once the moved window has kept still, two seconds after the move
+// at the soonest): from the press until the window is seen there and until the report. One
+// private Xvfb per window manager, each run in turn, then a table of all of them.
 //
-//   x11_latency_bench [--wm NAME] [moves]   (NAME: one of the session's window managers, or
-//                                            "all" for every installed one, the default;
-//                                            at least 50 moves, 300 by default; p95 wants
-//                                            200 or more)
+//   x11_latency_bench [--wm NAME] [--rounds N] [moves]
+//       NAME: one of the session's window managers, or "all" for every installed one, the
+//       default; at least 50 moves, 300 by default (p95 wants 200 or more); N rounds of the one
+//       press and of the three presses, at least 10, 20 by default (about 2.5 s each).
+
+#include "press_figures.h"
 
 #include "e2e/x_session.h"
 #include "engine/geometry.h"
 #include "engine/layout_engine.h"
+#include "engine/placement.h"
 #include "engine/screens.h"
 #include "engine/window_manager.h"
 #include "engine/window_watcher.h"
@@ -22,6 +27,8 @@
 #include "platform/x11/desktop.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,8 +36,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <poll.h>
+#include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace panefit;
@@ -62,6 +73,23 @@ void print(const char* what, const std::vector<double>& times)
     }
     const Figures f = percentiles(times);
     std::printf("%-44s p50 %8.3f ms   p95 %8.3f ms   (n = %zu)\n", what, f.p50, f.p95, times.size());
+}
+
+// A press phase's three figures at p50 and p90, or that it has none.
+void printPresses(const char* what, const bench::PressTimes& times)
+{
+    std::printf("%s\n", what);
+    if (times.move.empty()) {
+        std::printf("  no figures: the phase did not run to the end\n");
+        return;
+    }
+    auto line = [](const char* label, const std::vector<double>& v) {
+        const bench::Quantiles q = bench::quantiles(v);
+        std::printf("  %-42s p50 %8.3f ms   p90 %8.3f ms   (n = %zu)\n", label, q.p50, q.p90, v.size());
+    };
+    line("hot key -> window seen there", times.move);
+    line("hot key -> perform() returned", times.returned);
+    line("hot key -> report", times.report);
 }
 
 // a / b at p50 and p95, when both phases have figures.
@@ -120,15 +148,155 @@ void moveResize(e2e::Probe& probe, xcb_window_t w, const Rect& outer, int l, int
     xcb_flush(probe.raw());
 }
 
+// Every client area the test window takes, as a connection of the benchmark's own sees it: on a
+// thread of its own, so that the moment a move lands is taken while the engine, on the main
+// thread, may still be busy with the press that made it. Each configure notice is taken as it
+// comes (its size; its place in the root when the manager sent it, else the last place known),
+// and the area is read back after it, as the other phases do. A manager that is slow may apply
+// two moves in one go: the read after the first notice then finds the second's frame, while the
+// notice still shows the first.
+class LandWatch {
+public:
+    using Sighting = std::pair<SteadyClock::time_point, e2e::ServerRect>;
+
+    LandWatch(const std::string& display, xcb_window_t window) : m_probe(display), m_window(window)
+    {
+        std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_probe.raw(), window, XCB_CW_EVENT_MASK, &mask);
+        record(); // a round trip: the selection is in place before the first press
+        m_thread = std::thread([this] { run(); });
+    }
+    ~LandWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    LandWatch(const LandWatch&) = delete;
+    LandWatch& operator=(const LandWatch&) = delete;
+
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_seen.clear();
+    }
+    std::vector<Sighting> seen() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+    // Whether the window was last seen at one of `rects`.
+    bool atOneOf(const std::vector<e2e::ServerRect>& rects) const
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_seen.empty() && std::find(rects.begin(), rects.end(), m_seen.back().second) != rects.end();
+    }
+    // When the window was first seen at `rect` at or after `from`.
+    std::optional<SteadyClock::time_point> first(const e2e::ServerRect& rect, SteadyClock::time_point from) const
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [at, r] : m_seen)
+            if (at >= from && r == rect)
+                return at;
+        return std::nullopt;
+    }
+
+private:
+    void run()
+    {
+        xcb_connection_t* c = m_probe.raw();
+        pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+        while (!m_stop && !xcb_connection_has_error(c)) {
+            bool changed = false;
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                const auto* notice = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+                if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY && notice->window == m_window) {
+                    changed = true;
+                    noticed(*notice, (e->response_type & 0x80) != 0);
+                }
+                std::free(e);
+            }
+            if (changed)
+                record(); // and look again: notices may have come in with the answer
+            else
+                poll(&p, 1, 20);
+        }
+    }
+    // A notice from the server is the window's new size, and its place in its frame; one the
+    // manager sent is its place in the root.
+    void noticed(const xcb_configure_notify_event_t& notice, bool sent)
+    {
+        e2e::ServerRect rect = m_last;
+        if (sent)
+            rect = {notice.x, notice.y, notice.width, notice.height};
+        else
+            rect.width = notice.width, rect.height = notice.height;
+        add(SteadyClock::now(), rect);
+    }
+    // Reads the client area back, as the other phases do after a notice.
+    void record()
+    {
+        if (const auto rect = m_probe.clientRect(m_window))
+            add(SteadyClock::now(), *rect);
+    }
+    void add(SteadyClock::time_point at, const e2e::ServerRect& rect)
+    {
+        std::lock_guard lock(m_mutex);
+        m_last = rect;
+        if (m_seen.empty() || !(m_seen.back().second == rect))
+            m_seen.emplace_back(at, rect);
+    }
+
+    e2e::Probe m_probe;
+    xcb_window_t m_window;
+    std::thread m_thread;
+    std::atomic<bool> m_stop = false;
+    mutable std::mutex m_mutex;
+    std::vector<Sighting> m_seen;
+    e2e::ServerRect m_last; // the area last seen, kept across clear()
+};
+
+// When the window was first seen at each of `wanted` in turn, each at or after its press; nothing
+// when it was not, in that order.
+std::optional<std::array<SteadyClock::time_point, 3>> seenInOrder(const std::vector<LandWatch::Sighting>& sightings,
+                                                                 const std::array<SteadyClock::time_point, 3>& presses,
+                                                                 const std::array<e2e::ServerRect, 3>& wanted)
+{
+    std::array<SteadyClock::time_point, 3> seen{};
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        while (next < sightings.size() && !(sightings[next].first >= presses[k] && sightings[next].second == wanted[k]))
+            ++next;
+        if (next == sightings.size())
+            return std::nullopt;
+        seen[k] = sightings[next].first;
+    }
+    return seen;
+}
+
+// What the window was seen at, and when from `start`, for a failure.
+std::string sightingsText(const std::vector<LandWatch::Sighting>& sightings, SteadyClock::time_point start)
+{
+    std::string out;
+    for (const auto& [at, rect] : sightings)
+        out += " " + std::to_string(rect.x) + "," + std::to_string(rect.y) + " " + std::to_string(rect.width) + "x" +
+               std::to_string(rect.height) + " at +" + std::to_string(int(ms(at - start))) + " ms";
+    return out;
+}
+
 struct Summary {
     std::string manager;
     // Hot key to verified move through the engine and through the panefit program, the fair
     // floor, and the bare request; each empty when its phase did not run to the end.
     std::vector<double> engine, program, floor, bare;
+    // Through the engine, each with its report: one press, and the third of three presses 60 ms
+    // apart; empty when the phase did not run to the end.
+    bench::PressTimes single, burst;
+    // The panefit program: the third of three presses 60 ms apart until the window is seen there.
+    std::vector<double> programThird;
     std::vector<std::string> failures; // one line per phase that did not run to the end
 };
 
-Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& workDir);
+Summary runUnder(const std::string& wm, int moves, int rounds, const std::filesystem::path& workDir);
 
 // "12.34" or "-" when a phase has no figures.
 std::string cell(const std::vector<double>& v, bool p95)
@@ -154,12 +322,14 @@ std::string ratio(const std::vector<double>& a, const std::vector<double>& b, bo
 
 int main(int argc, char** argv)
 {
-    int moves = 300;
+    int moves = 300, rounds = 20;
     std::string which = "all";
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--wm" && i + 1 < argc)
             which = argv[++i];
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(10, std::atoi(argv[++i]));
         else
             moves = std::max(50, std::atoi(argv[i]));
     }
@@ -188,7 +358,7 @@ int main(int argc, char** argv)
 
     std::vector<Summary> all;
     for (const auto& m : managers)
-        all.push_back(runUnder(m, moves, removeFolder.path));
+        all.push_back(runUnder(m, moves, rounds, removeFolder.path));
 
     std::printf("\nHot key -> window there (ms), against the fair floor (hot_key_floor: the same keys, grab and\n"
                 "press, one _NET_MOVERESIZE_WINDOW for the focused window) and the bare request without a key:\n");
@@ -211,12 +381,37 @@ int main(int argc, char** argv)
     }
     std::printf("(pr: the panefit program, en: the engine in this process, fl: the fair floor, ba: the bare request;\n"
                 " targets: the program at most 1.2x the floor at p50 and 1.5x at p95)\n");
+
+    std::printf("\nThrough the engine with its report (ms): one press, and the third of three presses 60 ms apart\n"
+                "(left half: half, two thirds, third), from the press until the window is seen there, until\n"
+                "perform() returned and until the report came:\n");
+    std::printf("%-9s %-6s %8s %8s %8s %8s %9s %9s %4s\n", "manager", "press", "move50", "move90", "ret50", "ret90",
+                "report50", "report90", "n");
+    for (const Summary& s : all) {
+        for (const auto& [label, times] : {std::pair{"one", &s.single}, std::pair{"third", &s.burst}}) {
+            if (times->move.empty()) {
+                std::printf("%-9s %-6s %8s\n", s.manager.c_str(), label, "-");
+                continue;
+            }
+            const auto m = bench::quantiles(times->move), r = bench::quantiles(times->returned),
+                       p = bench::quantiles(times->report);
+            std::printf("%-9s %-6s %8.3f %8.3f %8.3f %8.3f %9.1f %9.1f %4zu\n", s.manager.c_str(), label, m.p50, m.p90,
+                        r.p50, r.p90, p.p50, p.p90, times->move.size());
+        }
+        if (!s.programThird.empty()) {
+            const bench::Quantiles q = bench::quantiles(s.programThird);
+            std::printf("%-9s %-6s %8.3f %8.3f %8s %8s %9s %9s %4zu\n", s.manager.c_str(), "prog3", q.p50, q.p90, "", "",
+                        "", "", s.programThird.size());
+        }
+    }
+    std::printf("(one: a single press; third: the third of three; prog3: the third of three presses through the\n"
+                " panefit program on the session, until the window is seen there)\n");
     return status;
 }
 
 namespace {
 
-Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& workDir)
+Summary runUnder(const std::string& wm, int moves, int rounds, const std::filesystem::path& workDir)
 {
     Summary summary;
     summary.manager = wm;
@@ -249,6 +444,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         loop.watch(desktop->fileDescriptor(), [&] { desktop->processPendingEvents(); });
         PlatformServices services = desktop->services();
         WindowWatcher watcher(services.trust, services.windows, services.workspace, loop);
+        bench::Reports reports; // outlives the manager and its watches
         WindowManager manager(WindowManager::Options{0, false, 60}, services, watcher, loop, loop, loop);
         LayoutEngine engine(services, loop, loop, loop, "en_US");
 
@@ -275,119 +471,220 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         if (!focus())
             fail("the test window did not get the focus");
 
-        // 1. Hot key to verified move through the engine: Ctrl+Alt+Shift+F12, which no window
-        // manager binds.
-        const std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, f12 = 0xffc9;
-        bool placeLeft = false;
-        std::optional<SteadyClock::time_point> done, reported;
-        SteadyClock::time_point pressed{};
-        std::optional<MoveOutcome> refused;
-        // Moves the window; the report comes once it has kept still.
-        auto place = [&](Placement p) {
-            reported.reset();
-            manager.perform(p, [&](const MoveOutcome& outcome, const std::optional<WindowManager::Refusal>&) {
-                if (outcome.kind != MoveOutcome::Kind::moved)
-                    refused = outcome;
-                reported = SteadyClock::now();
-            });
-        };
-        auto describe = [](const MoveOutcome& o) {
-            switch (o.kind) {
-            case MoveOutcome::Kind::refused:
-                return "refused: " + o.message;
-            case MoveOutcome::Kind::noWindow:
-                return std::string("no focused window");
-            default:
-                return "outcome " + std::to_string(int(o.kind));
-            }
-        };
-        auto hotKey = desktop->hotKeys().registerHotKey(111, 0x20000 | 0x40000 | 0x80000, [&] {
-            placeLeft = !placeLeft;
-            pressed = SteadyClock::now();
-            place(placeLeft ? Placement::leftHalf : Placement::rightHalf);
-            done = SteadyClock::now();
-        });
-        if (!hotKey.isRegistered())
-            fail("the engine's hot key was refused");
-        phase = "engine hot key";
-        std::vector<double> delivery;
-        const std::size_t failuresBefore = summary.failures.size();
-        probe.key(controlL, true);
-        probe.key(altL, true);
-        probe.key(shiftL, true);
-        for (int i = 0; i < moves + 10 && hotKey.isRegistered(); ++i) {
-            done.reset();
-            auto start = SteadyClock::now();
-            probe.key(f12, true);
-            if (!loop.runUntil([&] { return done.has_value(); }, std::chrono::seconds(5))) {
-                fail("engine hot key: press " + std::to_string(i + 1) + " did not reach the engine");
-                break;
-            }
-            if (!loop.runUntil([&] { return reported.has_value(); }, std::chrono::seconds(10))) {
-                fail("engine hot key: move " + std::to_string(i + 1) + " was not reported");
-                break;
-            }
-            if (refused) {
-                fail("engine hot key: move " + std::to_string(i + 1) + ": " + describe(*refused));
-                break;
-            }
-            if (i >= 10) { // the first moves warm caches up
-                summary.engine.push_back(ms(*done - start));
-                delivery.push_back(ms(pressed - start));
-            }
-            probe.key(f12, false);
-            // As for the bare moves below: the window manager finishes with this move (a
-            // compositing manager paints it) before the next key press.
-            probe.pingWindowManager(std::chrono::seconds(1));
-        }
-        probe.key(f12, false);
-        probe.key(shiftL, false);
-        probe.key(altL, false);
-        probe.key(controlL, false);
-        loop.runUntil([] { return false; }, std::chrono::milliseconds(50));
-        desktop->hotKeys().unregisterHotKey(hotKey.id);
-        if (summary.failures.size() > failuresBefore)
-            summary.engine.clear(); // a phase cut short is no figure
-
-        // The engine alone, without the key press and its keyboard grab.
-        phase = "engine alone";
-        std::vector<double> engineOnly;
-        for (int i = 0; i < moves + 10; ++i) {
-            placeLeft = !placeLeft;
-            auto start = SteadyClock::now();
-            refused.reset();
-            place(placeLeft ? Placement::leftHalf : Placement::rightHalf);
-            const auto moved = SteadyClock::now();
-            loop.runUntil([&] { return reported.has_value(); }, std::chrono::seconds(10));
-            if (refused || !reported) {
-                fail("engine alone: move " + std::to_string(i + 1) + ": " +
-                     (refused ? describe(*refused) : std::string("not reported")));
-                engineOnly.clear();
-                break;
-            }
-            if (i >= 10)
-                engineOnly.push_back(ms(moved - start));
-            probe.pingWindowManager(std::chrono::seconds(1));
-        }
-
-        // 2. The bare round trip: one _NET_MOVERESIZE_WINDOW and its configure notice.
-        std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(probe.raw(), *window, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(probe.raw());
+        // The test window's decorations, and the frames the phases move it to.
         auto outer = probe.frame(*window);
         auto client = probe.clientRect(*window);
         if (!outer || !client) {
             fail("the test window's frame could not be read");
             return summary;
         }
-        int l = client->x - outer->x, t = client->y - outer->y;
-        int r = outer->width - client->width - l, b = outer->height - client->height - t;
-        auto screens = screens::all(desktop->displays());
-        Rect leftHalf = geometry::frameFor({0, 0, 0.5, 1}, screens[0].visibleFrame, 0);
-        Rect rightHalf = geometry::frameFor({0.5, 0, 0.5, 1}, screens[0].visibleFrame, 0);
+        const int l = client->x - outer->x, t = client->y - outer->y;
+        const int r = outer->width - client->width - l, b = outer->height - client->height - t;
+        const Rect visible = screens::all(desktop->displays())[0].visibleFrame;
+        auto frameOf = [&](Placement p) { return geometry::frameFor(*placement::unitRect(p), visible, 0); };
+        const Rect leftHalf = frameOf(Placement::leftHalf), rightHalf = frameOf(Placement::rightHalf);
         auto clientAt = [&](const Rect& frame) {
             return e2e::ServerRect{int(frame.x) + l, int(frame.y) + t, int(frame.width) - l - r, int(frame.height) - t - b};
         };
+
+        // 1. Hot key to verified move through the engine: Ctrl+Alt+Shift+F12, which no window
+        // manager binds. What a press does is the phase's.
+        const std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, f12 = 0xffc9;
+        auto place = [&](Placement p) { reports.perform(manager, p); };
+        std::vector<bench::Reports::Heard>& heard = reports.heard;
+        std::vector<SteadyClock::time_point>& returned = reports.returned;
+        auto concluded = [&] { return reports.concluded(manager); };
+        bool placeLeft = false;
+        std::function<void()> onPress = [&] {
+            placeLeft = !placeLeft;
+            place(placeLeft ? Placement::leftHalf : Placement::rightHalf);
+        };
+        std::optional<SteadyClock::time_point> done;
+        SteadyClock::time_point pressed{};
+        auto hotKey = desktop->hotKeys().registerHotKey(111, 0x20000 | 0x40000 | 0x80000, [&] {
+            pressed = SteadyClock::now();
+            onPress();
+            done = SteadyClock::now();
+        });
+        if (!hotKey.isRegistered())
+            fail("the engine's hot key was refused");
+        phase = "engine hot key";
+        std::vector<double> delivery;
+        std::size_t failuresBefore = summary.failures.size();
+        probe.key(controlL, true);
+        probe.key(altL, true);
+        probe.key(shiftL, true);
+        for (int i = 0; i < moves + 10 && hotKey.isRegistered(); ++i) {
+            done.reset();
+            heard.clear();
+            auto start = SteadyClock::now();
+            probe.key(f12, true);
+            if (!loop.runUntil([&] { return done.has_value(); }, std::chrono::seconds(5))) {
+                fail("engine hot key: press " + std::to_string(i + 1) + " did not reach the engine");
+                break;
+            }
+            probe.key(f12, false);
+            // As for the bare moves below: the window manager finishes with this move (a
+            // compositing manager paints it) before the next key press.
+            probe.pingWindowManager(std::chrono::seconds(1));
+            if (std::string why = concluded(); !why.empty()) {
+                fail("engine hot key: move " + std::to_string(i + 1) + ": " + why);
+                break;
+            }
+            if (i >= 10) { // the first moves warm caches up
+                summary.engine.push_back(ms(*done - start));
+                delivery.push_back(ms(pressed - start));
+            }
+        }
+        if (summary.failures.size() > failuresBefore)
+            summary.engine.clear(); // a phase cut short is no figure
+
+        // Each press of the next two phases waits for its report, which comes two seconds after
+        // the move at the soonest: a round each, after one that warms up.
+        std::optional<LandWatch> land;
+        land.emplace(session.display(), *window);
+        auto runTill = [&](SteadyClock::time_point when) {
+            loop.runUntil([&] { return SteadyClock::now() >= when; },
+                          std::chrono::duration_cast<Duration>(when - SteadyClock::now()) + std::chrono::milliseconds(1));
+        };
+
+        // 1b. One press: until the benchmark's own connection sees the window there, until
+        // perform() returned, and until the report came.
+        phase = "engine single press";
+        failuresBefore = summary.failures.size();
+        for (int i = 0; i < rounds + 1 && hotKey.isRegistered(); ++i) {
+            heard.clear();
+            returned.clear();
+            done.reset();
+            land->clear();
+            const Rect target = placeLeft ? rightHalf : leftHalf; // the press turns placeLeft
+            const auto start = SteadyClock::now();
+            probe.key(f12, true);
+            const bool handled = loop.runUntil([&] { return done.has_value(); }, std::chrono::seconds(5));
+            probe.key(f12, false);
+            std::string why;
+            std::optional<SteadyClock::time_point> seen;
+            if (!handled)
+                why = "the press did not reach the engine";
+            else if (!loop.runUntil([&] { return !heard.empty(); }, std::chrono::seconds(10)))
+                why = "the move was not reported";
+            else
+                why = bench::reportFault(heard[0].outcome, target);
+            if (why.empty() && !(seen = land->first(clientAt(target), start)))
+                why = "the benchmark's connection never saw the window at " + bench::text(target);
+            if (!why.empty()) {
+                fail("engine single press: round " + std::to_string(i + 1) + ": " + why);
+                break;
+            }
+            if (i >= 1)
+                summary.single.add(start, *seen, returned[0], heard[0].at);
+            probe.pingWindowManager(std::chrono::seconds(1));
+        }
+        if (summary.failures.size() > failuresBefore)
+            summary.single.clear();
+
+        // 1c. Three presses 60 ms apart (each held 30 ms), the left half each time with cycling
+        // on: the window goes to the left half, two thirds and third, each move at its press, not
+        // after the report of the one before. The figures are the third press's; each report must
+        // name the frame its press left, which the next press reads when it ends that watch.
+        phase = "engine three presses";
+        failuresBefore = summary.failures.size();
+        manager.options.cycling = true;
+        const std::array<Rect, 3> cycle{leftHalf, frameOf(Placement::leftTwoThirds), frameOf(Placement::leftThird)};
+        const std::array<e2e::ServerRect, 3> cycleSeen{clientAt(cycle[0]), clientAt(cycle[1]), clientAt(cycle[2])};
+        const std::vector<e2e::ServerRect> rightSide{clientAt(rightHalf), clientAt(frameOf(Placement::rightTwoThirds)),
+                                                     clientAt(frameOf(Placement::rightThird))};
+        onPress = [&] { place(Placement::leftHalf); };
+        for (int i = 0; i < rounds + 1 && hotKey.isRegistered(); ++i) {
+            // From the right half (or, cycling, the right two thirds or third), outside the left
+            // half's cycle.
+            heard.clear();
+            place(Placement::rightHalf);
+            loop.runUntil([&] { return land->atOneOf(rightSide); }, std::chrono::seconds(2));
+            probe.pingWindowManager(std::chrono::seconds(1));
+            if (std::string why = concluded(); !why.empty()) {
+                fail("engine three presses: round " + std::to_string(i + 1) + ": the move to the right half: " + why);
+                break;
+            }
+            heard.clear();
+            returned.clear();
+            land->clear();
+            std::array<SteadyClock::time_point, 3> presses{};
+            const auto first = SteadyClock::now();
+            for (std::size_t k = 0; k < presses.size(); ++k) {
+                runTill(first + k * bench::burstSpacing);
+                presses[k] = SteadyClock::now();
+                probe.key(f12, true);
+                runTill(presses[k] + std::chrono::milliseconds(30));
+                probe.key(f12, false);
+            }
+            loop.runUntil([&] { return heard.size() >= 3; }, std::chrono::seconds(10));
+            std::string why = bench::lateFault(presses);
+            if (why.empty() && returned.size() != 3)
+                why = std::to_string(returned.size()) + " of 3 presses reached the engine";
+            if (why.empty() && heard.size() != 3)
+                why = std::to_string(heard.size()) + " of 3 moves were reported";
+            for (std::size_t k = 0; k < heard.size() && why.empty(); ++k)
+                if (std::string fault = bench::reportFault(heard[k].outcome, cycle[k]); !fault.empty())
+                    why = "press " + std::to_string(k + 1) + " " + fault;
+            // The benchmark's connection saw the cycle's frames in order, each after its press.
+            std::optional<std::array<SteadyClock::time_point, 3>> seen;
+            if (why.empty() && !(seen = seenInOrder(land->seen(), presses, cycleSeen))) {
+                why = "the window was not seen at the cycle's frames in order; seen:" +
+                      sightingsText(land->seen(), presses[0]) + "; reported:";
+                for (const auto& h : heard)
+                    why += " " + bench::text(h.outcome.record->to) + " at +" + std::to_string(int(ms(h.at - presses[0]))) +
+                           " ms";
+            }
+            if (!why.empty()) {
+                fail("engine three presses: round " + std::to_string(i + 1) + ": " + why);
+                break;
+            }
+            if (i >= 1)
+                summary.burst.add(presses[2], (*seen)[2], returned[2], heard[2].at);
+            probe.pingWindowManager(std::chrono::seconds(1));
+        }
+        if (summary.failures.size() > failuresBefore)
+            summary.burst.clear();
+        manager.options.cycling = false;
+        onPress = [] {};
+        land.reset();
+
+        probe.key(f12, false);
+        probe.key(shiftL, false);
+        probe.key(altL, false);
+        probe.key(controlL, false);
+        loop.runUntil([] { return false; }, std::chrono::milliseconds(50));
+        desktop->hotKeys().unregisterHotKey(hotKey.id);
+
+        // The engine alone, without the key press and its keyboard grab.
+        phase = "engine alone";
+        std::vector<double> engineOnly;
+        for (int i = 0; i < moves + 10; ++i) {
+            placeLeft = !placeLeft;
+            heard.clear();
+            auto start = SteadyClock::now();
+            place(placeLeft ? Placement::leftHalf : Placement::rightHalf);
+            const auto moved = SteadyClock::now();
+            probe.pingWindowManager(std::chrono::seconds(1));
+            if (std::string why = concluded(); !why.empty()) {
+                fail("engine alone: move " + std::to_string(i + 1) + ": " + why);
+                engineOnly.clear();
+                break;
+            }
+            if (i >= 10)
+                engineOnly.push_back(ms(moved - start));
+        }
+
+        // 2. The bare round trip: one _NET_MOVERESIZE_WINDOW and its configure notice.
+        std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(probe.raw(), *window, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(probe.raw());
+        outer = probe.frame(*window);
+        if (!outer) {
+            fail("the test window's frame could not be read");
+            return summary;
+        }
         // Until the window is there: some managers first answer with a notice of where it still
         // is and move it on their next frame.
         auto waitThere = [&](const e2e::ServerRect& asked) {
@@ -437,8 +734,11 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         // 4. The hot keys of a program on this session: Ctrl+Alt+Super+Left and
         // Ctrl+Alt+Super+Right in turn, from the XTest press until the window is where it was
         // asked to go, measured as the bare round trip is; `logged(n)` tells when the program has
-        // finished its n-th move, so that no press waits behind the last one. Run while the test
-        // window is the only client, as in 1. First the fair floor, then the panefit program.
+        // finished its n-th move, so that no press waits behind the last one. The panefit program
+        // logs a move at its report, once the window has kept still (two seconds) or when the next
+        // press ends that watch: its log is a move `behind`, and a pause of 50 ms after each move
+        // lets it finish (its read back) before the next press. Run while the test window is the
+        // only client, as in 1. First the fair floor, then the panefit program.
         const std::uint32_t superL = 0xffeb, leftArrow = 0xff51, rightArrow = 0xff53;
         auto lines = [](const std::filesystem::path& file, const std::string& wanted) {
             std::ifstream in(file);
@@ -448,7 +748,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
                 n += line.find(wanted) != std::string::npos;
             return n;
         };
-        auto pressMoves = [&](const std::string& what, const std::function<bool(int)>& logged) {
+        auto pressMoves = [&](const std::string& what, const std::function<bool(int)>& logged, int behind) {
             std::vector<double> times;
             if (!focus()) {
                 fail(what + ": the test window did not get the focus");
@@ -475,16 +775,85 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
                 if (i >= 10)
                     times.push_back(ms(SteadyClock::now() - start));
                 probe.key(key, false);
-                if (!probe.waitUntil([&] { return logged(i + 1); }, std::chrono::seconds(5))) {
-                    fail(what + ": move " + std::to_string(i + 1) + " was not finished");
+                if (!probe.waitUntil([&] { return logged(i + 1 - behind); }, std::chrono::seconds(5))) {
+                    fail(what + ": move " + std::to_string(i + 1 - behind) + " was not finished");
                     times.clear();
                     break;
                 }
+                if (behind > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 probe.pingWindowManager(std::chrono::seconds(1));
             }
             probe.key(superL, false);
             probe.key(altL, false);
             probe.key(controlL, false);
+            if (!times.empty() && !probe.waitUntil([&] { return logged(moves + 10); }, std::chrono::seconds(5))) {
+                fail(what + ": the last move was not finished");
+                times.clear();
+            }
+            return times;
+        };
+        // Three presses of Ctrl+Alt+Super+Left 60 ms apart (each held 30 ms), from the right half
+        // (or, cycling, the right two thirds or third): until the window is seen at the left third,
+        // after the half and the two thirds.
+        // Each press ends the watch of the one before, so every round logs four moves (the one
+        // to the right half too), the last at its report.
+        auto pressThree = [&](const std::string& what, const std::function<bool(int)>& logged, int before) {
+            std::vector<double> times;
+            if (!focus()) {
+                fail(what + ": the test window did not get the focus");
+                return times;
+            }
+            LandWatch land(session.display(), *window);
+            probe.key(controlL, true);
+            probe.key(altL, true);
+            probe.key(superL, true);
+            for (int i = 0; i < rounds + 1; ++i) {
+                // Held until the window is there, as in the phase before: icewm takes the first key
+                // pressed after Super (its menu key), and the program has that key's repeat.
+                const auto reset = SteadyClock::now();
+                probe.key(rightArrow, true);
+                const bool there = probe.waitUntil([&] { return land.atOneOf(rightSide); }, std::chrono::seconds(2));
+                probe.key(rightArrow, false);
+                if (!there) {
+                    fail(what + ": round " + std::to_string(i + 1) + ": the move to the right did not arrive; seen:" +
+                         sightingsText(land.seen(), reset));
+                    times.clear();
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                probe.pingWindowManager(std::chrono::seconds(1));
+                land.clear();
+                std::array<SteadyClock::time_point, 3> presses{};
+                const auto first = SteadyClock::now();
+                for (std::size_t k = 0; k < presses.size(); ++k) {
+                    std::this_thread::sleep_until(first + k * bench::burstSpacing);
+                    presses[k] = SteadyClock::now();
+                    probe.key(leftArrow, true);
+                    std::this_thread::sleep_until(presses[k] + std::chrono::milliseconds(30));
+                    probe.key(leftArrow, false);
+                }
+                probe.waitUntil([&] { return land.first(cycleSeen[2], presses[2]).has_value(); }, std::chrono::seconds(2));
+                const auto seen = seenInOrder(land.seen(), presses, cycleSeen);
+                if (!seen) {
+                    fail(what + ": round " + std::to_string(i + 1) +
+                         ": the window was not seen at the cycle's frames in order; seen:" +
+                         sightingsText(land.seen(), presses[0]));
+                    times.clear();
+                    break;
+                }
+                if (i >= 1)
+                    times.push_back(ms((*seen)[2] - presses[2]));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                probe.pingWindowManager(std::chrono::seconds(1));
+            }
+            probe.key(superL, false);
+            probe.key(altL, false);
+            probe.key(controlL, false);
+            if (!times.empty() && !probe.waitUntil([&] { return logged(before + 4 * (rounds + 1)); }, std::chrono::seconds(5))) {
+                fail(what + ": not every move was finished");
+                times.clear();
+            }
             return times;
         };
 
@@ -500,7 +869,7 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
             // Ready once its grabs are in place: the probe's press of a grabbed key then moves.
             probe.pingWindowManager(std::chrono::seconds(1));
             loop.runUntil([] { return false; }, std::chrono::milliseconds(200));
-            summary.floor = pressMoves("fair floor", [&](int n) { return lines(log, "moved") >= n; });
+            summary.floor = pressMoves("fair floor", [&](int n) { return lines(log, "moved") >= n; }, 0);
             session.stop(floorPid);
         }
 
@@ -511,11 +880,13 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
             const auto diagnostics = dataHome / "Panefit" / "diagnostics.jsonl";
             if (!probe.waitUntil([&] { return lines(diagnostics, R"("kind":"launch")") > 0; }, std::chrono::seconds(20)))
                 fail("panefit did not start on the session");
-            else
-                summary.program = pressMoves("panefit program", [&](int n) {
-                    // Panefit finishes the move (its read-back, activity entry and log line).
-                    return lines(diagnostics, R"("kind":"move")") >= n;
-                });
+            else {
+                // Panefit finishes the move (its read-back, activity entry and log line).
+                auto logged = [&](int n) { return lines(diagnostics, R"("kind":"move")") >= n; };
+                summary.program = pressMoves("panefit program", logged, 1);
+                if (!summary.program.empty())
+                    summary.programThird = pressThree("panefit program, three presses", logged, moves + 10);
+            }
             session.stop(panefitPid); // the layout part measures the engine alone
         }
 
@@ -576,7 +947,17 @@ Summary runUnder(const std::string& wm, int moves, const std::filesystem::path& 
         print("Panefit engine: hot key -> verified move", summary.engine);
         print("  of which the key press reaching Panefit", delivery);
         print("Panefit engine: the move alone", engineOnly);
+        printPresses("Panefit engine, one press:", summary.single);
+        printPresses("Panefit engine, the third of three presses 60 ms apart (half, two thirds, third):",
+                     summary.burst);
         print("panefit program: hot key -> window there", summary.program);
+        if (summary.programThird.empty()) {
+            std::printf("%-44s no figures: the phase did not run to the end\n", "panefit program: third of three presses");
+        } else {
+            const bench::Quantiles q = bench::quantiles(summary.programThird);
+            std::printf("%-44s p50 %8.3f ms   p90 %8.3f ms   (n = %zu)\n", "panefit program: third of three presses",
+                        q.p50, q.p90, summary.programThird.size());
+        }
         print("fair floor: hot key -> window there", summary.floor);
         print("bare _NET_MOVERESIZE_WINDOW until there", summary.bare);
         print("one xdotool process per move", xdotool);
