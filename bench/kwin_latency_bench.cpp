@@ -41,7 +41,6 @@
 #include <functional>
 #include <future>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -250,7 +249,7 @@ std::string watchScript(const std::string& windowId)
 // thread, may still be busy with the press that made it.
 class FrameWatch {
 public:
-    using Sighting = std::pair<SteadyClock::time_point, Rect>;
+    using Sighting = bench::Sightings<Rect>::Sighting;
 
     explicit FrameWatch(const std::string& busAddress)
     {
@@ -269,16 +268,8 @@ public:
 
     // Whether its service is on the bus.
     bool ok() const { return m_ok; }
-    void clear()
-    {
-        std::lock_guard lock(m_mutex);
-        m_seen.clear();
-    }
-    std::vector<Sighting> seen() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_seen;
-    }
+    void clear() { m_sightings.clear(); }
+    std::vector<Sighting> seen() const { return m_sightings.seen(); }
 
 private:
     void run(const std::string& busAddress, std::promise<bool>& ready)
@@ -309,10 +300,8 @@ private:
         sd_bus_message_read(m, "s", &text);
         const auto json = nlohmann::json::parse(text ? text : "", nullptr, false);
         if (json.is_object() && json.contains("width")) {
-            auto* watch = static_cast<FrameWatch*>(self);
-            std::lock_guard lock(watch->m_mutex);
-            watch->m_seen.emplace_back(now, Rect(json.value("x", 0.0), json.value("y", 0.0), json.value("width", 0.0),
-                                                 json.value("height", 0.0)));
+            static_cast<FrameWatch*>(self)->m_sightings.add(
+                now, Rect(json.value("x", 0.0), json.value("y", 0.0), json.value("width", 0.0), json.value("height", 0.0)));
         }
         return sd_bus_reply_method_return(m, "");
     }
@@ -320,8 +309,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop = false;
     bool m_ok = false;
-    mutable std::mutex m_mutex;
-    std::vector<Sighting> m_seen;
+    bench::Sightings<Rect> m_sightings;
 };
 
 // Loads a script into KWin and runs it; empty when it runs, else why not.

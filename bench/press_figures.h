@@ -1,9 +1,9 @@
 #pragma once
 
-// What the latency benchmarks' press phases share: the reports of perform() as they come, the three
-// times of a press through the engine (until the window is seen at its frame, until perform()
-// returned, until the report came), their p50 and p90, and when a reported frame is the one the
-// placement aimed at.
+// What the latency benchmarks' press phases share: where their own view saw the window, the
+// reports of perform() as they come, the three times of a press through the engine (until the
+// window is seen at its frame, until perform() returned, until the report came), their p50 and
+// p90, and when a reported frame is the one the placement aimed at.
 
 #include "engine/geometry.h"
 #include "engine/window_manager.h"
@@ -14,12 +14,44 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace panefit::bench {
+
+// Where a benchmark's own view saw the window, each stamped as it was seen: written on the view's
+// thread while the main thread, busy with the engine, reads it. A repeat of the last place is no
+// new sighting.
+template <typename Place>
+class Sightings {
+public:
+    using Sighting = std::pair<std::chrono::steady_clock::time_point, Place>;
+
+    void add(std::chrono::steady_clock::time_point at, const Place& place)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_seen.empty() || !(m_seen.back().second == place))
+            m_seen.emplace_back(at, place);
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_seen.clear();
+    }
+    std::vector<Sighting> seen() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Sighting> m_seen;
+};
 
 // Milliseconds from the press, one entry per counted round.
 struct PressTimes {

@@ -36,7 +36,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <sstream>
@@ -157,7 +156,7 @@ void moveResize(e2e::Probe& probe, xcb_window_t w, const Rect& outer, int l, int
 // notice still shows the first.
 class LandWatch {
 public:
-    using Sighting = std::pair<SteadyClock::time_point, e2e::ServerRect>;
+    using Sighting = bench::Sightings<e2e::ServerRect>::Sighting;
 
     LandWatch(const std::string& display, xcb_window_t window) : m_probe(display), m_window(window)
     {
@@ -174,27 +173,18 @@ public:
     LandWatch(const LandWatch&) = delete;
     LandWatch& operator=(const LandWatch&) = delete;
 
-    void clear()
-    {
-        std::lock_guard lock(m_mutex);
-        m_seen.clear();
-    }
-    std::vector<Sighting> seen() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_seen;
-    }
+    void clear() { m_sightings.clear(); }
+    std::vector<Sighting> seen() const { return m_sightings.seen(); }
     // Whether the window was last seen at one of `rects`.
     bool atOneOf(const std::vector<e2e::ServerRect>& rects) const
     {
-        std::lock_guard lock(m_mutex);
-        return !m_seen.empty() && std::find(rects.begin(), rects.end(), m_seen.back().second) != rects.end();
+        const auto seen = m_sightings.seen();
+        return !seen.empty() && std::find(rects.begin(), rects.end(), seen.back().second) != rects.end();
     }
     // When the window was first seen at `rect` at or after `from`.
     std::optional<SteadyClock::time_point> first(const e2e::ServerRect& rect, SteadyClock::time_point from) const
     {
-        std::lock_guard lock(m_mutex);
-        for (const auto& [at, r] : m_seen)
+        for (const auto& [at, r] : m_sightings.seen())
             if (at >= from && r == rect)
                 return at;
         return std::nullopt;
@@ -240,18 +230,15 @@ private:
     }
     void add(SteadyClock::time_point at, const e2e::ServerRect& rect)
     {
-        std::lock_guard lock(m_mutex);
-        m_last = rect;
-        if (m_seen.empty() || !(m_seen.back().second == rect))
-            m_seen.emplace_back(at, rect);
+        m_last = rect; // only the watch's thread uses it
+        m_sightings.add(at, rect);
     }
 
     e2e::Probe m_probe;
     xcb_window_t m_window;
     std::thread m_thread;
     std::atomic<bool> m_stop = false;
-    mutable std::mutex m_mutex;
-    std::vector<Sighting> m_seen;
+    bench::Sightings<e2e::ServerRect> m_sightings;
     e2e::ServerRect m_last; // the area last seen, kept across clear()
 };
 
