@@ -609,14 +609,7 @@ int main(int argc, char** argv)
             if (!sent)
                 break;
             loop.runUntil([&] { return heard.size() >= 3; }, seconds(10.0));
-            why = bench::lateFault(presses);
-            if (why.empty() && returned.size() != 3)
-                why = std::to_string(returned.size()) + " of 3 presses reached the engine";
-            if (why.empty() && heard.size() != 3)
-                why = std::to_string(heard.size()) + " of 3 moves were reported";
-            for (std::size_t k = 0; k < heard.size() && why.empty(); ++k)
-                if (std::string fault = bench::reportFault(heard[k].outcome, cycle[k]); !fault.empty())
-                    why = "press " + std::to_string(k + 1) + " " + fault;
+            why = bench::burstFault(presses, reports, cycle);
             // KWin gave the window the reported frames in order, each after its press.
             const auto sightings = frames->seen();
             std::array<std::size_t, 3> seen{};

@@ -178,4 +178,20 @@ inline std::string reportFault(const MoveOutcome& outcome, const Rect& target)
     return out.str();
 }
 
+// What is wrong with a burst of three presses, each to reach its frame of `cycle`: "" when every
+// press went out on time, reached the engine, and was reported there.
+inline std::string burstFault(const std::array<std::chrono::steady_clock::time_point, 3>& presses,
+                              const Reports& reports, const std::array<Rect, 3>& cycle)
+{
+    std::string why = lateFault(presses);
+    if (why.empty() && reports.returned.size() != 3)
+        why = std::to_string(reports.returned.size()) + " of 3 presses reached the engine";
+    if (why.empty() && reports.heard.size() != 3)
+        why = std::to_string(reports.heard.size()) + " of 3 moves were reported";
+    for (std::size_t k = 0; k < reports.heard.size() && why.empty(); ++k)
+        if (std::string fault = reportFault(reports.heard[k].outcome, cycle[k]); !fault.empty())
+            why = "press " + std::to_string(k + 1) + " " + fault;
+    return why;
+}
+
 } // namespace panefit::bench

@@ -606,14 +606,7 @@ Summary runUnder(const std::string& wm, int moves, int rounds, const std::filesy
                 probe.key(f12, false);
             }
             loop.runUntil([&] { return heard.size() >= 3; }, std::chrono::seconds(10));
-            std::string why = bench::lateFault(presses);
-            if (why.empty() && returned.size() != 3)
-                why = std::to_string(returned.size()) + " of 3 presses reached the engine";
-            if (why.empty() && heard.size() != 3)
-                why = std::to_string(heard.size()) + " of 3 moves were reported";
-            for (std::size_t k = 0; k < heard.size() && why.empty(); ++k)
-                if (std::string fault = bench::reportFault(heard[k].outcome, cycle[k]); !fault.empty())
-                    why = "press " + std::to_string(k + 1) + " " + fault;
+            std::string why = bench::burstFault(presses, reports, cycle);
             // The benchmark's connection saw the cycle's frames in order, each after its press.
             std::optional<std::array<SteadyClock::time_point, 3>> seen;
             if (why.empty() && !(seen = seenInOrder(land->seen(), presses, cycleSeen))) {

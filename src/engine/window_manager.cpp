@@ -21,7 +21,6 @@ constexpr double edgeSlack = 6;
 // A frame read back within this many pixels of its target landed there.
 constexpr double landedTolerance = 1;
 
-
 constexpr double minGap = 0, maxGap = 40, defaultGap = 0;
 constexpr double minSizeStep = 20, maxSizeStep = 200, defaultSizeStep = 60;
 

@@ -3,11 +3,9 @@
 #include "engine/geometry.h"
 #include "engine/placement.h"
 #include "engine/screens.h"
+#include "model/apply_report_text.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <unordered_set>
 
@@ -58,24 +56,6 @@ std::string quoted(const std::string& text)
         out += c;
     }
     return out + "\"";
-}
-
-// A whole number of points, rounded, halves away from zero; "–" for what no whole number shows.
-std::string pointsText(double value)
-{
-    const double whole = std::round(value);
-    if (!(std::fabs(whole) < 9007199254740992.0))
-        return "\u2013";
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(whole));
-    return std::string(buffer, result.ptr);
-}
-
-// A window's frame as a diagnostics line gives it: "100,80 800×600".
-std::string frameText(const Rect& frame)
-{
-    return pointsText(frame.x) + "," + pointsText(frame.y) + " " + pointsText(frame.width) + "\u00D7" +
-        pointsText(frame.height);
 }
 
 // A window given back agrees with the frame it had before the apply within this many points.
@@ -645,7 +625,7 @@ std::string AppModel::unplacedDetail(const std::string& layoutName, const PaneRe
     // Where the window it gave back is, as read at the end; "back" only where that is where it was.
     if (status.kind == PaneStatus::Kind::displayMissing && status.windowGivenBack) {
         const bool back = geometry::approximatelyEqual(status.frame, status.previous, backTolerance);
-        detail += std::string(", its window ") + (back ? "back at " : "at ") + frameText(status.frame);
+        detail += std::string(", its window ") + (back ? "back at " : "at ") + reportFrame(status.frame);
     }
     return detail;
 }

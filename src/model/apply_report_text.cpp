@@ -6,15 +6,27 @@
 
 namespace panefit {
 
-std::string reportLength(double length)
+namespace {
+
+// A whole number in plain digits; "–" for NaN and for what lies at or beyond ±2^63, the first
+// values that no longer fit.
+std::string wholeText(double whole)
 {
-    const double whole = std::trunc(std::fabs(length));
-    // 2^63 is the first value that no longer fits; anything at or beyond it, or NaN, reads "–".
-    if (!(whole < 9223372036854775808.0))
+    if (!(std::fabs(whole) < 9223372036854775808.0))
         return "\u2013";
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(whole));
     return std::string(buffer, result.ptr);
+}
+
+} // namespace
+
+std::string reportLength(double length) { return wholeText(std::trunc(std::fabs(length))); }
+
+std::string reportFrame(const Rect& frame)
+{
+    auto points = [](double value) { return wholeText(std::round(value)); };
+    return points(frame.x) + "," + points(frame.y) + " " + points(frame.width) + "\u00D7" + points(frame.height);
 }
 
 std::string applyReportText(const PaneStatus& status)

@@ -38,4 +38,8 @@ std::vector<ApplyReportLine> applyReportLines(const std::vector<PaneResult>& res
 // in plain digits; "–" when it is not finite or too large to be a whole number of points.
 std::string reportLength(double length);
 
+// A window's frame as the diagnostics give it, each value rounded to a whole number of points
+// (halves away from zero): "100,80 800×600"; "–" for a value no whole number shows.
+std::string reportFrame(const Rect& frame);
+
 } // namespace panefit

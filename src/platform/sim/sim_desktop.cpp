@@ -47,6 +47,40 @@ std::vector<int> idsOf(const Map& map)
     return ids;
 }
 
+// The ids of the observers of one subject (an application, a window) in a map of id -> (subject,
+// handler).
+template <typename Map, typename Subject>
+std::vector<int> idsOf(const Map& map, const Subject& subject)
+{
+    std::vector<int> ids;
+    for (const auto& [id, entry] : map)
+        if (entry.first == subject)
+            ids.push_back(id);
+    return ids;
+}
+
+// Hands a notice, on the next turn of the scheduler as a window system would, to the observers
+// `ids` of the map `which` that are still subscribed by then; each entry is called through a copy,
+// as its handler may end its own subscription.
+template <typename Observers, typename Map, typename Call>
+void deliverLater(Scheduler& scheduler, const std::shared_ptr<Observers>& observers, Map Observers::*which,
+                  std::vector<int> ids, Call call)
+{
+    std::weak_ptr<Observers> weak = observers;
+    scheduler.schedule(Duration::zero(), [weak, which, ids = std::move(ids), call = std::move(call)] {
+        for (int id : ids) {
+            auto o = weak.lock();
+            if (!o)
+                return;
+            auto it = ((*o).*which).find(id);
+            if (it == ((*o).*which).end())
+                continue;
+            auto entry = it->second;
+            call(entry);
+        }
+    });
+}
+
 } // namespace
 
 std::string formatNumber(double v)
@@ -101,99 +135,33 @@ void SimDesktop::log(CallRecord record) { m_calls.push_back(std::move(record)); 
 
 void SimDesktop::notifyDisplays()
 {
-    std::weak_ptr<Observers> weak = m_observers;
-    m_scheduler.schedule(Duration::zero(), [weak, ids = idsOf(m_observers->displays)] {
-        for (int id : ids) {
-            auto o = weak.lock();
-            if (!o)
-                return;
-            auto it = o->displays.find(id);
-            if (it == o->displays.end())
-                continue;
-            auto handler = it->second;
-            handler();
-        }
-    });
+    deliverLater(m_scheduler, m_observers, &Observers::displays, idsOf(m_observers->displays),
+                 [](auto& handler) { handler(); });
 }
 
 void SimDesktop::notifyLaunch(const RunningApp& app)
 {
-    std::weak_ptr<Observers> weak = m_observers;
-    m_scheduler.schedule(Duration::zero(), [weak, app, ids = idsOf(m_observers->launches)] {
-        for (int id : ids) {
-            auto o = weak.lock();
-            if (!o)
-                return;
-            auto it = o->launches.find(id);
-            if (it == o->launches.end())
-                continue;
-            auto handler = it->second;
-            handler(app);
-        }
-    });
+    deliverLater(m_scheduler, m_observers, &Observers::launches, idsOf(m_observers->launches),
+                 [app](auto& handler) { handler(app); });
 }
 
 void SimDesktop::notifyTermination(const RunningApp& app)
 {
-    std::weak_ptr<Observers> weak = m_observers;
-    m_scheduler.schedule(Duration::zero(), [weak, app, ids = idsOf(m_observers->terminations)] {
-        for (int id : ids) {
-            auto o = weak.lock();
-            if (!o)
-                return;
-            auto it = o->terminations.find(id);
-            if (it == o->terminations.end())
-                continue;
-            auto handler = it->second;
-            handler(app);
-        }
-    });
+    deliverLater(m_scheduler, m_observers, &Observers::terminations, idsOf(m_observers->terminations),
+                 [app](auto& handler) { handler(app); });
 }
 
 void SimDesktop::notifyFrameChanged(const Element& window)
 {
-    std::vector<int> ids;
-    for (const auto& [id, entry] : m_observers->frames)
-        if (entry.first == window)
-            ids.push_back(id);
-    if (ids.empty())
-        return;
-    std::weak_ptr<Observers> weak = m_observers;
-    m_scheduler.schedule(Duration::zero(), [weak, ids] {
-        for (int id : ids) {
-            auto o = weak.lock();
-            if (!o)
-                return;
-            auto it = o->frames.find(id);
-            if (it == o->frames.end())
-                continue;
-            auto handler = it->second.second;
-            handler();
-        }
-    });
+    if (const std::vector<int> ids = idsOf(m_observers->frames, window); !ids.empty())
+        deliverLater(m_scheduler, m_observers, &Observers::frames, ids, [](auto& entry) { entry.second(); });
 }
 
 void SimDesktop::notifyWindowCreated(Pid pid, const Element& window)
 {
-    std::vector<int> ids;
-    for (const auto& [id, entry] : m_observers->created)
-        if (entry.first == pid)
-            ids.push_back(id);
-    if (ids.empty())
-        return;
-    std::weak_ptr<Observers> weak = m_observers;
-    m_scheduler.schedule(Duration::zero(), [weak, window, ids] {
-        for (int id : ids) {
-            auto o = weak.lock();
-            if (!o)
-                return;
-            auto it = o->created.find(id);
-            if (it == o->created.end())
-                continue;
-            auto handler = it->second.second;
-            handler(window);
-        }
-    });
+    if (const std::vector<int> ids = idsOf(m_observers->created, pid); !ids.empty())
+        deliverLater(m_scheduler, m_observers, &Observers::created, ids,
+                     [window](auto& entry) { entry.second(window); });
 }
 
 // ----- displays -----

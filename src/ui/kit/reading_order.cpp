@@ -1,6 +1,7 @@
 #include "ui/kit/reading_order.h"
 
-#include <QScrollArea>
+#include "ui/kit/scroll_into_view.h"
+
 #include <QWidget>
 
 #include <algorithm>
@@ -105,21 +106,18 @@ bool focusNextInReadingOrder(QWidget& scope, bool next)
     const std::vector<QWidget*> stops = stopsBelow(scope, at, false);
     const auto here = std::find(stops.begin(), stops.end(), at);
     const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(stops.size());
+    if (count == 0)
+        return false;
     std::ptrdiff_t to = next ? 0 : count - 1;
     if (here != stops.end())
         to = ((here - stops.begin()) + (next ? 1 : count - 1)) % count;
-    if (count == 0)
-        return false;
     QWidget* target = stops[static_cast<std::size_t>(to)];
     // A lone stop keeps the focus; a control that is no stop has nowhere to hand it.
     if (target == at)
         return at->isVisibleTo(&scope) && isStop(*at);
 
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    // Qt's scroll area follows the focus only when it moves between its own controls.
-    for (QWidget* up = target->parentWidget(); up && up != &scope; up = up->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(up))
-            area->ensureWidgetVisible(target);
+    scrollIntoView(*target, &scope);
     return true;
 }
 

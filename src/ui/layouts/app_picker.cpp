@@ -7,6 +7,7 @@
 #include "ui/kit/popup_fit.h"
 #include "ui/kit/return_press.h"
 #include "ui/kit/scheme.h"
+#include "ui/kit/scroll_into_view.h"
 #include "ui/kit/symbols.h"
 #include "ui/kit/tokens.h"
 #include "ui/layouts/app_icon_cache.h"
@@ -21,7 +22,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QScreen>
-#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -289,12 +289,7 @@ void AppPicker::openPopup()
     refill();
     // The popup stands by its control: one scrolled out of view (a request that opens the
     // picker once the window is up) is brought into view first.
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(up)) {
-            area->ensureWidgetVisible(this);
-            break;
-        }
-    }
+    scrollIntoView(*this);
     placePopupOnScreen();
     setHighlight(0);
     m_popup->show();

@@ -378,12 +378,11 @@ void LayoutEditor::pickApp()
     refresh();
     if (!m_inspector || m_inspector->isHidden())
         return;
-    // On the next turn, once the card just shown is laid out: the popup hangs beside the picker,
-    // so the picker is scrolled into view first.
+    // On the next turn, once the card just shown is laid out: the picker scrolls itself into view
+    // before its popup opens beside it.
     QTimer::singleShot(0, m_inspector, [this] {
         if (m_inspector->isHidden())
             return;
-        m_scroll->ensureWidgetVisible(m_inspector->picker());
         m_inspector->picker()->openPopup();
     });
 }

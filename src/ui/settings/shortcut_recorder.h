@@ -3,9 +3,9 @@
 // The control that gives a placement or a layout its global shortcut. At rest it shows the
 // combination as key caps ("None" without one) and a clear button; clicked, or focused and given
 // Return, Enter or Space, it records: it shows "PRESS KEYS" (or "ADD Ctrl OR Super" after a
-// refused press) and hands the next combination to its caller. It owns no data: the combination, whether it records, and what beginning,
-// recording and cancelling do come from the caller, who keeps the model's recording state so
-// that at most one recorder records at a time.
+// refused press) and hands the next combination to its caller. It owns no data: the combination,
+// whether it records, and what beginning, recording and cancelling do come from the caller, who
+// keeps the model's recording state so that at most one recorder records at a time.
 //
 //   +--------------------------------------------------+
 //   | 28 |  content, centred, at least 188 wide  | 28 |   5 above and below; the clear

@@ -381,7 +381,8 @@ QWidget* UpdateSheet::footer()
         break;
     case Kind::found:
         m_cancelButton = addButton(row, QStringLiteral("Later"), "later", false, &UpdateSession::onLater);
-        m_defaultButton = addButton(row, QStringLiteral("Install and Relaunch"), "install", true, &UpdateSession::onInstall);
+        m_defaultButton =
+            addButton(row, QStringLiteral("Install and Relaunch"), "install", true, &UpdateSession::onInstall);
         break;
     case Kind::installing:
         footer->setFixedHeight(BoardButton(QStringLiteral("X")).sizeHint().height());
