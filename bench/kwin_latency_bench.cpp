@@ -545,8 +545,7 @@ int main(int argc, char** argv)
         // returned, and until the report came.
         bench::PressTimes single, burst;
         for (int i = 0; i < rounds + 1 && !failed; ++i) {
-            heard.clear();
-            returned.clear();
+            reports.clear();
             done.reset();
             frames->clear();
             const Rect target = toLeft ? rightTwoThirds : leftHalf; // the press turns toLeft
@@ -595,8 +594,7 @@ int main(int argc, char** argv)
             }
             if (!check("three presses, round " + std::to_string(i + 1) + ", the move to the right two thirds", why))
                 break;
-            heard.clear();
-            returned.clear();
+            reports.clear();
             frames->clear();
             std::array<SteadyClock::time_point, 3> presses{};
             const auto first = SteadyClock::now();

@@ -540,8 +540,7 @@ Summary runUnder(const std::string& wm, int moves, int rounds, const std::filesy
         phase = "engine single press";
         failuresBefore = summary.failures.size();
         for (int i = 0; i < rounds + 1 && hotKey.isRegistered(); ++i) {
-            heard.clear();
-            returned.clear();
+            reports.clear();
             done.reset();
             land->clear();
             const Rect target = placeLeft ? rightHalf : leftHalf; // the press turns placeLeft
@@ -593,8 +592,7 @@ Summary runUnder(const std::string& wm, int moves, int rounds, const std::filesy
                 fail("engine three presses: round " + std::to_string(i + 1) + ": the move to the right half: " + why);
                 break;
             }
-            heard.clear();
-            returned.clear();
+            reports.clear();
             land->clear();
             std::array<SteadyClock::time_point, 3> presses{};
             const auto first = SteadyClock::now();
