@@ -75,7 +75,7 @@ struct Desk {
 void BM_ApplyTwelvePanes(benchmark::State& state)
 {
     Desk desk;
-    LayoutEngine engine(desk.desktop.services(), desk.time, desk.time, desk.time, "en_US", 8);
+    LayoutEngine engine(desk.desktop.services(), desk.time, desk.time, "en_US", 8);
     for (auto _ : state) {
         std::optional<std::vector<PaneResult>> results;
         spawn(desk.time, engine.apply(desk.layout, seconds(8), seconds(20)),

@@ -433,7 +433,7 @@ Summary runUnder(const std::string& wm, int moves, int rounds, const std::filesy
         WindowWatcher watcher(services.trust, services.windows, services.workspace, loop);
         bench::Reports reports; // outlives the manager and its watches
         WindowManager manager(WindowManager::Options{0, false, 60}, services, watcher, loop, loop, loop);
-        LayoutEngine engine(services, loop, loop, loop, "en_US");
+        LayoutEngine engine(services, loop, loop, "en_US");
 
         session.spawn({PANEFIT_TEST_CLIENT, "--class", "BenchWindow", "--geometry", "600x400+100+100"}, "bench-window");
         auto window = probe.waitForWindow("BenchWindow");

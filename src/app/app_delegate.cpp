@@ -69,7 +69,7 @@ void AppDelegate::applicationDidFinishLaunching()
     const Settings& settings = m_model->settings();
     m_manager = std::make_unique<WindowManager>(
         WindowManager::Options{settings.gap, settings.cycling, settings.sizeStep}, m_env.platform, *m_watcher,
-        m_env.clock, m_env.scheduler, m_env.sleeper);
+        m_env.clock, m_env.scheduler);
     m_accessibility.setMessagingTimeout(1.0f);
     m_env.recorder.prune(logRetentionDays);
 

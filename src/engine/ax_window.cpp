@@ -10,9 +10,6 @@ namespace panefit {
 
 namespace {
 
-// The pause before each further attempt of the frame writer, and how many there may be.
-constexpr Duration retryPause = seconds(0.06);
-constexpr int maxRetries = 3;
 constexpr const char* windowRole = "AXWindow";
 constexpr const char* standardSubrole = "AXStandardWindow";
 
@@ -115,8 +112,21 @@ bool AXWindow::bringToFrontAlone() const
     return true;
 }
 
-std::optional<MoveError> AXWindow::setFrame(const Rect& target, const std::optional<Rect>& within, double slack,
-                                            Sleeper& sleeper) const
+std::optional<SizeLimits> AXWindow::sizeLimits() const
+{
+    auto read = m_access->sizeLimits(m_element);
+    return read.ok() ? read.value : std::nullopt;
+}
+
+bool AXWindow::hasFixedSize() const
+{
+    const auto limits = sizeLimits();
+    return limits && limits->minimum && limits->minimum == limits->maximum;
+}
+
+bool AXWindow::writesPending() const { return m_access->writesPending(m_element); }
+
+std::optional<MoveError> AXWindow::writeFrame(const Rect& target) const
 {
     if (isFullScreen())
         return MoveError::fullScreen();
@@ -126,15 +136,12 @@ std::optional<MoveError> AXWindow::setFrame(const Rect& target, const std::optio
     if (!writable(position) || !writable(size))
         return MoveError::position(ax::failure);
 
-    // A window held to one size can only be moved: no size to write, and no retry waiting for a
-    // size that cannot come.
-    if (const auto limits = m_access->sizeLimits(m_element);
-        limits.ok() && limits.value->minimum && limits.value->minimum == limits.value->maximum) {
+    // A window held to one size can only be moved: no size to write, and nothing to wait for
+    // but a size that cannot come.
+    if (hasFixedSize()) {
         const AXError positionStatus = m_access->setPosition(m_element, position);
         if (positionStatus != ax::success)
             return MoveError::position(positionStatus);
-        if (auto now = within ? frame() : std::nullopt)
-            anchor(*now, target, *within, slack);
         return std::nullopt;
     }
 
@@ -147,37 +154,43 @@ std::optional<MoveError> AXWindow::setFrame(const Rect& target, const std::optio
     const AXError secondSize = m_access->setSize(m_element, size);
     if (secondSize != ax::success && firstSize != ax::success)
         return MoveError::size(secondSize);
-
-    // Some applications move their window only part of the way the first time.
-    if (auto now = frame(); now && !geometry::approximatelyEqual(*now, target, 4))
-        m_access->setPosition(m_element, position);
-
-    for (int attempt = 0; attempt < maxRetries; ++attempt) {
-        auto now = frame();
-        if (!now || !geometry::fallsShort(*now, target))
-            break;
-        sleeper.sleep(retryPause);
-        m_access->setPosition(m_element, position);
-        m_access->setSize(m_element, size);
-    }
-
-    if (auto now = within ? frame() : std::nullopt) {
-        anchor(*now, target, *within, slack);
-        pullInside(*now, target, *within);
-    }
     return std::nullopt;
 }
 
-bool AXWindow::putBack(const Rect& now, const Rect& target, const Rect& within, double slack) const
+bool AXWindow::rewrite(const Rect& target) const
 {
-    if (within.insetBy(-1, -1).intersection(now) == now)
+    if (!writable(target.origin()) || !writable(target.size()))
         return false;
-    // Both are asked: a window that grew past its target is anchor's, one shifted off it is
-    // pullInside's, and neither writes for the other's case.
-    return anchor(now, target, within, slack) || pullInside(now, target, within);
+    m_access->setSize(m_element, target.size());
+    m_access->setPosition(m_element, target.origin());
+    m_access->setSize(m_element, target.size());
+    return true;
 }
 
-bool AXWindow::pullInside(const Rect& now, const Rect& target, const Rect& within) const
+void AXWindow::rewritePosition(Point position) const
+{
+    if (writable(position))
+        m_access->setPosition(m_element, position);
+}
+
+void AXWindow::rewriteSize(Size size) const
+{
+    if (writable(size))
+        m_access->setSize(m_element, size);
+}
+
+std::optional<Rect> AXWindow::putBack(const Rect& now, const Rect& target, const Rect& within, double slack) const
+{
+    if (within.insetBy(-1, -1).intersection(now) == now)
+        return std::nullopt;
+    // Both are asked: a window that grew past its target is anchor's, one shifted off it is
+    // pullInside's, and neither writes for the other's case.
+    if (auto asked = anchor(now, target, within, slack))
+        return asked;
+    return pullInside(now, target, within);
+}
+
+std::optional<Rect> AXWindow::pullInside(const Rect& now, const Rect& target, const Rect& within) const
 {
     // A manager that keeps a part of the window nobody sees (a client's shadow) on the monitor
     // shifts a window asked for at the monitor's edge inward, and then it hangs over the far
@@ -187,16 +200,16 @@ bool AXWindow::pullInside(const Rect& now, const Rect& target, const Rect& withi
     auto inside = [](const Rect& r, const Rect& bounds) { return bounds.intersection(r) == r; };
     if (now.width > target.width + t || now.height > target.height + t || !inside(target, within.insetBy(-t, -t)) ||
         inside(now, within.insetBy(-t, -t)))
-        return false;
+        return std::nullopt;
     const Rect reached = target.intersection(now);
     if (reached.isEmpty() || !writable(reached.origin()) || !writable(reached.size()))
-        return false;
+        return std::nullopt;
     m_access->setSize(m_element, reached.size());
     m_access->setPosition(m_element, reached.origin());
-    return true;
+    return reached;
 }
 
-bool AXWindow::anchor(const Rect& now, const Rect& target, const Rect& within, double slack) const
+std::optional<Rect> AXWindow::anchor(const Rect& now, const Rect& target, const Rect& within, double slack) const
 {
     // A window with a minimum size larger than the target stays too large; keep it on the edge of
     // the display the target belongs to instead of letting it hang over that edge.
@@ -204,10 +217,10 @@ bool AXWindow::anchor(const Rect& now, const Rect& target, const Rect& within, d
         const Rect anchored = geometry::anchored(now.size(), target, within, slack);
         if (!geometry::approximatelyEqual(anchored, now, 1) && writable(anchored.origin())) {
             m_access->setPosition(m_element, anchored.origin());
-            return true;
+            return anchored;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 FocusedWindow AXWindow::focusedWindow(WindowAccess& access, Workspace& workspace)

@@ -1,12 +1,11 @@
 #pragma once
 
 // Another application's window, reached through window access: typed reads with safe fallbacks,
-// a frame writer that verifies and retries, and the ways of bringing a window forward. A handle
+// the writes of a move, and the ways of bringing a window forward. A handle
 // is cheap to copy; two handles are equal when they name the same window, whatever their pid.
 
 #include "platform/ax_status.h"
 #include "platform/rect.h"
-#include "platform/time/sleeper.h"
 #include "platform/window_access.h"
 #include "platform/workspace.h"
 
@@ -72,21 +71,35 @@ public:
     // and raises it; false without touching the window where the platform cannot do that.
     bool bringToFrontAlone() const;
 
-    // Moves and resizes the window to `target`: size, position, size again, then verification
-    // with at most three further attempts, each after a 0.06 s pause on `sleeper`. When `within`
-    // is given, a window that stays larger than the target is kept on the edge of those bounds
-    // that the target lies on (within `slack` points). A window in full screen is never touched.
-    // A window held to one size (its minimum equal to its maximum) is only moved, without retries.
-    // Nothing on success, even when the window ended short of the target; the caller reads the
-    // frame it got. A target that is not finite or has a negative size is never written.
-    std::optional<MoveError> setFrame(const Rect& target, const std::optional<Rect>& within, double slack,
-                                      Sleeper& sleeper) const;
+    // The first writes of a move to `target`: size, position, size again (a window held to one
+    // size, its minimum equal to its maximum, is only moved). They go out without waiting: what
+    // the window makes of them is read once they are answered (see FrameWriter, which goes on from
+    // here). A window in full screen is never touched, and a target that is not finite or has a
+    // negative size is never written. Nothing when the writes went out.
+    std::optional<MoveError> writeFrame(const Rect& target) const;
+    // The size rules the window keeps to; nothing when they cannot be read.
+    std::optional<SizeLimits> sizeLimits() const;
+    // Whether the window holds to one size (its minimum equal to its maximum).
+    bool hasFixedSize() const;
+    // Whether writes to the window are still on their way (see WindowAccess::writesPending).
+    bool writesPending() const;
 
-    // After setFrame, for a window read at `now` that hangs off `within` by more than a point: puts
-    // it back on it as setFrame does (kept on the edge the target lies on when it stays larger than
-    // the target, or shrunk to the part of the target it reached when the manager shifted it).
-    // Returns whether it wrote.
-    bool putBack(const Rect& now, const Rect& target, const Rect& within, double slack) const;
+    // For a window read at `now` after a move to `target`: keeps one larger than the target (it
+    // would not shrink to it) on the edge of `within` the target lies on, within `slack` points.
+    // The frame it asked for; nothing when it wrote nothing.
+    std::optional<Rect> anchor(const Rect& now, const Rect& target, const Rect& within, double slack) const;
+    // A window the manager shifted off its target so that it hangs out of `within`: asks for the
+    // part of the target it reached. The frame it asked for; nothing when it wrote nothing.
+    std::optional<Rect> pullInside(const Rect& now, const Rect& target, const Rect& within) const;
+    // For a window read at `now` that hangs off `within` by more than a point: puts it back on it
+    // (anchor or pullInside, whichever applies). The frame it asked for; nothing when it wrote
+    // nothing.
+    std::optional<Rect> putBack(const Rect& now, const Rect& target, const Rect& within, double slack) const;
+    // Writes the whole of `target` again (size, position, size). Whether the writes went out.
+    bool rewrite(const Rect& target) const;
+    // Writes the position (the size) alone again; the platform's answer is ignored.
+    void rewritePosition(Point position) const;
+    void rewriteSize(Size size) const;
 
     // --- finding windows ---
 
@@ -102,13 +115,6 @@ public:
     friend bool operator==(const AXWindow& a, const AXWindow& b) { return a.m_element == b.m_element; }
 
 private:
-    // Keeps a window left larger than `target` on the edge of `within` the target lies on.
-    // Returns whether it wrote.
-    bool anchor(const Rect& now, const Rect& target, const Rect& within, double slack) const;
-    // A window the manager shifted off its target so that it hangs out of `within`: asks for the
-    // part of the target it reached. Returns whether it wrote.
-    bool pullInside(const Rect& now, const Rect& target, const Rect& within) const;
-
     WindowAccess* m_access;
     Element m_element;
     Pid m_pid;

@@ -169,13 +169,12 @@ std::ostream& operator<<(std::ostream& os, const PaneResult& r) { return os << r
 
 // ---- LayoutEngine ----
 
-LayoutEngine::LayoutEngine(const PlatformServices& platform, Clock& clock, Scheduler& scheduler, Sleeper& sleeper,
-                           std::string locale, double gap_)
+LayoutEngine::LayoutEngine(const PlatformServices& platform, Clock& clock, Scheduler& scheduler, std::string locale,
+                           double gap_)
     : gap(gap_),
       m_platform(platform),
       m_clock(clock),
       m_scheduler(scheduler),
-      m_sleeper(sleeper),
       m_locale(std::move(locale))
 {
 }
@@ -413,7 +412,7 @@ Task<std::vector<PaneResult>> LayoutEngine::apply(WindowLayout layout, Duration 
             workspace,
             m_platform.windows,
             m_scheduler,
-            m_sleeper,
+            m_clock,
             m_locale,
             [this] { return gap; },
             [this](const AXWindow& window, const Rect& previous) {
@@ -500,8 +499,10 @@ Task<std::vector<PaneResult>> LayoutEngine::apply(WindowLayout layout, Duration 
         if (matching.displayChangesTaken() == seen)
             break;
     }
-    for (std::size_t i = 0; i < panes.size(); ++i)
-        results.push_back(*matching.finalResult(i));
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        Task<std::optional<PaneResult>> reading = matching.finalResult(i);
+        results.push_back(*co_await reading);
+    }
     co_return results;
 }
 

@@ -12,7 +12,6 @@
 #include "platform/rect.h"
 #include "platform/time/clock.h"
 #include "platform/time/scheduler.h"
-#include "platform/time/sleeper.h"
 #include "platform/time/task.h"
 
 #include <functional>
@@ -88,12 +87,12 @@ std::ostream& operator<<(std::ostream& os, const PaneResult& r);
 
 class LayoutEngine {
 public:
-    // Every wait of an apply goes through `scheduler` (on `clock`'s monotonic time); the brief
-    // pauses of a move through `sleeper`. Window titles are matched by the case rules of
+    // Every wait of an apply goes through `scheduler` (on `clock`'s monotonic time): nothing
+    // waits in the loop, not even for a window to answer a move. Window titles are matched by the case rules of
     // `locale` (an ICU locale id such as "en_US"). All of them must outlive the engine, and the
     // engine must outlive every apply it runs.
-    LayoutEngine(const PlatformServices& platform, Clock& clock, Scheduler& scheduler, Sleeper& sleeper,
-                 std::string locale, double gap = 0);
+    LayoutEngine(const PlatformServices& platform, Clock& clock, Scheduler& scheduler, std::string locale,
+                 double gap = 0);
 
     // Points left around and between panes; read afresh at every move.
     double gap = 0;
@@ -147,7 +146,6 @@ private:
     PlatformServices m_platform;
     Clock& m_clock;
     Scheduler& m_scheduler;
-    Sleeper& m_sleeper;
     std::string m_locale;
 };
 

@@ -3,23 +3,41 @@
 #include "engine/geometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace panefit {
 
 namespace {
 
-// How many times a window that hangs off its bounds is put back: a client that fights every
-// correction is left where it ends.
+// How many times a window that resized itself off its target is put back: a client that fights
+// every correction is left where it ends.
 constexpr int maxCorrections = 3;
+// Corners within this many points are the same corner.
+constexpr double cornerTolerance = 1;
+
+bool sameCorner(const Rect& a, const Rect& b)
+{
+    return std::fabs(a.x - b.x) <= cornerTolerance && std::fabs(a.y - b.y) <= cornerTolerance;
+}
 
 } // namespace
 
 MoveWatch::MoveWatch(AXWindow window, const Rect& target, const std::optional<Rect>& within, double slack,
-                     Timing timing, MonotonicTime moved, std::optional<Rect> frame)
-    : m_window(std::move(window)), m_target(target), m_within(within), m_slack(slack), m_timing(timing),
-      m_moved(moved), m_changed(moved), m_frame(std::move(frame))
+                     Timing timing, const Rect& from)
+    : m_writer(std::move(window), target, within, slack, timing.writing), m_within(within), m_slack(slack),
+      m_timing(timing), m_from(from), m_asked(target), m_lastRead(from)
 {
+}
+
+std::optional<MoveError> MoveWatch::start(MonotonicTime now)
+{
+    m_moved = m_changed = now;
+    if (auto error = m_writer.start(now)) {
+        m_end = End::cut;
+        return error;
+    }
+    return std::nullopt;
 }
 
 void MoveWatch::noticed(MonotonicTime now)
@@ -28,53 +46,178 @@ void MoveWatch::noticed(MonotonicTime now)
     m_noticed = true;
 }
 
+MonotonicTime MoveWatch::limitAt() const { return m_moved + m_timing.limit + m_busy; }
+
+Duration MoveWatch::quiet() const { return m_timing.quiet + m_busy; }
+
 MonotonicTime MoveWatch::due() const
 {
-    MonotonicTime due = m_changed + m_timing.quiet;
-    // Still once already, and nothing noticed since: what is left is waiting out the horizon. A
-    // notice has the window looked at once it is quiet again (it may have grown off its bounds,
-    // or gone).
-    if (m_stillOnce && !m_noticed)
-        due = std::max(due, m_moved + m_timing.horizon);
-    return std::min(due, m_moved + m_timing.limit);
+    if (!m_writer.done())
+        return std::min(m_writer.due(), limitAt());
+    if (m_correcting)
+        return std::min(window().writesPending() ? m_correctionSent + m_timing.writing.answer : m_correctionSent,
+                        limitAt());
+    MonotonicTime due = m_changed + quiet();
+    // Still once already: what is left is waiting out the horizon (a notice has the window
+    // looked at at once).
+    if (m_stillOnce)
+        due = std::max(due, m_moved + m_timing.horizon + m_busy);
+    return std::min(due, limitAt());
+}
+
+bool MoveWatch::finish(End end)
+{
+    m_end = end;
+    return true;
 }
 
 bool MoveWatch::step(MonotonicTime now)
 {
-    if (now < due())
-        return false;
-    m_noticed = false;
-    const std::optional<Rect> before = m_frame;
-    const auto read = m_window.frame();
-    if (!read)
-        return true; // gone: the last frame read is the last it had
-    m_frame = read;
-    if (now >= m_moved + m_timing.limit)
+    if (m_end)
         return true;
+    const bool notice = std::exchange(m_noticed, false);
 
-    // Once still, a window put somewhere else at the same size was moved by someone else; only a
-    // window that changed its own size is put back.
-    const bool resizedItself = before && before->size() != read->size();
-    if (m_within && m_corrections < maxCorrections && (!m_stillOnce || resizedItself) &&
-        m_window.putBack(*read, m_target, *m_within, m_slack)) {
-        ++m_corrections;
+    if (!m_writer.done()) {
+        // Between the writer's own writes (its pause before a retry) a notice may tell of a move
+        // by someone else, which ends everything at once.
+        if (notice && !m_writer.awaitingAnswer() && look(now, false))
+            return true;
+        const bool written = m_writer.step(now);
+        m_asked = m_writer.asked();
+        if (m_writer.answered())
+            m_lastRead = m_reached = m_writer.answered();
+        if (m_writer.gone())
+            return finish(End::closed);
+        if (!written)
+            return now >= limitAt() && finish(End::limit);
+        // A machine so busy that the window was slow to answer is slow in what follows too.
+        if (const auto took = m_writer.firstAnswerTook())
+            m_busy = std::clamp(2 * *took, Duration::zero(), m_timing.busyMost);
         m_changed = now;
         return false;
     }
-    // A window that changed by itself since it was last read (with or without a notice) may do
-    // so again: it is given another quiet time.
-    if (!before || !geometry::approximatelyEqual(*read, *before, 0)) {
+
+    if (m_correcting) {
+        if (window().writesPending() && now < m_correctionSent + m_timing.writing.answer && now < limitAt())
+            return false;
+        m_correcting = false;
+        // The answer to a correction is the watch's own change.
+        const std::optional<Rect> frame = window().frame();
+        if (!frame)
+            return finish(End::closed);
+        m_lastRead = m_reached = frame;
         m_changed = now;
-        return false;
+        return now >= limitAt() && finish(End::limit);
     }
+
+    if (now >= limitAt())
+        return look(now, false) || finish(End::limit);
+    if (notice && look(now, true))
+        return true;
+    if (m_correcting || now < m_changed + quiet())
+        return false;
+    const std::optional<Rect> before = m_lastRead;
+    if (look(now, true))
+        return true;
+    if (m_correcting || m_lastRead != before)
+        return false;
     m_stillOnce = true;
-    return now >= m_moved + m_timing.horizon;
+    return now >= m_moved + m_timing.horizon + m_busy && finish(End::still);
 }
 
-void MoveWatch::end()
+bool MoveWatch::look(MonotonicTime now, bool react)
 {
-    if (const auto read = m_window.frame())
-        m_frame = read;
+    const std::optional<Rect> frame = window().frame();
+    if (!frame)
+        return finish(End::closed);
+    const Rect last = m_lastRead.value_or(m_from);
+    m_lastRead = frame;
+    if (movedByOther(last, *frame)) {
+        m_elsewhere = frame;
+        return finish(End::movedElsewhere);
+    }
+    if (!geometry::approximatelyEqual(*frame, last, 0)) {
+        m_changed = now;
+        if (frame->size() != last.size())
+            m_resizedItself = true;
+    }
+    m_reached = frame;
+    if (react)
+        correct(now, *frame);
+    return false;
+}
+
+bool MoveWatch::movedByOther(const Rect& last, const Rect& now) const
+{
+    // Whatever comes while writes are on their way is taken as their answer.
+    if (m_correcting || window().writesPending())
+        return false;
+    if (sameCorner(now, last))
+        return false; // the window resized itself, keeping its corner
+    // Its corner arrived where it was asked to go: a late answer.
+    return !sameCorner(now, m_asked);
+}
+
+bool MoveWatch::heldByMaximum(const Rect& frame) const
+{
+    const auto limits = window().sizeLimits();
+    if (!limits || !limits->maximum)
+        return false;
+    const Rect& target = m_writer.target();
+    constexpr double t = 1;
+    return (frame.width < target.width - t && frame.width >= limits->maximum->width - t) ||
+           (frame.height < target.height - t && frame.height >= limits->maximum->height - t);
+}
+
+void MoveWatch::correct(MonotonicTime now, const Rect& frame)
+{
+    if (m_corrections >= maxCorrections)
+        return;
+    std::optional<Rect> asked;
+    // Grown off its display: back on it.
+    if (m_within)
+        asked = window().putBack(frame, m_writer.target(), *m_within, m_slack);
+    // Shrunk short of the target by itself (a client that answered with a size of its own):
+    // placed where it was asked again, unless its own maximum holds it there.
+    if (!asked && m_resizedItself && geometry::fallsShort(frame, m_writer.target()) && !heldByMaximum(frame) &&
+        window().rewrite(m_writer.target()))
+        asked = m_writer.target();
+    if (!asked)
+        return;
+    ++m_corrections;
+    m_asked = *asked;
+    m_correcting = true;
+    m_correctionSent = m_changed = now;
+}
+
+void MoveWatch::cut()
+{
+    if (m_end)
+        return;
+    m_cutBeforeAnswer = window().writesPending();
+    const std::optional<Rect> frame = window().frame();
+    if (!frame) {
+        m_end = End::closed;
+        return;
+    }
+    if (m_cutBeforeAnswer) {
+        // Where it is now, which need not be where it is going.
+        m_lastRead = frame;
+    } else if (m_writer.awaitingAnswer() || m_correcting) {
+        // Answered, and not yet looked at: this is the answer.
+        m_lastRead = m_reached = frame;
+    } else {
+        // Whoever changed it since it was last read, it is not put back any more.
+        const Rect last = m_lastRead.value_or(m_from);
+        m_lastRead = frame;
+        if (movedByOther(last, *frame)) {
+            m_elsewhere = frame;
+            m_end = End::movedElsewhere;
+            return;
+        }
+        m_reached = frame;
+    }
+    m_end = End::cut;
 }
 
 } // namespace panefit

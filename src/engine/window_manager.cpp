@@ -79,6 +79,14 @@ std::string landingDetail(const Rect& after, const Rect& target, const SizeLimit
     return std::string(elsewhereDetail);
 }
 
+std::string movedElsewhereDetail(const Rect& frame)
+{
+    return "then moved by the person or another program to " + std::to_string(std::lround(frame.x)) + "," +
+           std::to_string(std::lround(frame.y)) + ", " + wholeSize(frame.width, frame.height);
+}
+
+std::string resizedItselfDetail(const Size& size) { return "resized itself to " + wholeSize(size.width, size.height); }
+
 double usableGap(double gap) { return usable(gap, minGap, maxGap, defaultGap); }
 
 double usableSizeStep(double sizeStep) { return usable(sizeStep, minSizeStep, maxSizeStep, defaultSizeStep); }
@@ -121,15 +129,15 @@ std::ostream& operator<<(std::ostream& os, const MoveOutcome& outcome)
 }
 
 WindowManager::WindowManager(Options options_, PlatformServices services, WindowWatcher& watcher, Clock& clock,
-                             Scheduler& scheduler, Sleeper& sleeper)
-    : WindowManager(options_, services, watcher, clock, scheduler, sleeper, Watching{})
+                             Scheduler& scheduler)
+    : WindowManager(options_, services, watcher, clock, scheduler, Watching{})
 {
 }
 
 WindowManager::WindowManager(Options options_, PlatformServices services, WindowWatcher& watcher, Clock& clock,
-                             Scheduler& scheduler, Sleeper& sleeper, Watching watching)
+                             Scheduler& scheduler, Watching watching)
     : options(options_), m_services(services), m_watcher(watcher), m_clock(clock), m_scheduler(scheduler),
-      m_sleeper(sleeper), m_watching(watching)
+      m_watching(watching)
 {
 }
 
@@ -154,16 +162,18 @@ void WindowManager::perform(Placement placement, Report report)
         return report(MoveOutcome::noWindow(), std::nullopt);
     const AXWindow window = *focused.window;
     // An earlier placement of this window still watched is over: it reports the frame the window
-    // has now, which is the frame this one starts from, and from which cycling goes on.
-    endWatch(window);
+    // has now. Its writes may not be answered yet; they are carried out before this one's, so
+    // this placement starts from where they take the window, and cycling goes on from there.
+    const std::optional<Rect> going = cutWatch(window);
 
     const auto before = window.frame();
     if (!before)
         return report(MoveOutcome::noWindow(), std::nullopt);
     const Rect from = *before;
+    const Rect current = going.value_or(from);
 
     const auto displays = screens::all(m_services.displays);
-    const auto display = screens::screenContaining(displays, from);
+    const auto display = screens::screenContaining(displays, current);
     if (!display)
         return report(MoveOutcome::noWindow(), std::nullopt);
     const Rect visible = display->visibleFrame;
@@ -176,13 +186,13 @@ void WindowManager::perform(Placement placement, Report report)
     std::optional<std::uint64_t> snapBackEntry;
     switch (placement) {
     case Placement::center:
-        target = geometry::centered(from, visible);
+        target = geometry::centered(current, visible);
         break;
     case Placement::larger:
-        target = geometry::resized(from, sizeStep, visible);
+        target = geometry::resized(current, sizeStep, visible);
         break;
     case Placement::smaller:
-        target = geometry::resized(from, -sizeStep, visible);
+        target = geometry::resized(current, -sizeStep, visible);
         break;
     case Placement::nextDisplay:
     case Placement::previousDisplay: {
@@ -191,12 +201,12 @@ void WindowManager::perform(Placement placement, Report report)
         if (!nextDisplay)
             return report(MoveOutcome::singleDisplay(), std::nullopt);
         // A window still where its last placement put it keeps that placement on the new display.
-        const auto lastUnit = lastIsFor(window, from) ? placement::unitRect(m_last->placement) : std::nullopt;
+        const auto lastUnit = lastIsFor(window, current) ? placement::unitRect(m_last->placement) : std::nullopt;
         if (lastUnit) {
             target = geometry::frameFor(*lastUnit, nextDisplay->visibleFrame, gap);
             chosen = m_last->placement;
         } else {
-            target = geometry::translated(from, visible, nextDisplay->visibleFrame);
+            target = geometry::translated(current, visible, nextDisplay->visibleFrame);
         }
         break;
     }
@@ -217,7 +227,7 @@ void WindowManager::perform(Placement placement, Report report)
         break;
     }
     default: {
-        chosen = cycled(placement, window, from);
+        chosen = cycled(placement, window, current);
         const auto unit = placement::unitRect(chosen);
         if (!unit)
             return report(MoveOutcome::noWindow(), std::nullopt);
@@ -229,7 +239,7 @@ void WindowManager::perform(Placement placement, Report report)
     // The frame from before the move goes onto the history first, and stays even if the move
     // fails. Snap back does not push the frame it leaves, so repeated snap backs walk back.
     if (placement != Placement::snapBack)
-        remember(window, from);
+        remember(window, current);
 
     std::optional<Rect> bounds;
     if (placement != Placement::snapBack && placement != Placement::original) {
@@ -238,27 +248,22 @@ void WindowManager::perform(Placement placement, Report report)
     }
 
     const std::string appName = window.appName(m_services.workspace);
-    const MonotonicTime writing = m_clock.monotonicNow();
-    if (auto error = window.setFrame(target, bounds, gap + edgeSlack, m_sleeper))
-        return report(MoveOutcome::refused(appName + ": " + error->description()), Refusal{appName, display->name});
-    // The first read sends whatever the writer left queued: the window is where it goes now.
-    std::optional<Rect> moved = window.frame();
-    const MonotonicTime done = m_clock.monotonicNow();
-
-    // What is reported is the frame the window keeps, after its client and its manager are done.
-    // A machine so busy that the window was slow to answer the writes is slow in what follows
-    // too: twice that time is added to the waits, up to `busyMost`.
-    const Duration busy = std::clamp(2 * (done - writing), Duration::zero(), m_watching.busyMost);
-    const MoveWatch::Timing timing{m_watching.quiet + busy, m_watching.horizon + busy,
-                                   m_watching.horizon + m_watching.beyond + busy};
+    const MoveWatch::Timing timing{m_watching.quiet, m_watching.horizon, m_watching.horizon + m_watching.beyond,
+                                   m_watching.busyMost, FrameWriter::Timing{.answer = m_watching.answer}};
     const std::uint64_t number = m_nextWatchNumber++;
-    auto watched = std::unique_ptr<Watched>(new Watched{
-        number, MoveWatch(window, target, bounds, gap + edgeSlack, timing, done, std::move(moved)), placement, chosen,
-        from, display->name, appName, window.title(), snapBackEntry, std::move(report), Subscription{}, ScheduledCall{}});
+    auto watched = std::unique_ptr<Watched>(
+        new Watched{number, MoveWatch(window, target, bounds, gap + edgeSlack, timing, from), placement, chosen, from,
+                    display->name, appName, window.title(), snapBackEntry, std::move(report), Subscription{},
+                    ScheduledCall{}});
+    if (auto error = watched->watch.start(m_clock.monotonicNow()))
+        return watched->report(MoveOutcome::refused(appName + ": " + error->description()),
+                               Refusal{appName, display->name});
+    // Where it is going, for a command that follows before the window manager has answered.
+    m_last = Last{window, chosen, target};
     watched->notices = m_services.windows.observeFrameChanges(window.element(), [this, number] {
         if (Watched* w = findWatch(number)) {
             w->watch.noticed(m_clock.monotonicNow());
-            arm(*w);
+            stepWatch(number);
         }
     });
     arm(*watched);
@@ -292,21 +297,27 @@ void WindowManager::stepWatch(std::uint64_t number)
         arm(*watched);
 }
 
-void WindowManager::endWatch(const AXWindow& window)
+std::optional<Rect> WindowManager::cutWatch(const AXWindow& window)
 {
     for (auto& watched : m_watches) {
         if (watched->watch.window() == window) {
-            watched->watch.end();
+            watched->watch.cut();
+            std::optional<Rect> going;
+            if (watched->watch.cutBeforeAnswer())
+                going = watched->watch.asked();
             conclude(watched->number);
-            return;
+            return going;
         }
     }
+    return std::nullopt;
 }
+
+void WindowManager::endWatch(const AXWindow& window) { cutWatch(window); }
 
 void WindowManager::endWatches()
 {
     while (!m_watches.empty()) {
-        m_watches.front()->watch.end();
+        m_watches.front()->watch.cut();
         conclude(m_watches.front()->number);
     }
 }
@@ -322,29 +333,57 @@ void WindowManager::conclude(std::uint64_t number)
     watched->timer.cancel();
     watched->notices.reset();
 
-    const AXWindow& window = watched->watch.window();
-    const Rect& target = watched->watch.target();
-    const Rect after = watched->watch.frame().value_or(target);
+    const MoveWatch& watch = watched->watch;
+    const AXWindow& window = watch.window();
+    const Rect& target = watch.target();
+    // What the move reached, as read back; for a watch cut before any answer, where the window is
+    // now (it may still be on its way).
+    Rect after = watch.reached().value_or(watch.lastRead().value_or(target));
     std::string detail;
-    if (!geometry::approximatelyEqual(after, target, landedTolerance)) {
-        const auto limits = m_services.windows.sizeLimits(window.element());
-        detail = landingDetail(after, target, limits.ok() ? *limits.value : SizeLimits{});
+    switch (watch.end()) {
+    case MoveWatch::End::movedElsewhere:
+        detail = movedElsewhereDetail(*watch.elsewhere());
+        break;
+    case MoveWatch::End::closed:
+        detail = closedDetail;
+        break;
+    case MoveWatch::End::cut:
+        if (watch.cutBeforeAnswer()) {
+            after = watch.lastRead().value_or(target);
+            if (!geometry::approximatelyEqual(after, target, landedTolerance))
+                detail = unansweredDetail;
+            break;
+        }
+        [[fallthrough]];
+    case MoveWatch::End::still:
+    case MoveWatch::End::limit:
+        if (geometry::approximatelyEqual(after, target, landedTolerance))
+            break;
+        detail = landingDetail(after, target, window.sizeLimits().value_or(SizeLimits{}));
+        if (detail != elsewhereDetail)
+            break;
         // Nothing moved at all, and no size rule of the window's own explains it (a tiling
         // manager's window, a manager that ignores the request): that is no move, whatever the
         // writes answered.
-        if (detail == elsewhereDetail && geometry::approximatelyEqual(after, watched->from, landedTolerance)) {
+        if (geometry::approximatelyEqual(after, watched->from, landedTolerance)) {
             watched->report(MoveOutcome::refused(watched->appName + ": " + std::string(keptWhereItWasMessage)),
                             Refusal{watched->appName, watched->displayName});
             return;
         }
+        if (watch.resizedItself())
+            detail = resizedItselfDetail(after.size());
+        break;
     }
 
-    // The remembered frame is spent only once the window is back there; a failed write keeps it
-    // for the next try.
+    // The remembered frame is spent only once the window is back there (or on its way); a
+    // refused write keeps it for the next try.
     if (watched->snapBackEntry)
         std::erase_if(m_history, [&](const Remembered& r) { return r.number == *watched->snapBackEntry; });
 
-    m_last = Last{window, watched->chosen, after};
+    // Cycling goes on from the frame the placement reached, unless a later placement (of this
+    // window or another) has taken its place; a window still on its way goes on from its target.
+    if (m_last && m_last->window == window && m_last->placement == watched->chosen && !watch.cutBeforeAnswer())
+        m_last->frame = after;
 
     MoveRecord record;
     record.date = m_clock.now();
@@ -361,7 +400,7 @@ void WindowManager::conclude(std::uint64_t number)
 
 void WindowManager::remember(const AXWindow& window, const Rect& frame)
 {
-    endWatch(window);
+    cutWatch(window);
     m_watcher.noteBeforeMove(window, frame);
     m_history.push_back({window, frame, m_nextHistoryNumber++});
     if (m_history.size() > historyLimit)

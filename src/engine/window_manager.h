@@ -6,11 +6,12 @@
 // placement it performed, from which it derives cycling through halves and thirds and keeping a
 // window's placement when it moves to another display. Nothing is persisted.
 //
-// A placement moves the window at once; what it reports is the frame the window keeps once its
-// client and its manager are done with it, which can take a second or two. That wait is a watch
-// beside the event loop (the window's change notices and a timer), so the next hot key, link or
-// menu command is performed at once; one for the same window ends that window's watch first, so
-// the earlier report names the frame the window has at that moment, and cycling reads that frame.
+// A placement sends its writes and returns; what it reports is the frame the window keeps once
+// its manager has answered and its client is done with it, which can take a second or two. That
+// wait is a watch beside the event loop (the window's change notices and a timer), so the next
+// hot key, link or menu command is performed at once. One for the same window ends that window's
+// watch first: the earlier report names the frame the window has at that moment, and cycling goes
+// on from where the window is going, answered or not.
 
 #include "engine/ax_window.h"
 #include "engine/move_watch.h"
@@ -20,7 +21,6 @@
 #include "platform/subscription.h"
 #include "platform/time/clock.h"
 #include "platform/time/scheduler.h"
-#include "platform/time/sleeper.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,12 +49,14 @@ struct MoveRecord {
     std::string appName;
     std::string windowTitle; // "" when the window has none
     Rect from;               // the frame before the move
-    Rect to;                 // the frame read back afterwards (the target when unreadable)
+    Rect to;                 // the frame the move reached, as read back (the target when unreadable)
     std::string displayName; // the display that holds `to`
     // "" when the window landed on its target (within a point); otherwise why it is elsewhere:
     // "kept its minimum size 365×508", "kept its minimum width 900", "kept its maximum size …",
-    // "kept its fixed size …", "kept to its size steps of 6×13", or "the window manager put it
-    // elsewhere".
+    // "kept its fixed size …", "kept to its size steps of 6×13", "the window manager put it
+    // elsewhere", "resized itself to 365×508"; or what happened after the move reached `to`:
+    // "then moved by the person or another program to 100,200, 800×600", "the window closed",
+    // "ended before the window manager answered".
     std::string detail;
 
     friend bool operator==(const MoveRecord&, const MoveRecord&) = default;
@@ -98,6 +100,15 @@ inline constexpr std::string_view keptWhereItWasMessage = "the window manager ke
 
 // The detail of a window that ended elsewhere for no rule of its own.
 inline constexpr std::string_view elsewhereDetail = "the window manager put it elsewhere";
+// The detail of a window that closed while it was watched.
+inline constexpr std::string_view closedDetail = "the window closed";
+// The detail of a watch ended (by another command, a layout, the program's end) while the window
+// manager had not yet answered the writes.
+inline constexpr std::string_view unansweredDetail = "ended before the window manager answered";
+// "then moved by the person or another program to 100,200, 800×600".
+std::string movedElsewhereDetail(const Rect& frame);
+// "resized itself to 365×508".
+std::string resizedItselfDetail(const Size& size);
 
 // Why a window that was sent to `target` ended at `after`: "" when it landed there (within a
 // point); otherwise the size rule of its own that held it (`limits`), or "the window manager put
@@ -132,21 +143,23 @@ public:
 
     // How a moved window is watched: how long it must be unchanged before its frame is the one it
     // keeps, how long after the move a client that lays itself out again late is still waited
-    // for, how much longer the watch may last for a window that never stops changing, and the
-    // most a busy machine adds to each (twice the time the writes took). Nobody waits for the
-    // watch, so it can afford to look at a window for a couple of seconds.
+    // for, how much longer the watch may last for a window that never stops changing, the most a
+    // busy machine adds to each (twice the time the first answer took), and the longest an answer
+    // to writes is waited for. Nobody waits for the watch, so it can afford to look at a window
+    // for a couple of seconds.
     struct Watching {
         Duration quiet = seconds(0.25);
         Duration horizon = seconds(2.0);
         Duration beyond = seconds(1.0);
         Duration busyMost = seconds(0.5);
+        Duration answer = seconds(2.0);
     };
 
     // The services, watcher and time must outlive the manager.
     WindowManager(Options options, PlatformServices services, WindowWatcher& watcher, Clock& clock,
-                  Scheduler& scheduler, Sleeper& sleeper);
+                  Scheduler& scheduler);
     WindowManager(Options options, PlatformServices services, WindowWatcher& watcher, Clock& clock,
-                  Scheduler& scheduler, Sleeper& sleeper, Watching watching);
+                  Scheduler& scheduler, Watching watching);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -154,11 +167,12 @@ public:
     // The user's settings, written by the app before every perform().
     Options options;
 
-    // Performs `placement` on the focused window of the frontmost application. Blocks only for
-    // the round trips to that application and the writer's brief pauses: the window is where it
-    // goes when this returns. A moved window is then watched until it keeps still (a quarter of a
-    // second unchanged, and two seconds after the move for a client that resizes itself late; a
-    // little longer on a busy machine), and `report` hears of it then.
+    // Performs `placement` on the focused window of the frontmost application: reads it (one
+    // round trip each), sends the writes and returns, waiting for nobody. The window is then
+    // watched until its manager has answered and it keeps still (a quarter of a second
+    // unchanged, and two seconds after the move for a client that resizes itself late; a little
+    // longer on a busy machine), and `report` hears of it then, or as soon as someone else moves
+    // the window or it closes.
     void perform(Placement placement, Report report);
 
     // Ends the window's watch now, if it has one: its placement reports the frame the window has.
@@ -211,6 +225,9 @@ private:
 
     void arm(Watched& watched);
     void stepWatch(std::uint64_t number);
+    // Cuts the window's watch, if it has one; the frame its writes asked for when they were still
+    // unanswered, which is where the window is going.
+    std::optional<Rect> cutWatch(const AXWindow& window);
     // Takes the watch out and reports its outcome.
     void conclude(std::uint64_t number);
     Watched* findWatch(std::uint64_t number);
@@ -219,7 +236,6 @@ private:
     WindowWatcher& m_watcher;
     Clock& m_clock;
     Scheduler& m_scheduler;
-    Sleeper& m_sleeper;
     Watching m_watching;
     std::vector<Remembered> m_history; // oldest first
     std::uint64_t m_nextHistoryNumber = 1;

@@ -1,5 +1,6 @@
 #include "engine/window_matching.h"
 
+#include "engine/frame_writer.h"
 #include "engine/geometry.h"
 #include "engine/window_manager.h"
 #include "engine/text.h"
@@ -81,8 +82,23 @@ std::optional<ScreenInfo> WindowMatching::displayOf(const Pane& pane) const
     return m_snapshot[*display];
 }
 
-void WindowMatching::moveInto(std::size_t position, const AXWindow& window, const ScreenInfo& screen,
-                              const std::optional<Rect>& before, bool announce)
+Task<void> WindowMatching::follow(FrameWriter writer)
+{
+    Task<void> following = runFrameWriter(m_context.windows, m_context.scheduler, m_context.clock, std::move(writer));
+    co_await following;
+}
+
+Task<void> WindowMatching::write(AXWindow window, Rect target, Rect within, double slack)
+{
+    FrameWriter writer(window, target, within, slack);
+    if (writer.start(m_context.clock.monotonicNow()))
+        co_return;
+    Task<void> following = follow(std::move(writer));
+    co_await following;
+}
+
+Task<void> WindowMatching::moveInto(std::size_t position, AXWindow window, ScreenInfo screen,
+                                    std::optional<Rect> before, bool announce)
 {
     const Pane& pane = m_panes[position];
     const Rect visible = screen.visibleFrame;
@@ -99,13 +115,16 @@ void WindowMatching::moveInto(std::size_t position, const AXWindow& window, cons
     }
     if (m_context.moving)
         m_context.moving(window);
-    if (auto error = window.setFrame(target, visible, gap + anchorSlack, m_context.sleeper)) {
+    FrameWriter writer(window, target, visible, gap + anchorSlack);
+    if (auto error = writer.start(m_context.clock.monotonicNow())) {
         removeAll(m_claimed, window);
         m_placed[position].reset();
         settle(position, PaneStatus::refused(error->description()));
-        return;
+        co_return;
     }
     m_placed[position] = window;
+    Task<void> following = follow(std::move(writer));
+    co_await following;
     if (announce && m_context.placed)
         m_context.placed(window, previous);
     std::string title = window.title();
@@ -113,7 +132,7 @@ void WindowMatching::moveInto(std::size_t position, const AXWindow& window, cons
     settle(position, PaneStatus::placed(std::move(title), frame, previous));
 }
 
-void WindowMatching::giveBack(std::size_t position)
+Task<void> WindowMatching::giveBack(std::size_t position)
 {
     const AXWindow window = *m_placed[position];
     GivenBack given{window, m_results[position]->status.previous, std::nullopt, Rect{}, std::nullopt};
@@ -123,7 +142,8 @@ void WindowMatching::giveBack(std::size_t position)
         given.back =
             geometry::clamp(before, screen->frame) == before ? before : geometry::clamp(before, screen->visibleFrame);
         given.within = screen->visibleFrame;
-        (void)window.setFrame(*given.back, given.within, anchorSlack, m_context.sleeper);
+        Task<void> writing = write(window, *given.back, given.within, anchorSlack);
+        co_await writing;
         given.landed = window.frame();
     }
     removeAll(m_claimed, window);
@@ -150,29 +170,30 @@ std::vector<AXWindow> WindowMatching::touchedWindows() const
     return touched;
 }
 
-std::optional<PaneResult> WindowMatching::finalResult(std::size_t position)
+Task<std::optional<PaneResult>> WindowMatching::finalResult(std::size_t position)
 {
     std::optional<PaneResult> result = m_results.at(position);
     if (const std::optional<AXWindow>& window = m_placed[position]) {
         if (auto frame = window->frame())
             result->status.frame = *frame;
-        return result;
+        co_return result;
     }
-    const std::optional<GivenBack>& given = m_givenBack[position];
-    if (!given)
-        return result;
-    std::optional<Rect> frame = given->window.frame();
+    if (!m_givenBack[position])
+        co_return result;
+    const GivenBack given = *m_givenBack[position];
+    std::optional<Rect> frame = given.window.frame();
     if (!frame)
-        return result; // gone: there is no window left to name
-    const Rect put = given->landed ? *given->landed : given->back.value_or(*frame);
-    if (given->back && !geometry::approximatelyEqual(*frame, put, stillBackTolerance)) {
-        (void)given->window.setFrame(*given->back, given->within, anchorSlack, m_context.sleeper);
-        frame = given->window.frame();
+        co_return result; // gone: there is no window left to name
+    const Rect put = given.landed ? *given.landed : given.back.value_or(*frame);
+    if (given.back && !geometry::approximatelyEqual(*frame, put, stillBackTolerance)) {
+        Task<void> writing = write(given.window, *given.back, given.within, anchorSlack);
+        co_await writing;
+        frame = given.window.frame();
         if (!frame)
-            return result;
+            co_return result;
     }
-    result->status = PaneStatus::givenBack(given->window.title(), *frame, given->previous);
-    return result;
+    result->status = PaneStatus::givenBack(given.window.title(), *frame, given.previous);
+    co_return result;
 }
 
 Task<std::vector<std::size_t>> WindowMatching::takeDisplayChanges()
@@ -200,10 +221,13 @@ Task<std::vector<std::size_t>> WindowMatching::takeDisplayChanges()
             if (same)
                 continue;
             if (const std::optional<AXWindow> window = m_placed[position]) {
-                if (after)
-                    moveInto(position, *window, *after, m_results[position]->status.previous, false);
-                else
-                    giveBack(position);
+                if (after) {
+                    Task<void> moving = moveInto(position, *window, *after, m_results[position]->status.previous, false);
+                    co_await moving;
+                } else {
+                    Task<void> giving = giveBack(position);
+                    co_await giving;
+                }
                 co_await yieldNow(m_context.scheduler);
             } else if (std::find(again.begin(), again.end(), position) == again.end()) {
                 again.push_back(position);
@@ -273,7 +297,8 @@ Task<void> WindowMatching::pass(std::vector<std::size_t> positions)
         removeAll(offered, *window);
         m_claimed.push_back(*window);
 
-        moveInto(position, *window, *screen, window->frame(), true);
+        Task<void> moving = moveInto(position, *window, *screen, window->frame(), true);
+        co_await moving;
         co_await yieldNow(m_context.scheduler);
     }
 }

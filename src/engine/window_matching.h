@@ -16,11 +16,12 @@
 
 #include "engine/ax_window.h"
 #include "engine/display_mapping.h"
+#include "engine/frame_writer.h"
 #include "engine/layout_engine.h"
 #include "engine/screens.h"
 #include "engine/window_layout.h"
 #include "platform/time/scheduler.h"
-#include "platform/time/sleeper.h"
+#include "platform/time/clock.h"
 #include "platform/time/task.h"
 #include "platform/window_access.h"
 #include "platform/workspace.h"
@@ -48,7 +49,7 @@ public:
         Workspace& workspace;
         WindowAccess& windows;
         Scheduler& scheduler;
-        Sleeper& sleeper;
+        Clock& clock;
         std::string locale;
         std::function<double()> gap;
         std::function<void(const AXWindow& window, const Rect& previous)> placed;
@@ -89,7 +90,7 @@ public:
     // for a pane that gave its window back, the window's title and frame read now. A window given
     // back that is not where it was put (a move into its pane carried out late) is put back once
     // more first. Nothing before a pass has handled the pane.
-    std::optional<PaneResult> finalResult(std::size_t position);
+    Task<std::optional<PaneResult>> finalResult(std::size_t position);
 
 private:
     // Takes in the changes reported so far: moves the placed windows of panes whose display moved
@@ -100,12 +101,18 @@ private:
     std::optional<ScreenInfo> displayOf(const Pane& pane) const;
     // Moves the window into the pane at `position` on `screen` and writes the pane's result, with
     // `before` as the frame it had before the apply (the target when unknown); a failed move
-    // releases the window. `announce`: a first move, handed to the context's `placed`.
-    void moveInto(std::size_t position, const AXWindow& window, const ScreenInfo& screen,
-                  const std::optional<Rect>& before, bool announce);
+    // releases the window. `announce`: a first move, handed to the context's `placed`. Ends once
+    // the window has answered the move.
+    Task<void> moveInto(std::size_t position, AXWindow window, ScreenInfo screen, std::optional<Rect> before,
+                        bool announce);
+    // Follows a started writer (see FrameWriter) until the window has answered it.
+    Task<void> follow(FrameWriter writer);
+    // Writes `target` and follows the window's answers until they are in; a refused write is left
+    // at that.
+    Task<void> write(AXWindow window, Rect target, Rect within, double slack);
     // Puts the window of a placed pane whose display is gone back where it was before the apply
     // (inside a connected display) and releases it; the pane's display is missing.
-    void giveBack(std::size_t position);
+    Task<void> giveBack(std::size_t position);
     // Writes the result of the pane at `position`, which no longer names a window given back.
     void settle(std::size_t position, PaneStatus status);
 

@@ -91,7 +91,7 @@ AppModel::AppModel(SettingsStore store, LayoutStore layoutStore, ActivityLog act
       m_store(std::move(store)),
       m_layoutStore(std::move(layoutStore)),
       m_activityLog(std::move(activityLog)),
-      m_layoutEngine(m_env.platform, m_env.clock, m_env.scheduler, m_env.sleeper, m_env.locale, 0)
+      m_layoutEngine(m_env.platform, m_env.clock, m_env.scheduler, m_env.locale, 0)
 {
     m_accessibilityTrusted = m_env.platform.trust.isTrusted();
 

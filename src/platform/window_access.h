@@ -76,8 +76,12 @@ public:
     // The size rules the window keeps to; a window that sets none has an empty SizeLimits.
     virtual Read<SizeLimits> sizeLimits(const Element& window) = 0;
 
+    // Writes are sent without waiting for anyone: the window manager carries them out later, and
+    // until it has, reads show the window as it was (see writesPending). Reads never wait for
+    // writes; each is at most one round trip to the window system.
+    //
     // Moves the window's top-left corner to `position`. A window may refuse or fall short; read
-    // the frame back to know where it went.
+    // the frame back, once the writes are answered, to know where it went.
     virtual AXError setPosition(const Element& window, Point position) = 0;
     // Resizes the window, keeping its top-left corner. The window may bound the size by its
     // minimum and maximum, or round it down to its own steps (a terminal's character cells).
@@ -87,10 +91,16 @@ public:
     // Raises the window above its application's other windows.
     virtual AXError raise(const Element& window) = 0;
 
+    // Whether writes to the window are still on their way: queued or sent, and not yet carried
+    // out by the window manager (nor refused by it, nor waited for in vain for the messaging
+    // timeout). A frame read meanwhile may not show them. The frame observers hear of the moment
+    // the last answer came. False for a window that is gone.
+    virtual bool writesPending(const Element& window) = 0;
+
     // Calls `changed` on the main thread, from the loop and never from inside a request, after
     // each notice that the window's frame changed or may be about to: a new frame, new frame
     // extents or shadow, new size rules (a client that resizes itself sets them first), and the
-    // window going away. Nothing is read or waited for: whoever watches a moved window until it
+    // window going away, and the last answer to writes sent to it. Nothing is read or waited for: whoever watches a moved window until it
     // is still runs its own timer and reads the frame when the time has come. An inactive
     // subscription means the window is gone or cannot be watched.
     virtual Subscription observeFrameChanges(const Element& window, std::function<void()> changed) = 0;

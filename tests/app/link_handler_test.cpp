@@ -53,7 +53,7 @@ protected:
     AppWindow editor;
     WindowWatcher watcher{desktop, desktop, desktop, time};
     WindowManager manager{WindowManager::Options{.gap = 0, .cycling = false, .sizeStep = 60}, services(), watcher,
-                          time, time, time};
+                          time, time};
     std::unique_ptr<LinkHandler> handler;
     int settingsOpened = 0;
 };

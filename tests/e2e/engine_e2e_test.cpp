@@ -243,7 +243,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        m_engine = std::make_unique<LayoutEngine>(*m_services, m_loop, m_loop, m_loop, "en_US");
+        m_engine = std::make_unique<LayoutEngine>(*m_services, m_loop, m_loop, "en_US");
     }
     void TearDown() override
     {

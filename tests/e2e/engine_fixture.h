@@ -32,7 +32,7 @@ protected:
         m_watcher = std::make_unique<WindowWatcher>(m_services->trust, m_services->windows, m_services->workspace,
                                                     m_loop);
         m_manager = std::make_unique<WindowManager>(WindowManager::Options{0, false, 60}, *m_services, *m_watcher,
-                                                    m_loop, m_loop, m_loop, watching());
+                                                    m_loop, m_loop, watching());
     }
     // How placements are watched. The suites that walk every placement over every manager report
     // each once the window is first still, as those with a client that resizes itself late cannot.

@@ -97,7 +97,7 @@ protected:
     // The visible frame of the laptop panel that addLaptop() adds.
     static Rect laptopVisible() { return sim::insetFrame(laptopFrame, laptopTopBar); }
 
-    LayoutEngine engine{desktop.services(), time, time, time, "en_US"};
+    LayoutEngine engine{desktop.services(), time, time, "en_US"};
     std::vector<std::string> diagnostics;
     std::vector<std::pair<Element, Rect>> placed;
     std::vector<Duration> placedAt;

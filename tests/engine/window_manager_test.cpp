@@ -64,7 +64,7 @@ protected:
     AppWindow editor;
     WindowWatcher watcher{desktop, desktop, desktop, time};
     WindowManager manager{WindowManager::Options{.gap = 0, .cycling = true, .sizeStep = 60}, services(), watcher,
-                          time, time, time};
+                          time, time};
     std::optional<WindowManager::Refusal> lastRefusal;
 };
 
@@ -341,22 +341,17 @@ TEST_F(WindowManagerTest, AWatchEndsEarlyWithTheFrameTheWindowHasThen)
     struct Row {
         const char* name;
         std::function<void()> end; // what ends the watch, 0.3 s after the move
-        Rect reported;
+        std::string detail;
+    };
+    const Row rows[] = {
+        // The program ends: every placement is reported before it goes.
+        {"the end of the program", [&] { manager.endWatches(); }, ""},
+        // A layout moves the window: its placement is over before the layout's move.
+        {"a layout move", [&] { manager.remember(handle(), frame()); }, ""},
+        // Closed: the report names the frame it last had, and says so at once.
+        {"the window closed", [&] { desktop.closeWindow(editor.window); }, "the window closed"},
     };
     const Rect leftHalf{0, 33, 756, 949};
-    const Row rows[] = {
-        // The window was being dragged away when the program ended.
-        {"the end of the program",
-         [&] {
-             desktop.setWindowFrame(editor.window, {40, 60, 756, 949});
-             manager.endWatches();
-         },
-         {40, 60, 756, 949}},
-        // A layout moves the window: its placement is over before the layout's move.
-        {"a layout move", [&] { manager.remember(handle(), frame()); }, leftHalf},
-        // Closed: the report names the frame it last had, and comes no later than the watch.
-        {"the window closed", [&] { desktop.closeWindow(editor.window); }, leftHalf},
-    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         desktop.setWindowFrame(editor.window, {200, 100, 800, 600});
@@ -365,10 +360,11 @@ TEST_F(WindowManagerTest, AWatchEndsEarlyWithTheFrameTheWindowHasThen)
         time.advance(seconds(0.3));
         ASSERT_FALSE(report->outcome);
         row.end();
-        time.advance(seconds(0.3));
+        time.runUntilIdle();
         ASSERT_TRUE(report->outcome);
         EXPECT_EQ(report->outcome->kind, Kind::moved) << *report->outcome;
-        EXPECT_EQ(report->outcome->record->to, row.reported);
+        EXPECT_EQ(report->outcome->record->to, leftHalf);
+        EXPECT_EQ(report->outcome->record->detail, row.detail);
         time.advance(seconds(3));
         EXPECT_EQ(report->reports, 1);
         if (!desktop.window(editor.window))
@@ -377,18 +373,107 @@ TEST_F(WindowManagerTest, AWatchEndsEarlyWithTheFrameTheWindowHasThen)
     }
 }
 
-TEST_F(WindowManagerTest, AWindowDraggedAfterItKeptStillIsNotPutBack)
+TEST_F(WindowManagerTest, AWindowMovedBySomeoneElseEndsItsWatchAtOnceAndIsLeftThere)
 {
-    // Once still, a window moved off the display at its own size was moved by the person: the
-    // watch leaves it there, and reports where it is.
-    auto report = testing::reportOf(manager, Placement::bottomHalf);
-    time.advance(seconds(0.5));
-    const Rect dragged{300, 700, 1512, 474};
-    desktop.setWindowFrame(editor.window, dragged);
-    time.advance(seconds(3));
+    // The person drags the window, or another program moves it, while the placement is watched:
+    // the move did happen, and then someone else had the window. Nothing more is written to it,
+    // and the report says both, never that the move was refused.
+    const Rect bottomHalf{0, 508, 1512, 474};
+    struct Row {
+        const char* name;
+        Duration after; // the other move, after the key
+        Rect elsewhere;
+    };
+    const Row rows[] = {
+        {"put back where it was before the key", seconds(0.1), {200, 100, 800, 600}},
+        {"moved partly off its display at its own size", seconds(0.1), {300, 700, 1512, 474}},
+        {"dragged elsewhere once it kept still", seconds(0.5), {40, 60, 1512, 474}},
+        {"moved and resized late in the watch", seconds(1.5), {100, 200, 700, 500}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.setWindowFrame(editor.window, {200, 100, 800, 600});
+        manager.options.cycling = false;
+        time.runUntilIdle();
+        auto report = testing::reportOf(manager, Placement::bottomHalf);
+        time.advance(row.after);
+        ASSERT_FALSE(report->outcome);
+        desktop.clearCallLog();
+        desktop.setWindowFrame(editor.window, row.elsewhere);
+        time.runUntilIdle();
+        ASSERT_TRUE(report->outcome) << "at the other move's notice";
+        EXPECT_EQ(report->outcome->kind, Kind::moved) << *report->outcome;
+        EXPECT_EQ(report->outcome->record->to, bottomHalf);
+        EXPECT_EQ(report->outcome->record->detail, movedElsewhereDetail(row.elsewhere));
+        time.advance(seconds(3));
+        EXPECT_EQ(frame(), row.elsewhere);
+        EXPECT_TRUE(desktop.writesTo(editor.window).empty());
+        EXPECT_EQ(report->reports, 1);
+    }
+    EXPECT_EQ(movedElsewhereDetail({-40, 60, 700.4, 500.6}), "then moved by the person or another program to -40,60, 700\u00D7501");
+}
+
+TEST_F(WindowManagerTest, AWindowThatAnswersWithASizeOfItsOwnIsPlacedWhereItWasAsked)
+{
+    // A client that answers the writes late with a size of its own (as one leaving the maximized
+    // state does), keeping its corner: it is placed again once it has answered.
+    const Rect leftHalf{0, 33, 756, 949};
+    desktop.faults(editor.window).takesOwnSize = WindowFaults::OwnSize{seconds(0.3), {365, 508}};
+    const MoveOutcome outcome = perform(Placement::leftHalf);
+    ASSERT_EQ(outcome.kind, Kind::moved) << outcome;
+    EXPECT_EQ(frame(), leftHalf);
+    EXPECT_EQ(outcome.record->to, leftHalf);
+    EXPECT_EQ(outcome.record->detail, "");
+
+    // One that keeps shrinking back is left at its own size after a few tries, and says so.
+    desktop.setWindowFrame(editor.window, {200, 100, 800, 600});
+    for (int i = 0; i < 6; ++i)
+        desktop.faults(editor.window).takesOwnSize = WindowFaults::OwnSize{seconds(0.1 + 0.2 * i), {365, 508}};
+    manager.options.cycling = false;
+    auto report = testing::reportOf(manager, Placement::leftHalf);
+    for (int i = 0; i < 40 && !report->outcome; ++i) {
+        // Each carried-out size write sets up the next shrink.
+        desktop.faults(editor.window).takesOwnSize = WindowFaults::OwnSize{seconds(0.1), {365, 508}};
+        time.advance(seconds(0.1));
+    }
     ASSERT_TRUE(report->outcome);
-    EXPECT_EQ(frame(), dragged);
-    EXPECT_EQ(report->outcome->record->to, dragged);
+    EXPECT_EQ(report->outcome->kind, Kind::moved) << *report->outcome;
+    EXPECT_EQ(report->outcome->record->to, (Rect{0, 33, 365, 508}));
+    EXPECT_EQ(report->outcome->record->detail, "resized itself to 365\u00D7508");
+}
+
+TEST_F(WindowManagerTest, PressesBeforeTheManagerAnswersStillStepThroughTheCycle)
+{
+    // A busy manager carries out writes 80 ms after they were sent; three presses come 60 ms
+    // apart. Each press is performed at once from where the one before sends the window, so the
+    // presses step half, two thirds, third; a report cut before its answer names the frame the
+    // window had then, and says so, and none is taken for a refusal.
+    const Rect leftHalf{0, 33, 756, 949}, leftThird{0, 33, 504, 949};
+    desktop.faults(editor.window).answersAfter = seconds(0.08);
+    std::vector<std::shared_ptr<testing::PlacementReport>> reports;
+    for (int press = 0; press < 3; ++press) {
+        reports.push_back(testing::reportOf(manager, Placement::leftHalf));
+        time.advance(seconds(0.06));
+    }
+    time.advance(seconds(4));
+    EXPECT_EQ(frame(), leftThird);
+    std::vector<std::string> sizes;
+    for (const std::string& write : desktop.writesTo(editor.window))
+        if (write.starts_with("setSize"))
+            sizes.push_back(write);
+    EXPECT_EQ(sizes, (std::vector<std::string>{"setSize 756x949", "setSize 756x949", "setSize 1008x949",
+                                               "setSize 1008x949", "setSize 504x949", "setSize 504x949"}));
+    for (const auto& report : reports) {
+        ASSERT_TRUE(report->outcome);
+        EXPECT_EQ(report->outcome->kind, Kind::moved) << *report->outcome;
+        EXPECT_EQ(report->reports, 1);
+    }
+    EXPECT_EQ(reports[0]->outcome->record->to, (Rect{200, 100, 800, 600}));
+    EXPECT_EQ(reports[0]->outcome->record->detail, "ended before the window manager answered");
+    EXPECT_EQ(reports[1]->outcome->record->to, leftHalf);
+    EXPECT_EQ(reports[1]->outcome->record->detail, "ended before the window manager answered");
+    EXPECT_EQ(reports[2]->outcome->record->to, leftThird);
+    EXPECT_EQ(reports[2]->outcome->record->detail, "");
 }
 
 TEST_F(WindowManagerTest, AWindowThatDidNotMoveAtAllIsRefusedNotMoved)

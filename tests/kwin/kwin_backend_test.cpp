@@ -60,7 +60,7 @@ protected:
         m_watcher = std::make_unique<WindowWatcher>(m_services->trust, m_services->windows, m_services->workspace,
                                                     m_loop);
         m_manager = std::make_unique<WindowManager>(WindowManager::Options{0, false, 60}, *m_services, *m_watcher,
-                                                    m_loop, m_loop, m_loop);
+                                                    m_loop, m_loop);
     }
     void TearDown() override
     {
@@ -597,7 +597,7 @@ TEST_F(KWinBackendTest, ALayoutAcrossBothOutputsPlacesARunningAndALaunchedApplic
         start({"weston-terminal"}, KWinSession::ClientKind::wayland, "org.freedesktop.weston.wayland-terminal");
     ASSERT_FALSE(terminal.empty());
 
-    LayoutEngine engine(*m_services, m_loop, m_loop, m_loop, "en_US");
+    LayoutEngine engine(*m_services, m_loop, m_loop, "en_US");
     WindowLayout layout;
     layout.id = Uuid::random();
     layout.name = "Desk";

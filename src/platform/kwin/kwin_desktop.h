@@ -94,6 +94,7 @@ public:
     AXError setMain(const Element& window, bool main) override;
     AXError setFocused(const Element& window, bool focused) override;
     AXError raise(const Element& window) override;
+    bool writesPending(const Element& window) override;
     Subscription observeFrameChanges(const Element& window, std::function<void()> changed) override;
     bool canBringToFrontAlone() override { return true; }
     bool bringToFrontAlone(const Element& window) override;

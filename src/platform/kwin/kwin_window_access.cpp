@@ -322,6 +322,12 @@ AXError KWinWindowAccess::setSize(const Element& window, Size size)
 
 AXError KWinWindowAccess::setMain(const Element& window, bool main) { return setFocused(window, main); }
 
+bool KWinWindowAccess::writesPending(const Element& window)
+{
+    auto id = m_desktop.m_model.idOf(window);
+    return id && m_desktop.m_pending.count(*id) > 0;
+}
+
 Subscription KWinWindowAccess::observeFrameChanges(const Element& window, std::function<void()> changed)
 {
     KWinDesktop& d = m_desktop;

@@ -177,6 +177,18 @@ struct WindowFaults {
     // Every position (size) write fails with this status, without effect.
     std::optional<AXError> positionStatus{};
     std::optional<AXError> sizeStatus{};
+    // Like a busy window manager: position and size writes are carried out this long after they
+    // were sent, in order. Until then writesPending() says so and reads show the window as it
+    // was; the last one carried out sends a frame notice, changed or not. Nothing: at once.
+    std::optional<Duration> answersAfter{};
+    // A client that answers a new size with a size of its own, late (as one does leaving the
+    // maximized state): `after` the first size write that is carried out, it takes `size`,
+    // keeping its top-left corner, once.
+    struct OwnSize {
+        Duration after{};
+        Size size{};
+    };
+    std::optional<OwnSize> takesOwnSize{};
 };
 
 // A window as the desktop holds it (read-only for tests: steer through SimDesktop).
@@ -198,6 +210,8 @@ struct SimWindow {
     // The growth steps started by the last width change and not yet done: when each is due, and
     // the height it grows to.
     std::vector<std::pair<MonotonicTime, double>> growing{};
+    // Position (set) and size writes sent and not yet carried out, oldest first.
+    std::deque<std::pair<bool, Rect>> unanswered{};
 };
 
 // A running application as the desktop holds it.
@@ -374,6 +388,7 @@ public:
     AXError setMain(const Element& window, bool main) override;
     AXError setFocused(const Element& window, bool focused) override;
     AXError raise(const Element& window) override;
+    bool writesPending(const Element& window) override;
     Subscription observeFrameChanges(const Element& window, std::function<void()> changed) override;
     bool canBringToFrontAlone() override;
     bool bringToFrontAlone(const Element& window) override;
@@ -436,6 +451,11 @@ private:
     Size allowedSize(const SimWindow& w, Size asked) const;
     // The window shifted as its kept-margin fault says (nothing without one).
     void keepMargin(SimWindow& w) const;
+    // A position (size) write as the window manager carries it out.
+    void applyPosition(SimWindow& w, Point position);
+    void applySize(SimWindow& w, Size size);
+    // Carries out the oldest write the window has not answered yet.
+    void answerOne(const Element& window);
     // Starts the window's growth steps after a write that changed its width.
     void startGrowing(SimWindow& w);
     // Carries out the window's growth steps that are due by now.

@@ -283,23 +283,12 @@ AXError SimDesktop::setPosition(const Element& window, Point position)
         return call.finish(ax::illegalArgument);
     if (AXError s = nextStatus(w->faults.nextPositionStatuses, w->faults.positionStatus); s != ax::success)
         return call.finish(s);
-    // A window in native full screen, or one that ignores moves, takes the write and stays put.
-    if (w->faults.ignorePosition || w->fullScreen)
+    if (w->faults.answersAfter) {
+        w->unanswered.emplace_back(true, Rect{position, Size{}});
+        later(*w->faults.answersAfter, [this, window] { answerOne(window); });
         return ax::success;
-    Point o = origin();
-    position = {position.x + o.x, position.y + o.y};
-    const Rect before = w->frame;
-    double f = w->faults.moveFraction;
-    if (f == 1.0) {
-        w->frame.x = position.x;
-        w->frame.y = position.y;
-    } else {
-        w->frame.x = std::round(w->frame.x + f * (position.x - w->frame.x));
-        w->frame.y = std::round(w->frame.y + f * (position.y - w->frame.y));
     }
-    keepMargin(*w);
-    if (w->frame != before)
-        notifyFrameChanged(window);
+    applyPosition(*w, position);
     return ax::success;
 }
 
@@ -313,19 +302,80 @@ AXError SimDesktop::setSize(const Element& window, Size size)
         return call.finish(ax::illegalArgument);
     if (AXError s = nextStatus(w->faults.nextSizeStatuses, w->faults.sizeStatus); s != ax::success)
         return call.finish(s);
-    if (w->faults.ignoreSize || w->fullScreen)
+    if (w->faults.answersAfter) {
+        w->unanswered.emplace_back(false, Rect{Point{}, size});
+        later(*w->faults.answersAfter, [this, window] { answerOne(window); });
         return ax::success;
-    Size allowed = allowedSize(*w, size);
-    const bool newWidth = allowed.width != w->frame.width;
-    const Rect before = w->frame;
-    w->frame.width = allowed.width;
-    w->frame.height = allowed.height;
-    keepMargin(*w);
-    if (newWidth)
-        startGrowing(*w);
-    if (w->frame != before)
-        notifyFrameChanged(window);
+    }
+    applySize(*w, size);
     return ax::success;
+}
+
+void SimDesktop::answerOne(const Element& window)
+{
+    SimWindow* w = findWindow(window);
+    if (!w || w->unanswered.empty())
+        return;
+    const auto [isPosition, value] = w->unanswered.front();
+    w->unanswered.pop_front();
+    if (isPosition)
+        applyPosition(*w, value.origin());
+    else
+        applySize(*w, value.size());
+    if (w->unanswered.empty())
+        notifyFrameChanged(window);
+}
+
+bool SimDesktop::writesPending(const Element& window)
+{
+    const SimWindow* w = findWindow(window);
+    return w && !w->unanswered.empty();
+}
+
+void SimDesktop::applyPosition(SimWindow& w, Point position)
+{
+    // A window in native full screen, or one that ignores moves, takes the write and stays put.
+    if (w.faults.ignorePosition || w.fullScreen)
+        return;
+    Point o = origin();
+    position = {position.x + o.x, position.y + o.y};
+    const Rect before = w.frame;
+    double f = w.faults.moveFraction;
+    if (f == 1.0) {
+        w.frame.x = position.x;
+        w.frame.y = position.y;
+    } else {
+        w.frame.x = std::round(w.frame.x + f * (position.x - w.frame.x));
+        w.frame.y = std::round(w.frame.y + f * (position.y - w.frame.y));
+    }
+    keepMargin(w);
+    if (w.frame != before)
+        notifyFrameChanged(w.element);
+}
+
+void SimDesktop::applySize(SimWindow& w, Size size)
+{
+    if (w.faults.ignoreSize || w.fullScreen)
+        return;
+    Size allowed = allowedSize(w, size);
+    const bool newWidth = allowed.width != w.frame.width;
+    const Rect before = w.frame;
+    w.frame.width = allowed.width;
+    w.frame.height = allowed.height;
+    keepMargin(w);
+    if (newWidth)
+        startGrowing(w);
+    if (auto own = std::exchange(w.faults.takesOwnSize, std::nullopt)) {
+        later(own->after, [this, element = w.element, size = own->size] {
+            if (SimWindow* resized = findWindow(element); resized && resized->frame.size() != size) {
+                resized->frame.width = size.width;
+                resized->frame.height = size.height;
+                notifyFrameChanged(element);
+            }
+        });
+    }
+    if (w.frame != before)
+        notifyFrameChanged(w.element);
 }
 
 void SimDesktop::startGrowing(SimWindow& w)

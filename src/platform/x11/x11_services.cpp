@@ -275,6 +275,11 @@ AXError X11WindowAccess::setFocused(const Element& window, bool focused)
     return ax::success;
 }
 
+bool X11WindowAccess::writesPending(const Element& window)
+{
+    return m_desktop.m_pending.count(static_cast<xcb_window_t>(window.id)) > 0;
+}
+
 Subscription X11WindowAccess::observeFrameChanges(const Element& window, std::function<void()> changed)
 {
     Desktop& d = m_desktop;
