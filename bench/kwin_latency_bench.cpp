@@ -388,7 +388,7 @@ int main(int argc, char** argv)
     PlatformServices services = desktop->services();
     WindowWatcher watcher(services.trust, services.windows, services.workspace, loop);
     bench::Reports reports; // outlives the manager and its watches
-    WindowManager manager(WindowManager::Options{0, false, 60}, services, watcher, loop, loop, loop);
+    WindowManager manager(WindowManager::Options{0, false, 60}, services, watcher, loop, loop);
 
     auto benchBus = testing::connectBus(session.busAddress());
     if (!benchBus) {

@@ -5,6 +5,7 @@
 // that window access itself sets.
 
 #include "engine/ax_window.h"
+#include "engine/frame_writer.h"
 #include "engine/geometry.h"
 #include "engine/layout_engine.h"
 #include "engine/screens.h"
@@ -103,7 +104,11 @@ void BM_TwelveDirectMoves(benchmark::State& state)
             const Pane& pane = desk.layout.panes[i];
             const Rect visible = screens[static_cast<std::size_t>(pane.display)].visibleFrame;
             const Rect target = geometry::frameFor(pane.rect, visible, 8);
-            benchmark::DoNotOptimize(windows[i].setFrame(target, visible, 14, desk.time));
+            // The simulated desktop answers at once, so the writer is done without time passing.
+            FrameWriter writer(windows[i], target, visible, 14);
+            benchmark::DoNotOptimize(writer.start(desk.time.monotonicNow()));
+            while (!writer.step(desk.time.monotonicNow()))
+                desk.time.runUntilIdle();
         }
         desk.desktop.clearCallLog();
     }

@@ -432,7 +432,7 @@ Summary runUnder(const std::string& wm, int moves, int rounds, const std::filesy
         PlatformServices services = desktop->services();
         WindowWatcher watcher(services.trust, services.windows, services.workspace, loop);
         bench::Reports reports; // outlives the manager and its watches
-        WindowManager manager(WindowManager::Options{0, false, 60}, services, watcher, loop, loop, loop);
+        WindowManager manager(WindowManager::Options{0, false, 60}, services, watcher, loop, loop);
         LayoutEngine engine(services, loop, loop, "en_US");
 
         session.spawn({PANEFIT_TEST_CLIENT, "--class", "BenchWindow", "--geometry", "600x400+100+100"}, "bench-window");

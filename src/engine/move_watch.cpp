@@ -155,7 +155,14 @@ bool MoveWatch::movedByOther(const Rect& last, const Rect& now) const
     if (sameCorner(now, last))
         return false; // the window resized itself, keeping its corner
     // Its corner arrived where it was asked to go: a late answer.
-    return !sameCorner(now, m_asked);
+    if (sameCorner(now, m_asked))
+        return false;
+    // A window that grew, which its manager kept on its display just where Panefit would have
+    // put it back: the window's own resizing, and its manager's answer to it.
+    const bool grew = now.width > last.width + cornerTolerance || now.height > last.height + cornerTolerance;
+    return !(grew && m_within &&
+             geometry::approximatelyEqual(geometry::anchored(now.size(), target(), *m_within, m_slack), now,
+                                          cornerTolerance));
 }
 
 bool MoveWatch::heldByMaximum(const Rect& frame) const

@@ -31,59 +31,16 @@ protected:
         std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})"; // the SizeUp keys
     }
 
-    // A client window of its own class, focused.
-    xcb_window_t client(const std::string& klass, const std::string& geometry)
-    {
-        session->spawn({E2E_TEST_CLIENT, "--class", klass, "--title", klass, "--geometry", geometry}, klass);
-        const auto window = probe->waitForWindow(klass);
-        EXPECT_TRUE(window);
-        if (!window)
-            return 0;
-        // Managers that keep a new window from taking the focus (mutter) are asked, as a pager would.
-        if (!probe->waitUntil([&] { return probe->activeWindow() == window; }, 2s)) {
-            xcb_client_message_event_t event{};
-            event.response_type = XCB_CLIENT_MESSAGE;
-            event.format = 32;
-            event.window = *window;
-            event.type = probe->atom("_NET_ACTIVE_WINDOW");
-            event.data.data32[0] = 2; // from a pager
-            xcb_send_event(probe->raw(), 0, probe->root(),
-                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                           reinterpret_cast<const char*>(&event));
-            xcb_flush(probe->raw());
-        }
-        EXPECT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == window; }, 10s));
-        return *window;
-    }
     void startPanefit()
     {
         const pid_t pid = panefit->start({}, environment());
         ASSERT_TRUE(waitForDiagnostic(dataFolder, "launch: v", 20s)) << panefit->output(pid);
     }
-    // Presses the keys in order and releases them in reverse.
-    void press(const std::vector<std::uint32_t>& keys)
-    {
-        for (std::uint32_t key : keys)
-            probe->key(key, true);
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-            probe->key(*it, false);
-    }
-    int lines(const std::string& prefix)
-    {
-        int n = 0;
-        for (const std::string& line : diagnostics(dataFolder))
-            n += line.starts_with(prefix);
-        return n;
-    }
-    bool waitForLines(const std::string& prefix, int count)
-    {
-        return probe->waitUntil([&] { return lines(prefix) >= count; }, 10s);
-    }
 };
 
 TEST_F(HotKeysEndToEnd, TheLeftHalfKeysPlaceCycleAndActOncePerPress)
 {
-    const xcb_window_t window = client("PanefitAlpha", "600x400+2200+200");
+    const xcb_window_t window = focusedClient("PanefitAlpha", "600x400+2200+200");
     startPanefit();
     const std::vector<std::uint32_t> leftHalf{XK_Control_L, XK_Alt_L, XK_Super_L, XK_Left};
 
@@ -127,7 +84,7 @@ TEST_F(HotKeysEndToEnd, ThreePressesInQuickSuccessionStepThroughTheCycleEachLogg
 {
     // Each press moves the window at once and ends the watch of the one before: three moves, in
     // the cycle's order, each line naming the frame that press left.
-    const xcb_window_t window = client("PanefitAlpha", "600x400+2200+200");
+    const xcb_window_t window = focusedClient("PanefitAlpha", "600x400+2200+200");
     startPanefit();
     const std::vector<std::uint32_t> leftHalf{XK_Control_L, XK_Alt_L, XK_Super_L, XK_Left};
     for (int i = 0; i < 3; ++i) {
@@ -202,7 +159,7 @@ TEST_F(HotKeysEndToEnd, ALayoutsCombinationAppliesIt)
                  "rect": {"x": 0.5, "y": 0, "w": 0.5, "h": 1},
                  "app": {"bundleID": "org.example.Alpha", "name": "Alpha"}, "launch": false}]
     }])";
-    const xcb_window_t window = client("PanefitAlpha", "600x400+2200+200");
+    const xcb_window_t window = focusedClient("PanefitAlpha", "600x400+2200+200");
     startPanefit();
     ASSERT_TRUE(waitForLines("hotkeys: registered 22 of 22", 1)) << ::testing::PrintToString(diagnostics(dataFolder));
 
@@ -280,7 +237,7 @@ protected:
 
 TEST_P(HotKeysUnderEachManager, CtrlAltShiftUpPlacesTheFocusedWindowTopRight)
 {
-    const xcb_window_t window = client("PanefitAlpha", "400x300+100+450");
+    const xcb_window_t window = focusedClient("PanefitAlpha", "400x300+100+450");
     startPanefit();
     press({XK_Control_L, XK_Alt_L, XK_Shift_L, XK_Up});
     ASSERT_TRUE(waitForLines("move: topRight ", 1)) << ::testing::PrintToString(diagnostics(dataFolder));

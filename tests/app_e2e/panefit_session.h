@@ -78,11 +78,70 @@ protected:
         return env;
     }
 
+    // Starts an e2e test client of its own class with `geometry` and waits until it is focused;
+    // its process id in `pid`.
+    xcb_window_t focusedClient(const std::string& klass, const std::string& geometry, pid_t* pid = nullptr)
+    {
+        const pid_t started =
+            session->spawn({E2E_TEST_CLIENT, "--class", klass, "--title", klass, "--geometry", geometry}, klass);
+        if (pid)
+            *pid = started;
+        const auto window = probe->waitForWindow(klass);
+        EXPECT_TRUE(window);
+        if (!window)
+            return 0;
+        // Managers that keep a new window from taking the focus (mutter) are asked, as a pager would.
+        if (!probe->waitUntil([&] { return probe->activeWindow() == window; }, std::chrono::seconds(2)))
+            sendClientMessage(probe->root(), *window, "_NET_ACTIVE_WINDOW", {2, 0, 0, 0, 0},
+                              XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+        EXPECT_TRUE(probe->waitUntil([&] { return probe->activeWindow() == window; }, std::chrono::seconds(10)));
+        return *window;
+    }
+    // Presses the keys (keysyms) in order through XTest and releases them in reverse.
+    void press(const std::vector<std::uint32_t>& keys)
+    {
+        for (std::uint32_t key : keys)
+            probe->key(key, true);
+        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+            probe->key(*it, false);
+    }
+    // The diagnostics lines that begin with `prefix`, and a wait for `count` of them.
+    std::vector<std::string> linesStartingWith(const std::string& prefix)
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : diagnostics(dataFolder))
+            if (line.starts_with(prefix))
+                out.push_back(line);
+        return out;
+    }
+    int lines(const std::string& prefix) { return static_cast<int>(linesStartingWith(prefix).size()); }
+    bool waitForLines(const std::string& prefix, int count)
+    {
+        return probe->waitUntil([&] { return lines(prefix) >= count; }, std::chrono::seconds(10));
+    }
+
     // Asks the window to close as the window manager's close button does.
     void closeWindow(xcb_window_t window)
     {
         sendClientMessage(window, window, "WM_PROTOCOLS", {probe->atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME},
                           XCB_EVENT_MASK_NO_EVENT);
+    }
+    // Moves and resizes a window as another program does through the window manager (wmctrl -e):
+    // `frame` is the outer frame's top-left corner and the client's size.
+    void moveResize(xcb_window_t window, const ServerRect& frame)
+    {
+        constexpr std::uint32_t northWest = 1, allParts = 0xf << 8, fromAPager = 2 << 12;
+        sendClientMessage(probe->root(), window, "_NET_MOVERESIZE_WINDOW",
+                          {northWest | allParts | fromAPager, std::uint32_t(frame.x), std::uint32_t(frame.y),
+                           std::uint32_t(frame.width), std::uint32_t(frame.height)},
+                          XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    }
+    // Moves the client window itself, as xdotool windowmove does (the manager is asked).
+    void moveClient(xcb_window_t window, int x, int y)
+    {
+        const std::uint32_t at[] = {std::uint32_t(x), std::uint32_t(y)};
+        xcb_configure_window(probe->raw(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+        xcb_flush(probe->raw());
     }
     // Asks the window manager to put a window in full screen, as its menu does.
     void makeFullScreen(xcb_window_t window)

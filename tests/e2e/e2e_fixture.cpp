@@ -80,6 +80,11 @@ bool X11Test::runUntil(const std::function<bool()>& done, std::chrono::milliseco
     return m_loop.runUntil(done, limit);
 }
 
+bool X11Test::answered(xcb_window_t w)
+{
+    return runUntil([&] { return !m_desktop->windows().writesPending(Element{w}); });
+}
+
 std::string X11Test::writeDesktopEntry(const std::string& id, const std::string& contents)
 {
     auto folder = m_home->dataHome() / "applications";

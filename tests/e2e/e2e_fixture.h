@@ -45,6 +45,8 @@ protected:
                         pid_t* pidOut = nullptr);
     // Runs the backend's loop until `done` holds or `limit` passes.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Runs the backend's loop until the window manager has answered the writes sent to `w`.
+    bool answered(xcb_window_t w);
     // Writes a desktop entry into the temporary home's applications folder; returns its path.
     std::string writeDesktopEntry(const std::string& id, const std::string& contents);
 

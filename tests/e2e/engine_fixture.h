@@ -67,6 +67,13 @@ protected:
         runUntil([&] { return (rc = m_desktop->windows().setFocused(Element{w}, true)) == ax::success; },
                  std::chrono::seconds(5));
         ASSERT_EQ(rc, ax::success);
+        // Activation is asked for, not waited for: the window is focused once the manager says so.
+        ASSERT_TRUE(runUntil(
+            [&] {
+                const auto focused = AXWindow::focusedWindow(m_desktop->windows(), m_desktop->workspace());
+                return focused.window && focused.window->element() == Element{w};
+            },
+            std::chrono::seconds(5)));
     }
     std::vector<ScreenInfo> screens() { return screens::all(m_desktop->displays()); }
     // The display of that name; a null frame when there is none.

@@ -119,6 +119,7 @@ TEST_F(PrimaryOnTheRight, FramesAreMeasuredFromThePrimary)
     auto& access = m_desktop->windows();
     ASSERT_EQ(access.setSize(Element{w}, {600, 500}), ax::success);
     ASSERT_EQ(access.setPosition(Element{w}, {-1800, 200}), ax::success);
+    ASSERT_TRUE(answered(w));
     EXPECT_EQ(engineFrame(access, w), Rect(-1800, 200, 600, 500));
     EXPECT_EQ(m_probe->frame(w), (ServerRect{120, 200, 600, 500}));
 }
@@ -141,10 +142,14 @@ TEST_F(X11Test, WindowsAreReadAndMovedAsTheServerHasThem)
     EXPECT_EQ(access.minimized(e).value, false);
     EXPECT_THAT(access.windows(pid).value.value_or(std::vector<Element>{}), ElementsAre(e));
 
-    // Onto the second monitor, in one write of size, position and size again.
+    // Onto the second monitor, in one write of size, position and size again. The writes wait
+    // for nothing: until the manager has answered, the window is read as it was.
     ASSERT_EQ(access.setSize(e, {960, 540}), ax::success);
     ASSERT_EQ(access.setPosition(e, {1920, 540}), ax::success);
     ASSERT_EQ(access.setSize(e, {960, 540}), ax::success);
+    EXPECT_TRUE(access.writesPending(e));
+    EXPECT_EQ(engineFrame(access, w), fromServer(m_probe->frame(w)));
+    ASSERT_TRUE(answered(w));
     EXPECT_EQ(engineFrame(access, w), Rect(1920, 540, 960, 540));
     EXPECT_EQ(m_probe->frame(w), (ServerRect{1920, 540, 960, 540}));
 
@@ -153,6 +158,7 @@ TEST_F(X11Test, WindowsAreReadAndMovedAsTheServerHasThem)
     EXPECT_EQ(access.setSize(e, {-5, 100}), ax::illegalArgument);
     // Below one pixel is a size all the same: the window takes its smallest.
     EXPECT_EQ(access.setSize(e, {0.3, 0}), ax::success);
+    ASSERT_TRUE(answered(w));
     EXPECT_LT(access.size(e).value.value_or(Size{}).width, 960);
     EXPECT_EQ(access.setPosition(Element{0x7ffffff}, {0, 0}), ax::invalidElement);
     EXPECT_EQ(access.title(Element{0x7ffffff}).status, ax::invalidElement);
@@ -234,6 +240,7 @@ TEST_F(WindowManagerStartsLater, MovesUseWhatTheWindowManagerSupports)
     auto& access = m_desktop->windows();
     ASSERT_EQ(access.setSize(Element{w}, {800, 600}), ax::success);
     ASSERT_EQ(access.setPosition(Element{w}, {200, 150}), ax::success);
+    ASSERT_TRUE(answered(w));
     EXPECT_EQ(engineFrame(access, w), Rect(200, 150, 800, 600));
     EXPECT_EQ(m_probe->frame(w), (ServerRect{200, 150, 800, 600})) << "the outer frame, decorations included";
 }
@@ -246,6 +253,7 @@ TEST_F(X11Test, AMaximizedWindowIsRestoredBeforeItMoves)
     auto& access = m_desktop->windows();
     ASSERT_EQ(access.setSize(Element{w}, {800, 600}), ax::success);
     ASSERT_EQ(access.setPosition(Element{w}, {200, 150}), ax::success);
+    ASSERT_TRUE(answered(w));
     EXPECT_EQ(engineFrame(access, w), Rect(200, 150, 800, 600));
     EXPECT_EQ(m_probe->frame(w), (ServerRect{200, 150, 800, 600}));
     EXPECT_THAT(m_probe->states(w), ::testing::Not(::testing::Contains("_NET_WM_STATE_MAXIMIZED_VERT")));
@@ -272,6 +280,7 @@ TEST_F(X11Test, SizeStepsAndMinimumSizesAreTheWindowsOwn)
     ASSERT_TRUE(before);
     auto decoration = m_probe->frame(w)->width - m_probe->clientRect(w)->width;
     ASSERT_EQ(access.setSize(Element{w}, {1000, 700}), ax::success);
+    ASSERT_TRUE(answered(w));
     auto size = access.size(Element{w});
     ASSERT_TRUE(size.ok());
     double clientWidth = size.value->width - decoration;
@@ -280,6 +289,7 @@ TEST_F(X11Test, SizeStepsAndMinimumSizesAreTheWindowsOwn)
     EXPECT_EQ(std::fmod(clientWidth - 4, 6), 0) << "whole cells";
     // The window manager keeps the minimum, give or take the last step.
     ASSERT_EQ(access.setSize(Element{w}, {50, 50}), ax::success);
+    ASSERT_TRUE(answered(w));
     EXPECT_GE(access.size(Element{w}).value->width - decoration, 200 - 6);
 }
 
@@ -290,21 +300,24 @@ TEST_F(X11Test, FocusRaiseAndTheWindowListFollowTheServer)
     xcb_window_t b = client("PanefitStackB", {"--geometry", "400x300+200+200"}, &pidB);
     auto& access = m_desktop->windows();
 
+    // Activation is asked for, not waited for; the manager's notice keeps the reads true.
+    auto frontmost = [&] { return m_desktop->workspace().frontmostApplication().value_or(RunningApp{}).pid; };
     ASSERT_EQ(access.setFocused(Element{a}, true), ax::success);
-    EXPECT_EQ(m_probe->activeWindow(), a);
+    // A window mapped a moment ago may still take the focus the manager gives new windows.
+    ASSERT_TRUE(runUntil([&] { return frontmost() == pidA && m_probe->activeWindow() == a; }));
     EXPECT_EQ(access.focusedWindow(pidA).value, Element{a});
-    EXPECT_EQ(m_desktop->workspace().frontmostApplication()->pid, pidA);
-    auto list = m_desktop->windowList().onScreenWindows();
-    ASSERT_TRUE(list);
-    ASSERT_GE(list->size(), 2u);
-    EXPECT_EQ((*list)[0].ownerPid, pidA);
+    std::optional<std::vector<OnScreenWindow>> list;
+    ASSERT_TRUE(runUntil([&] {
+        list = m_desktop->windowList().onScreenWindows();
+        return list && list->size() >= 2 && (*list)[0].ownerPid == pidA;
+    }));
     EXPECT_EQ((*list)[0].bounds, fromServer(m_probe->frame(a)));
     EXPECT_EQ((*list)[1].ownerPid, pidB);
 
     ASSERT_TRUE(m_desktop->workspace().activate(pidB));
-    EXPECT_EQ(m_probe->activeWindow(), b);
+    ASSERT_TRUE(runUntil([&] { return frontmost() == pidB && m_probe->activeWindow() == b; }));
     ASSERT_EQ(access.raise(Element{a}), ax::success);
-    EXPECT_EQ(m_desktop->windowList().onScreenWindows()->front().ownerPid, pidA);
+    EXPECT_TRUE(runUntil([&] { return m_desktop->windowList().onScreenWindows()->front().ownerPid == pidA; }));
 }
 
 // --- applications ---

@@ -113,7 +113,7 @@ void Desktop::clientListChanged()
             continue;
         os::notifyObservers(m_windowObservers, [&](auto& entry) {
             if (entry.first == *pid)
-                entry.second(Element{w});
+                entry.second(elementOf(w));
         });
     }
     for (const RunningApp& app : launched)

@@ -84,8 +84,9 @@ Desktop::Desktop(std::unique_ptr<Connection> conn, Scheduler& scheduler, Clock& 
 Desktop::~Desktop()
 {
     *m_alive = false;
+    m_flightTimer.cancel();
     if (m_conn->alive()) {
-        flushWrites();
+        sendWrites();
         for (const auto& [id, g] : m_grabs)
             if (g.active)
                 ungrab(g);
@@ -118,7 +119,7 @@ void Desktop::processPendingEvents()
     m_dispatchScheduled = false;
     if (!m_conn->alive())
         return;
-    flushWrites();
+    sendWrites();
     auto events = m_conn->takeEvents();
     bool displaysChanged = false;
     std::set<xcb_window_t> reframed;
@@ -155,6 +156,11 @@ void Desktop::processPendingEvents()
         m_keyboardChanged = false;
         keyboardChanged();
     }
+    // The answers that came with these events end flights; writes the handlers queued (a hot
+    // key's move) go out at once.
+    advanceFlights();
+    sendWrites();
+    reframed.merge(std::exchange(m_landed, {}));
     if (displaysChanged)
         os::notifyObservers(m_displayObservers, [](auto& handler) { handler(); });
     if (!reframed.empty())

@@ -11,8 +11,15 @@
 // _GTK_FRAME_EXTENTS) in the engine's top-left space, whose origin is the primary monitor's
 // top-left corner.
 //
+// Writes never wait: a move is sent and followed as a flight of that window (the window leaving
+// the maximized state, the manager's answer, a client drawing its shadow), driven by the events
+// and a timer on the scheduler, so neither the loop nor the server ever waits for another program.
+//
+// Element ids carry the life of the window id they name in their upper half: an X server gives a
+// freed id to the next window, and a window that was destroyed is never taken for its successor.
+//
 // Desktop's code: desktop.cpp (start, event dispatch), window_cache.cpp (the event cache and the
-// reads served from it), window_writes.cpp (moves, their settling and the barrier),
+// reads served from it), window_writes.cpp (moves, their flights and the barrier),
 // app_identity.cpp (applications and their launch notices), x11_services.cpp (the services' front
 // ends), x11_hot_keys.cpp and x11_keyboard_map.cpp (hot keys).
 
@@ -108,9 +115,10 @@ public:
 
 private:
     // The shape of every window read: -25204 while the connection is gone, the element's window
-    // handed to `look`, and -25202 when `look` finds no such window any more.
+    // handed to `look`, and -25202 for an element of a window that is gone or when `look` finds no
+    // such window any more.
     template <typename T, typename Look>
-    Read<T> readWindow(const Element& window, bool afterWrites, Look look);
+    Read<T> readWindow(const Element& window, Look look);
 
     Desktop& m_desktop;
 };
@@ -189,8 +197,8 @@ public:
     // The connection's descriptor: call processPendingEvents when it is readable.
     int fileDescriptor() const { return m_conn->fileDescriptor(); }
     // Handles every event that has arrived: notices to observers, hot-key presses, keyboard
-    // mapping changes; sends writes still waiting, and waits for the window manager to do them
-    // (bounded by the messaging timeout). Otherwise it never blocks.
+    // mapping changes, the answers to writes; sends writes still waiting. It never waits for
+    // another program.
     void processPendingEvents();
 
     // Problems worth a line in the diagnostics log (a key grab lost on a mapping change, ...).
@@ -249,6 +257,12 @@ private:
         bool viewable = false;
     };
     void noteEvent(const xcb_generic_event_t& e);
+    // Drops everything known or asked of a window id: it was destroyed, or the id names a new
+    // window now. Elements of the old window find it gone from then on.
+    void forget(xcb_window_t w);
+    // The element of the window that has the id now, and the window of an element while it lives.
+    Element elementOf(xcb_window_t w) const;
+    std::optional<xcb_window_t> windowOf(const Element& e) const;
     void refresh();
     void loadProperties(const std::vector<xcb_window_t>& windows);
     void loadGeometry(const std::vector<xcb_window_t>& windows);
@@ -311,16 +325,24 @@ private:
     // --- writes ---
     using PendingMove = os::PendingMove;
     AXError queueMove(xcb_window_t w, PendingMove change);
-    // Sends the waiting geometry writes, then waits (bounded) until the window manager has done
-    // them, so that what is read next is what it did.
-    void flushWrites();
-    void settle();
-    void sendMove(xcb_window_t w, const PendingMove& m);
-    // Takes a window out of the maximized state and waits, bounded, until it has answered.
-    // Returns whether it did.
-    bool leaveMaximized(xcb_window_t w);
-    // Sends again the moves of clients that drew their shadow only after them (see m_shadowOwed).
-    void moveAgainWithShadows(const std::map<xcb_window_t, PendingMove>& moves);
+    // Sends the waiting geometry writes, each as a flight of its window; waits for nothing.
+    void sendWrites();
+    // Sends one move; whether anything was asked (a window already there is asked nothing).
+    bool sendMove(xcb_window_t w, const PendingMove& m);
+    // Takes a maximized window out of that state: the move waiting in `move` is sent once the
+    // client has answered (or the time-out has passed).
+    void leaveMaximized(xcb_window_t w, const PendingMove& move);
+    // The window's flight is at its move: it waits for the barrier sent after this pass.
+    void moving(xcb_window_t w, const PendingMove& move);
+    // Follows every flight as far as what has come allows, at `now`.
+    void advanceFlights();
+    // Answered a window's flight: its observers hear of it.
+    void landed(xcb_window_t w);
+    // One barrier for the moves sent since the last one.
+    void sendFlightBarrier();
+    void armFlightTimer();
+    // Notes what an event tells the flights (configure notices, new shadows, ping answers).
+    void noteFlightEvent(const xcb_generic_event_t& e);
     // The window's _NET_WM_STATE as it is now: the answer asked for when its last move was done,
     // unless the state changed since, else read afresh.
     std::optional<std::vector<std::uint32_t>> stateAfterMoves(xcb_window_t w);
@@ -330,8 +352,6 @@ private:
     // extents or shadow, new size hints (a client that resizes itself sets them before it asks
     // for the size), or the window going. 0 for any other event.
     xcb_window_t frameNoticeOf(const xcb_generic_event_t& e) const;
-    // Waits until the window manager has handled every message sent before; false on time-out.
-    bool windowManagerBarrier();
     // Sends one barrier; its number, which counts as answered once m_barriersAnswered reaches it.
     std::uint64_t sendBarrier();
     void barrierAnswered(std::int16_t x);
@@ -414,7 +434,35 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     std::map<xcb_window_t, PendingMove> m_pending;
-    std::set<xcb_window_t> m_unsettled;
+    // What a window's writes are waiting for, from the moment they are sent until every answer
+    // came or the messaging timeout passed.
+    struct Flight {
+        enum class Stage {
+            unmaximizing, // the manager and the client answering the end of the maximized state
+            moving,       // the manager carrying out the move
+            shadow,       // a client that left the maximized state drawing its shadow again
+        };
+        Stage stage = Stage::moving;
+        PendingMove move;    // what was sent last, for sending it again
+        PendingMove waiting; // what waits for the end of the maximized state
+        MonotonicTime deadline{};
+        std::uint64_t barrier = 0; // answered once m_barriersAnswered reaches it; 0 for none
+        bool configured = false;   // a configure notice of the window came
+        int shadowChanges = 0;     // new _GTK_FRAME_EXTENTS of the window
+        int changesOwed = 0;       // how many the end of the maximized state brings
+        std::uint32_t ping = 0;    // the ping that tells whether the client drops its shadow first
+        bool looked = false;       // looked at once the manager had handled the unmaximize
+        bool clientChecked = false; // checked whether the manager took the frame's position as the client's
+        std::array<std::uint32_t, 4> shadowAsked{}; // the shadow the move was computed with
+    };
+    std::map<xcb_window_t, Flight> m_flights;
+    std::vector<xcb_window_t> m_sentWithoutBarrier; // moves sent since the last barrier
+    std::set<xcb_window_t> m_landed;                // flights over since observers last heard
+    ScheduledCall m_flightTimer;
+    // The life of each window id seen destroyed: the upper half of its elements. Only ids that
+    // elements were handed out for count lives.
+    std::unordered_map<xcb_window_t, std::uint32_t> m_generations;
+    mutable std::unordered_set<xcb_window_t> m_handedOut;
     std::map<xcb_window_t, Rect> m_expected; // client in root pixels where a full move should land
     std::set<xcb_window_t> m_matched;        // reported there by the window manager
     // The client size (border left out) last sent for each window, with a move that set both sides.

@@ -38,6 +38,7 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
 {
     const Atoms& a = m_conn->atoms();
     std::uint8_t type = e.response_type & 0x7f;
+    noteFlightEvent(e);
     if (m_randrFirstEvent && (type == m_randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                               type == m_randrFirstEvent + XCB_RANDR_NOTIFY)) {
         m_monitorsCache.reset();
@@ -127,12 +128,18 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
             rootChildrenChanged();
         allGeometry();
         break;
-    case XCB_CREATE_NOTIFY:
+    case XCB_CREATE_NOTIFY: {
         // A window is created unmapped: it reserves nothing until it is mapped, which sends its
         // own notice. Without a manager the list of windows is the root's children.
-        if (reinterpret_cast<const xcb_create_notify_event_t&>(e).parent == m_conn->root() && !m_windowManagerPresent)
+        auto& c = reinterpret_cast<const xcb_create_notify_event_t&>(e);
+        if (c.parent == m_conn->root() && !m_windowManagerPresent)
             rootChildrenChanged();
+        // The server may give a new window the id of one that went: whatever was known of the
+        // old one (even that it was gone) is not this window's.
+        if (c.parent == m_conn->root())
+            forget(c.window);
         break;
+    }
     case XCB_GRAVITY_NOTIFY:
         allGeometry();
         break;
@@ -152,16 +159,11 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
             if (!hidden)
                 rootChildrenChanged();
         }
-        if (auto asked = m_stateAfterMove.find(d.window); asked != m_stateAfterMove.end()) {
-            xcb_discard_reply(m_conn->raw(), asked->second.cookie.sequence);
-            m_stateAfterMove.erase(asked);
-        }
-        m_sizeSent.erase(d.window);
-        const bool ours = m_info.erase(d.window) > 0;
-        if (ours) {
+        if (m_info.count(d.window)) {
             m_clientListCache.reset();
             m_stackingCache.reset();
         }
+        forget(d.window);
         allGeometry();
         break;
     }
@@ -170,6 +172,45 @@ void Desktop::noteEvent(const xcb_generic_event_t& e)
 }
 
 void Desktop::refresh() { m_conn->drain(); }
+
+void Desktop::forget(xcb_window_t w)
+{
+    // Elements handed out for the window name it alone: the id's next window gets new ones.
+    if (m_handedOut.erase(w))
+        ++m_generations[w];
+    if (auto asked = m_stateAfterMove.find(w); asked != m_stateAfterMove.end()) {
+        xcb_discard_reply(m_conn->raw(), asked->second.cookie.sequence);
+        m_stateAfterMove.erase(asked);
+    }
+    m_info.erase(w);
+    m_sizeSent.erase(w);
+    m_pending.erase(w);
+    if (m_flights.erase(w))
+        landed(w);
+    m_expected.erase(w);
+    m_matched.erase(w);
+    m_frameOriginAsked.erase(w);
+    m_shadowOwed.erase(w);
+    m_announced.erase(w);
+}
+
+Element Desktop::elementOf(xcb_window_t w) const
+{
+    m_handedOut.insert(w);
+    const auto generation = m_generations.find(w);
+    const std::uint64_t life = generation == m_generations.end() ? 0 : generation->second;
+    return Element{(life << 32) | w};
+}
+
+std::optional<xcb_window_t> Desktop::windowOf(const Element& e) const
+{
+    const auto w = static_cast<xcb_window_t>(e.id & 0xffffffffu);
+    const auto generation = m_generations.find(w);
+    const std::uint64_t life = generation == m_generations.end() ? 0 : generation->second;
+    if (w == 0 || (e.id >> 32) != life)
+        return std::nullopt;
+    return w;
+}
 
 void Desktop::rootChildrenChanged()
 {
@@ -217,10 +258,12 @@ void Desktop::loadProperties(const std::vector<xcb_window_t>& windows)
             r[i].reset(xcb_get_property_reply(c, p.cookies[i], nullptr));
         WindowInfo& info = m_info[p.w];
         WindowInfo fresh;
-        fresh.selected = true;
-        fresh.propertiesKnown = true;
-        fresh.geometryKnown = info.geometryKnown;
         fresh.exists = r[0] != nullptr;
+        // A window that is gone is asked again next time, its mask first: the id may name a new
+        // window by then.
+        fresh.selected = fresh.exists;
+        fresh.propertiesKnown = fresh.exists;
+        fresh.geometryKnown = info.geometryKnown;
         fresh.client = info.client;
         fresh.borderWidth = info.borderWidth;
         fresh.measuredDecorations = info.measuredDecorations;

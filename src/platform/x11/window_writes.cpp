@@ -1,5 +1,8 @@
-// The window writes: moves queued and sent as one request, their settling (the wait until the
-// window manager has done them), the barrier that tells when it has, and activation.
+// The window writes: moves queued and sent as one request, the flight that follows each (a
+// maximized window leaving that state, the manager's answer, a client drawing its shadow), the
+// barrier that tells when the manager has handled a request, and activation. Nothing here waits:
+// every answer is an event, and a flight that is not answered in the messaging timeout ends by a
+// timer on the scheduler.
 
 #include "platform/x11/desktop.h"
 
@@ -33,67 +36,292 @@ AXError Desktop::queueMove(xcb_window_t w, PendingMove change)
     if (!isClient(w))
         return ax::invalidElement;
     m_pending[w].merge(change);
-    // Writes wait until the next read or turn of the loop, so size, position and size again
-    // become one request to the window manager.
+    // Writes wait until the next turn of the loop, so size, position and size again become one
+    // request to the window manager.
     scheduleDispatch();
     return ax::success;
 }
 
-void Desktop::flushWrites()
+void Desktop::sendWrites()
 {
     if (!m_conn->alive()) {
         m_pending.clear();
-        m_unsettled.clear();
+        m_flights.clear();
         return;
     }
     auto pending = std::exchange(m_pending, {});
-    if (!pending.empty())
-        readSupported();
-    for (const auto& [w, move] : pending)
-        sendMove(w, move);
-    settle();
-    moveAgainWithShadows(pending);
-
-    // A manager that takes the position of a move as the client's, not its frame's (it ignores
-    // the gravity), leaves each framed client where its frame was to go: from now on it is
-    // given the client's position, and these moves are sent again.
-    auto asked = std::exchange(m_frameOriginAsked, {});
-    if (m_moveResizeTakesClient)
+    if (pending.empty())
         return;
-    std::map<xcb_window_t, PendingMove> again;
-    for (const auto& [w, origin] : asked) {
-        loadGeometry({w});
-        const WindowInfo& info = m_info[w];
-        if (info.exists && info.geometryKnown && info.client.origin() == origin)
-            again[w] = pending[w];
+    readSupported();
+    const Atoms& a = m_conn->atoms();
+    for (const auto& [w, move] : pending) {
+        if (auto flight = m_flights.find(w);
+            flight != m_flights.end() && flight->second.stage == Flight::Stage::unmaximizing) {
+            flight->second.waiting.merge(move);
+            continue;
+        }
+        if (!states(w)) {
+            m_flights.erase(w);
+            landed(w);
+            continue;
+        }
+        // As it is now, not as cached: a manager may maximize a window that a move made as large
+        // as the work area (mutter does), and its notice of that can still be on its way.
+        const auto st = stateAfterMoves(w).value_or(std::vector<std::uint32_t>{});
+        // A maximized window ignores moves, and its frame extents change when it leaves that state.
+        if (contains(st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(st, a.NET_WM_STATE_MAXIMIZED_HORZ)) {
+            leaveMaximized(w, move);
+            continue;
+        }
+        if (sendMove(w, move)) {
+            moving(w, move);
+        } else if (!m_flights.count(w)) {
+            landed(w); // already where it was asked to be: answered at once
+        }
     }
-    if (again.empty())
-        return;
-    m_moveResizeTakesClient = true;
-    for (const auto& [w, move] : again)
-        sendMove(w, move);
-    settle();
-    m_frameOriginAsked.clear();
+    sendFlightBarrier();
+    armFlightTimer();
 }
 
-void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
+void Desktop::moving(xcb_window_t w, const PendingMove& move)
+{
+    Flight& flight = m_flights[w];
+    flight = Flight{};
+    flight.move = move;
+    flight.deadline = m_clock.monotonicNow() + m_timeout;
+    m_sentWithoutBarrier.push_back(w);
+}
+
+void Desktop::sendFlightBarrier()
+{
+    if (m_sentWithoutBarrier.empty())
+        return;
+    auto sent = std::exchange(m_sentWithoutBarrier, {});
+    // A window is answered once the manager has handled its move (the barrier after it comes
+    // back), or sooner when the manager's notice puts it where it was asked to go.
+    const std::uint64_t barrier = m_barrierAnswers ? sendBarrier() : 0;
+    for (xcb_window_t w : sent)
+        if (auto flight = m_flights.find(w); flight != m_flights.end() && flight->second.stage == Flight::Stage::moving)
+            flight->second.barrier = barrier;
+    xcb_flush(m_conn->raw());
+}
+
+void Desktop::leaveMaximized(xcb_window_t w, const PendingMove& move)
+{
+    const Atoms& a = m_conn->atoms();
+    // The client answers the change itself, after the manager: it is configured to its restored
+    // size, and one that draws its own shadow (none while maximized) draws it again and says how
+    // wide. A frame computed before that counts the shadow as window, so the move waits, bounded,
+    // for the configure notice and, from such a client, its new extents; both come unless the
+    // manager keeps the window maximized. A client that still shows its shadow has not yet
+    // answered the maximize either: if it draws for it at all, it drops the shadow first, then
+    // draws it again, and only the second change belongs to the state it is in now. Whether it
+    // will, its answer to a ping tells: it answers once it has read everything sent before, and
+    // a client that has read the unmaximize before it dropped its shadow keeps it.
+    const WindowInfo& before = properties(w);
+    Flight& flight = m_flights[w];
+    flight = Flight{};
+    flight.stage = Flight::Stage::unmaximizing;
+    flight.waiting = move;
+    flight.changesOwed = !before.shadowsGiven ? 0 : before.extents.hasShadow() ? 2 : 1;
+    flight.ping = ++m_pingsSent;
+    flight.deadline = m_clock.monotonicNow() + m_timeout;
+    m_conn->sendRootMessage(w, a.NET_WM_STATE, 0 /* remove */, a.NET_WM_STATE_MAXIMIZED_VERT,
+                            a.NET_WM_STATE_MAXIMIZED_HORZ, sourcePager);
+    // Tells when the manager has handled it, and so whether it kept the window maximized.
+    flight.barrier = m_barrierAnswers ? sendBarrier() : 0;
+    xcb_flush(m_conn->raw());
+}
+
+void Desktop::noteFlightEvent(const xcb_generic_event_t& e)
+{
+    if (m_flights.empty())
+        return;
+    const Atoms& a = m_conn->atoms();
+    switch (e.response_type & 0x7f) {
+    case XCB_CONFIGURE_NOTIFY:
+        if (auto flight = m_flights.find(reinterpret_cast<const xcb_configure_notify_event_t&>(e).window);
+            flight != m_flights.end())
+            flight->second.configured = true;
+        break;
+    case XCB_PROPERTY_NOTIFY: {
+        auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+        if (p.atom == a.GTK_FRAME_EXTENTS)
+            if (auto flight = m_flights.find(p.window); flight != m_flights.end())
+                ++flight->second.shadowChanges;
+        break;
+    }
+    case XCB_CLIENT_MESSAGE: {
+        auto& m = reinterpret_cast<const xcb_client_message_event_t&>(e);
+        if (m.type != a.WM_PROTOCOLS || m.data.data32[0] != a.NET_WM_PING)
+            break;
+        // A client that read the unmaximize before it changed its shadow keeps the one it shows.
+        if (auto flight = m_flights.find(m.data.data32[2]); flight != m_flights.end() &&
+            flight->second.stage == Flight::Stage::unmaximizing && m.data.data32[1] == flight->second.ping &&
+            flight->second.shadowChanges == 0)
+            flight->second.changesOwed = 0;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Desktop::advanceFlights()
+{
+    if (m_flights.empty() || !m_conn->alive())
+        return;
+    const Atoms& a = m_conn->atoms();
+    const MonotonicTime now = m_clock.monotonicNow();
+    std::vector<xcb_window_t> windows;
+    for (const auto& [w, flight] : m_flights)
+        windows.push_back(w);
+    for (xcb_window_t w : windows) {
+        auto found = m_flights.find(w);
+        if (found == m_flights.end())
+            continue;
+        Flight& flight = found->second;
+        switch (flight.stage) {
+        case Flight::Stage::unmaximizing: {
+            // The manager first: once it has handled the unmaximize, the frame extents it set
+            // for the restored window are known too.
+            const bool handled = !flight.barrier || m_barriersAnswered >= flight.barrier;
+            bool answered = handled && flight.configured && flight.shadowChanges >= flight.changesOwed;
+            if (!answered && !flight.looked && flight.barrier && handled) {
+                flight.looked = true;
+                auto st = m_conn->cardinals(w, a.NET_WM_STATE, XCB_ATOM_ATOM);
+                if (st && (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ)))
+                    answered = true; // the manager kept it maximized: nothing to answer
+                // The manager has handled the unmaximize, so its notices to the client go before
+                // the ping.
+                auto protocols = m_conn->cardinals(w, a.WM_PROTOCOLS, XCB_ATOM_ATOM);
+                if (!answered && flight.changesOwed == 2 && flight.shadowChanges == 0 && protocols &&
+                    contains(*protocols, a.NET_WM_PING)) {
+                    m_conn->sendMessage(w, XCB_EVENT_MASK_NO_EVENT, w, a.WM_PROTOCOLS, a.NET_WM_PING, flight.ping, w);
+                    xcb_flush(m_conn->raw());
+                }
+            }
+            if (!answered && now < flight.deadline)
+                break;
+            const PendingMove move = flight.waiting;
+            loadGeometry({w});
+            // A client that has not drawn its shadow again yet may still do so after the move.
+            if (!answered && m_info[w].shadowsGiven)
+                m_shadowOwed[w] = extentsOf(m_info[w]).shadows;
+            if (sendMove(w, move)) {
+                moving(w, move);
+            } else {
+                m_flights.erase(w);
+                landed(w);
+            }
+            break;
+        }
+        case Flight::Stage::moving: {
+            bool done = (m_expected.count(w) && m_matched.count(w)) ||
+                        (flight.barrier && m_barriersAnswered >= flight.barrier) ||
+                        (!flight.barrier && !m_barrierAnswers && flight.configured);
+            if (!done && now < flight.deadline)
+                break;
+            if (!done) {
+                // Once the window is where it was asked to go, the barrier's answer may simply
+                // still be on its way; otherwise the manager did not answer it.
+                if (flight.barrier)
+                    barrierUnanswered(flight.barrier);
+                else
+                    unconfirmed();
+            }
+            m_expected.erase(w);
+            m_matched.erase(w);
+            askStateAfterMove(w);
+            // A manager that takes the position of a move as the client's, not its frame's (it
+            // ignores the gravity), leaves the framed client where its frame was to go: from now
+            // on it is given the client's position, and this move is sent again.
+            if (auto asked = m_frameOriginAsked.find(w); asked != m_frameOriginAsked.end()) {
+                const Point origin = asked->second;
+                m_frameOriginAsked.erase(asked);
+                if (!m_moveResizeTakesClient && !flight.clientChecked) {
+                    loadGeometry({w});
+                    const WindowInfo& info = m_info[w];
+                    if (info.exists && info.geometryKnown && info.client.origin() == origin) {
+                        m_moveResizeTakesClient = true;
+                        const PendingMove move = flight.move;
+                        if (sendMove(w, move)) {
+                            moving(w, move);
+                            m_flights[w].clientChecked = true;
+                            break;
+                        }
+                    }
+                }
+            }
+            // A busy client may draw its shadow only once the move's configure notice wakes it,
+            // and the manager then keeps what is visible where it was, smaller by the shadow.
+            // Such a move is sent again with the shadow the client has now; a client without
+            // one yet is given until the time-out to draw it.
+            if (auto owed = m_shadowOwed.find(w); owed != m_shadowOwed.end()) {
+                const auto asked = owed->second;
+                m_shadowOwed.erase(owed);
+                flight.shadowAsked = asked;
+                if (!properties(w).extents.hasShadow()) {
+                    flight.stage = Flight::Stage::shadow;
+                    flight.shadowChanges = 0;
+                    flight.deadline = now + m_timeout;
+                    break;
+                }
+                if (properties(w).extents.shadows != asked) {
+                    const PendingMove move = flight.move;
+                    if (sendMove(w, move)) {
+                        moving(w, move);
+                        break;
+                    }
+                }
+            }
+            m_flights.erase(w);
+            landed(w);
+            break;
+        }
+        case Flight::Stage::shadow: {
+            if (flight.shadowChanges == 0 && now < flight.deadline)
+                break;
+            const PendingMove move = flight.move;
+            if (properties(w).extents.shadows != flight.shadowAsked && sendMove(w, move)) {
+                moving(w, move);
+                break;
+            }
+            m_flights.erase(w);
+            landed(w);
+            break;
+        }
+        }
+    }
+    sendFlightBarrier();
+    armFlightTimer();
+}
+
+void Desktop::landed(xcb_window_t w) { m_landed.insert(w); }
+
+void Desktop::armFlightTimer()
+{
+    m_flightTimer.cancel();
+    if (m_flights.empty())
+        return;
+    MonotonicTime earliest = MonotonicTime::max();
+    for (const auto& [w, flight] : m_flights)
+        earliest = std::min(earliest, flight.deadline);
+    const Duration delay = std::max(Duration::zero(), earliest - m_clock.monotonicNow());
+    std::weak_ptr<bool> alive = m_alive;
+    m_flightTimer = m_scheduler.schedule(delay, [this, alive] {
+        if (alive.lock())
+            processPendingEvents();
+    });
+}
+
+bool Desktop::sendMove(xcb_window_t w, const PendingMove& m)
 {
     const Atoms& a = m_conn->atoms();
     if (!states(w))
-        return;
-    // As it is now, not as cached: a manager may maximize a window that a move made as large as
-    // the work area (mutter does), and its notice of that can still be on its way.
-    auto st = stateAfterMoves(w);
-    if (!st)
-        st = std::vector<std::uint32_t>{};
-    // A maximized window ignores moves, and its frame extents change when it leaves that state.
-    bool answered = true;
-    if (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ))
-        answered = leaveMaximized(w);
+        return false;
     loadGeometry({w});
     const FrameExtents ext = extentsOf(m_info[w]);
-    if (!answered && m_info[w].shadowsGiven)
-        m_shadowOwed[w] = ext.shadows;
     const std::int32_t l = std::int32_t(ext.decorations[0]), t = std::int32_t(ext.decorations[2]);
     // X sizes a window without its border, which its frame includes.
     const std::int32_t border = static_cast<std::int32_t>(m_info[w].borderWidth);
@@ -102,7 +330,7 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
     const std::vector<std::uint32_t> hints = properties(w).normalHints;
     const bool fixed = fixedSize(hints);
     if (fixed && !m.x && !m.y)
-        return; // only a size was asked for, and it cannot change
+        return false; // only a size was asked for, and it cannot change
     Point o = origin();
     // Only the parts asked for are used; the others stand in so the arithmetic stays one call.
     Rect client = clientFor(Rect(m.x.value_or(0) + o.x, m.y.value_or(0) + o.y, m.width.value_or(1), m.height.value_or(1)),
@@ -165,7 +393,7 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
         const Rect& now = info.client;
         if ((!m.x || now.x == x + sentL) && (!m.y || now.y == y + sentT) &&
             (!sendWidth || now.width == width + 2 * border) && (!sendHeight || now.height == height + 2 * border))
-            return;
+            return false;
     }
     // A size the window's own hints allow is taken as asked; any other is adjusted by the manager,
     // and only a barrier tells when it is done. A window of one size takes the size it keeps.
@@ -205,208 +433,7 @@ void Desktop::sendMove(xcb_window_t w, const PendingMove& m)
         m_sizeSent[w] = {width, height};
     else
         m_sizeSent.erase(w);
-    m_unsettled.insert(w);
-}
-
-bool Desktop::leaveMaximized(xcb_window_t w)
-{
-    const Atoms& a = m_conn->atoms();
-    // The client answers the change itself, after the manager: it is configured to its restored
-    // size, and one that draws its own shadow (none while maximized) draws it again and says how
-    // wide. A frame computed before that counts the shadow as window, so the move waits, bounded,
-    // for the configure notice and, from such a client, its new extents; both come unless the
-    // manager keeps the window maximized. A client that still shows its shadow has not yet
-    // answered the maximize either: if it draws for it at all, it drops the shadow first, then
-    // draws it again, and only the second change belongs to the state it is in now. Whether it
-    // will, its answer to a ping tells: it answers once it has read everything sent before, and
-    // a client that has read the unmaximize before it dropped its shadow keeps it.
-    const WindowInfo& before = properties(w);
-    int changesOwed = !before.shadowsGiven ? 0 : before.extents.hasShadow() ? 2 : 1;
-    const std::uint32_t ping = ++m_pingsSent;
-    bool configured = false;
-    int changes = 0;
-    Connection::Watch answered(*m_conn, [&](const xcb_generic_event_t& e) {
-        const std::uint8_t type = e.response_type & 0x7f;
-        if (type == XCB_CONFIGURE_NOTIFY && reinterpret_cast<const xcb_configure_notify_event_t&>(e).window == w)
-            configured = true;
-        if (type == XCB_PROPERTY_NOTIFY) {
-            auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-            if (p.window == w && p.atom == a.GTK_FRAME_EXTENTS)
-                ++changes;
-        }
-        if (type == XCB_CLIENT_MESSAGE) {
-            auto& m = reinterpret_cast<const xcb_client_message_event_t&>(e);
-            if (m.type == a.WM_PROTOCOLS && m.data.data32[0] == a.NET_WM_PING && m.data.data32[1] == ping &&
-                m.data.data32[2] == w && changes == 0)
-                changesOwed = 0;
-        }
-        return configured && changes >= changesOwed;
-    });
-    m_conn->sendRootMessage(w, a.NET_WM_STATE, 0 /* remove */, a.NET_WM_STATE_MAXIMIZED_VERT,
-                            a.NET_WM_STATE_MAXIMIZED_HORZ, sourcePager);
-    const auto deadline = m_clock.monotonicNow() + m_timeout;
-    windowManagerBarrier();
-    if (configured && changes >= changesOwed)
-        return true;
-    auto st = m_conn->cardinals(w, a.NET_WM_STATE, XCB_ATOM_ATOM);
-    if (st && (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ)))
-        return true; // the manager kept it maximized: nothing to answer
-    // The manager has handled the unmaximize, so its notices to the client go before the ping.
-    auto protocols = m_conn->cardinals(w, a.WM_PROTOCOLS, XCB_ATOM_ATOM);
-    if (changesOwed == 2 && changes == 0 && protocols && contains(*protocols, a.NET_WM_PING)) {
-        m_conn->sendMessage(w, XCB_EVENT_MASK_NO_EVENT, w, a.WM_PROTOCOLS, a.NET_WM_PING, ping, w);
-        xcb_flush(m_conn->raw());
-    }
-    const bool done = answered.wait(deadline, m_clock);
-    if (m_conn->drain())
-        scheduleDispatch();
-    return done;
-}
-
-void Desktop::moveAgainWithShadows(const std::map<xcb_window_t, PendingMove>& moves)
-{
-    // A busy client may draw its shadow only once the move's configure notice wakes it, and the
-    // manager then keeps what is visible where it was, smaller by the shadow. Such a move is sent
-    // again with the shadow the client has now; a client without one yet is given until the
-    // time-out to draw it.
-    auto owed = std::exchange(m_shadowOwed, {});
-    if (owed.empty() || !m_conn->alive())
-        return;
-    const xcb_atom_t atom = m_conn->atoms().GTK_FRAME_EXTENTS;
-    const auto deadline = m_clock.monotonicNow() + m_timeout;
-    // The watch stands before the reads, so no change slips past between them and the wait.
-    std::set<xcb_window_t> drawing;
-    bool listening = false;
-    Connection::Watch drawn(*m_conn, [&](const xcb_generic_event_t& e) {
-        if ((e.response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-            if (p.atom == atom)
-                drawing.erase(p.window);
-        }
-        return listening && drawing.empty();
-    });
-    for (const auto& [w, sent] : owed) {
-        if (!properties(w).extents.hasShadow())
-            drawing.insert(w);
-    }
-    listening = true;
-    if (!drawing.empty())
-        drawn.wait(deadline, m_clock);
-    if (m_conn->drain())
-        scheduleDispatch();
-    bool again = false;
-    for (const auto& [w, sent] : owed) {
-        if (properties(w).extents.shadows != sent && moves.count(w)) {
-            sendMove(w, moves.at(w));
-            again = true;
-        }
-    }
-    if (again)
-        settle();
-    m_shadowOwed.clear();
-}
-
-void Desktop::settle()
-{
-    if (m_unsettled.empty())
-        return;
-    auto windows = std::exchange(m_unsettled, {});
-    auto allMatched = [&] {
-        for (xcb_window_t w : windows)
-            if (!m_expected.count(w) || !m_matched.count(w))
-                return false;
-        return true;
-    };
-    const auto deadline = m_clock.monotonicNow() + m_timeout;
-    readSupported();
-    if (m_barrierAnswers) {
-        // A window is settled once the server has it where it was asked to go: the window
-        // manager's synthetic notice says so, or a read after one of its configure notices does.
-        // When the manager places it elsewhere (size steps, a minimum size) or only part of the
-        // frame was asked for, a barrier tells when it is done. The barrier is sent only then,
-        // so an exact move costs one notice and nothing more.
-        bool barrierSent = false;
-        std::uint64_t target = 0;
-        auto barrierOnce = [&] {
-            if (!barrierSent)
-                target = sendBarrier();
-            barrierSent = true;
-        };
-        for (xcb_window_t w : windows)
-            if (!m_expected.count(w))
-                barrierOnce();
-        auto done = [&] { return allMatched() || (barrierSent && m_barriersAnswered >= target); };
-        bool needBarrier = false, needCheck = false;
-        // Events read by the geometry reads below reach this watch too.
-        Connection::Watch watch(*m_conn, [&](const xcb_generic_event_t& e) {
-            if (done())
-                return true;
-            if ((e.response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
-                return false;
-            auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
-            auto expected = m_expected.find(c.window);
-            if (windows.count(c.window) && expected != m_expected.end() && !m_matched.count(c.window)) {
-                if (e.response_type & 0x80)
-                    needBarrier = true; // placed, but not where asked
-                else if (c.width != expected->second.width || c.height != expected->second.height)
-                    needBarrier = true;
-                else
-                    needCheck = true;
-            } else if (c.event == m_conn->root()) {
-                needCheck = true; // a frame moved
-            }
-            return needBarrier || needCheck;
-        });
-        while (!done()) {
-            if (!watch.wait(deadline, m_clock))
-                break;
-            if (std::exchange(needBarrier, false))
-                barrierOnce();
-            if (std::exchange(needCheck, false) && !done()) {
-                std::vector<xcb_window_t> open;
-                for (xcb_window_t w : windows)
-                    if (m_expected.count(w) && !m_matched.count(w))
-                        open.push_back(w);
-                loadGeometry(open);
-                for (xcb_window_t w : open) {
-                    if (!m_info[w].geometryKnown)
-                        continue;
-                    if (m_info[w].client == m_expected[w])
-                        m_matched.insert(w);
-                    else
-                        barrierOnce(); // moved, but not where asked: the manager had its say
-                }
-            }
-        }
-        if (!done()) {
-            // Timed out. Once every window is where it was asked to go, the barrier's answer
-            // may simply still be on its way; otherwise the manager did not answer it.
-            if (barrierSent)
-                barrierUnanswered(target);
-            else
-                unconfirmed();
-        }
-    } else {
-        // Without the barrier, the configure notice of a moved window is the sign of its move.
-        bool noticed = m_conn->waitForEvent(
-            [&](const xcb_generic_event_t& e) {
-                if ((e.response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
-                    return false;
-                auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
-                return windows.count(c.window) > 0;
-            },
-            deadline, m_clock);
-        if (!noticed)
-            unconfirmed();
-    }
-    for (xcb_window_t w : windows) {
-        m_expected.erase(w);
-        m_matched.erase(w);
-        askStateAfterMove(w);
-    }
-    xcb_flush(m_conn->raw());
-    if (m_conn->drain())
-        scheduleDispatch();
+    return true;
 }
 
 xcb_window_t Desktop::frameNoticeOf(const xcb_generic_event_t& e) const
@@ -490,23 +517,6 @@ void Desktop::barrierAnswered(std::int16_t x)
     m_barriersAnswered = std::max(m_barriersAnswered, t);
 }
 
-bool Desktop::windowManagerBarrier()
-{
-    readSupported();
-    if (!m_barrierAnswers) {
-        m_conn->sync();
-        return false;
-    }
-    const std::uint64_t target = sendBarrier();
-    Connection::Watch watch(*m_conn, [&](const xcb_generic_event_t&) { return m_barriersAnswered >= target; });
-    bool ok = m_barriersAnswered >= target || watch.wait(m_clock.monotonicNow() + m_timeout, m_clock);
-    if (!ok)
-        barrierUnanswered(target);
-    if (m_conn->drain())
-        scheduleDispatch();
-    return ok;
-}
-
 void Desktop::barrierUnanswered(std::uint64_t target)
 {
     // A barrier the window manager never answered must not hold up every later one until its
@@ -520,7 +530,7 @@ void Desktop::barrierUnanswered(std::uint64_t target)
 
 void Desktop::activateWindow(xcb_window_t w)
 {
-    flushWrites();
+    sendWrites();
     readSupported();
     if (!m_windowManagerPresent) {
         // Nobody to ask: raise it and give it the keyboard, as a manager would.
@@ -528,31 +538,14 @@ void Desktop::activateWindow(xcb_window_t w)
         xcb_configure_window(m_conn->raw(), w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         xcb_set_input_focus(m_conn->raw(), XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
         m_conn->sync();
-        if (m_conn->drain())
-            scheduleDispatch();
+        m_activeCache.reset();
         return;
     }
+    // The manager raises the window and names it active once the focus has arrived; the notice
+    // of that keeps the cache true. Nothing waits for it.
     m_conn->sendRootMessage(w, m_conn->atoms().NET_ACTIVE_WINDOW, sourcePager, XCB_CURRENT_TIME,
                             activeWindow().value_or(0));
-    // Once the window manager has handled the request (it raises the window then), the focus
-    // follows, and the manager names the active window when the focus has arrived: wait for
-    // that, bounded, reading the name afresh.
-    windowManagerBarrier();
-    m_activeCache.reset();
-    const auto deadline = m_clock.monotonicNow() + m_timeout;
-    const xcb_window_t root = m_conn->root();
-    const xcb_atom_t active = m_conn->atoms().NET_ACTIVE_WINDOW;
-    Connection::Watch changed(*m_conn, [&](const xcb_generic_event_t& e) {
-        if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-            return false;
-        auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-        return p.window == root && p.atom == active;
-    });
-    while (activeWindow() != w)
-        if (!changed.wait(deadline, m_clock))
-            break;
-    if (m_conn->drain())
-        scheduleDispatch();
+    xcb_flush(m_conn->raw());
 }
 
 } // namespace panefit::x11

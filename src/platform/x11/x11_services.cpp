@@ -64,7 +64,7 @@ Read<Element> X11WindowAccess::focusedWindow(Pid pid)
     if (!d.m_conn->alive())
         return {ax::cannotComplete, std::nullopt};
     if (auto active = d.activeWindow(); active && d.pidOf(*active) == pid)
-        return {ax::success, Element{*active}};
+        return {ax::success, d.elementOf(*active)};
     // Not the active application: its focused window is its frontmost one that is not minimized.
     auto stacking = d.stackingList();
     d.loadProperties(stacking); // one batch, not a round trip per window
@@ -74,7 +74,7 @@ Read<Element> X11WindowAccess::focusedWindow(Pid pid)
             continue;
         auto st = d.states(*it);
         if (st && !contains(*st, a.NET_WM_STATE_HIDDEN))
-            return {ax::success, Element{*it}};
+            return {ax::success, d.elementOf(*it)};
     }
     return {ax::success, std::nullopt};
 }
@@ -90,7 +90,7 @@ Read<std::vector<Element>> X11WindowAccess::windows(Pid pid)
     d.loadProperties(stacking); // one batch, not a round trip per window
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
         if (d.pidOf(*it) == pid)
-            out.push_back(Element{*it});
+            out.push_back(d.elementOf(*it));
     return {ax::success, out};
 }
 
@@ -106,21 +106,23 @@ AXError X11WindowAccess::setFrontmost(Pid pid, bool frontmost)
 std::optional<Pid> X11WindowAccess::pid(const Element& window)
 {
     Desktop::AfterCall after{m_desktop};
-    if (!m_desktop.m_conn->alive())
+    auto w = m_desktop.windowOf(window);
+    if (!m_desktop.m_conn->alive() || !w)
         return std::nullopt;
-    return m_desktop.pidOf(static_cast<xcb_window_t>(window.id));
+    return m_desktop.pidOf(*w);
 }
 
 template <typename T, typename Look>
-Read<T> X11WindowAccess::readWindow(const Element& window, bool afterWrites, Look look)
+Read<T> X11WindowAccess::readWindow(const Element& window, Look look)
 {
     Desktop::AfterCall after{m_desktop};
     if (!m_desktop.m_conn->alive())
         return {ax::cannotComplete, std::nullopt};
-    // Geometry and state must reflect the writes queued before, or verification reads the past.
-    if (afterWrites)
-        m_desktop.flushWrites();
-    std::optional<T> value = look(static_cast<xcb_window_t>(window.id));
+    // Writes are not waited for: a read shows the window as the server has it now.
+    const auto w = m_desktop.windowOf(window);
+    if (!w)
+        return {ax::invalidElement, std::nullopt};
+    std::optional<T> value = look(*w);
     if (!value)
         return {ax::invalidElement, std::nullopt};
     return {ax::success, std::move(value)};
@@ -129,7 +131,7 @@ Read<T> X11WindowAccess::readWindow(const Element& window, bool afterWrites, Loo
 Read<std::string> X11WindowAccess::title(const Element& window)
 {
     Desktop& d = m_desktop;
-    return readWindow<std::string>(window, false, [&](xcb_window_t w) -> std::optional<std::string> {
+    return readWindow<std::string>(window, [&](xcb_window_t w) -> std::optional<std::string> {
         if (!d.windowExists(w))
             return std::nullopt;
         return d.title(w).value_or(std::string());
@@ -139,7 +141,7 @@ Read<std::string> X11WindowAccess::title(const Element& window)
 Read<Point> X11WindowAccess::position(const Element& window)
 {
     Desktop& d = m_desktop;
-    return readWindow<Point>(window, true, [&](xcb_window_t w) -> std::optional<Point> {
+    return readWindow<Point>(window, [&](xcb_window_t w) -> std::optional<Point> {
         auto frame = d.rootFrame(w);
         if (!frame)
             return std::nullopt;
@@ -151,7 +153,7 @@ Read<Point> X11WindowAccess::position(const Element& window)
 Read<Size> X11WindowAccess::size(const Element& window)
 {
     Desktop& d = m_desktop;
-    return readWindow<Size>(window, true, [&](xcb_window_t w) -> std::optional<Size> {
+    return readWindow<Size>(window, [&](xcb_window_t w) -> std::optional<Size> {
         auto frame = d.rootFrame(w);
         if (!frame)
             return std::nullopt;
@@ -162,7 +164,7 @@ Read<Size> X11WindowAccess::size(const Element& window)
 Read<bool> X11WindowAccess::fullScreen(const Element& window)
 {
     Desktop& d = m_desktop;
-    return readWindow<bool>(window, true, [&](xcb_window_t w) -> std::optional<bool> {
+    return readWindow<bool>(window, [&](xcb_window_t w) -> std::optional<bool> {
         auto st = d.states(w);
         if (!st)
             return std::nullopt;
@@ -173,7 +175,7 @@ Read<bool> X11WindowAccess::fullScreen(const Element& window)
 Read<bool> X11WindowAccess::minimized(const Element& window)
 {
     Desktop& d = m_desktop;
-    return readWindow<bool>(window, true, [&](xcb_window_t w) -> std::optional<bool> {
+    return readWindow<bool>(window, [&](xcb_window_t w) -> std::optional<bool> {
         auto st = d.states(w);
         if (!st)
             return std::nullopt;
@@ -184,7 +186,7 @@ Read<bool> X11WindowAccess::minimized(const Element& window)
 Read<std::string> X11WindowAccess::role(const Element& window)
 {
     Desktop& d = m_desktop;
-    return readWindow<std::string>(window, false, [&](xcb_window_t w) -> std::optional<std::string> {
+    return readWindow<std::string>(window, [&](xcb_window_t w) -> std::optional<std::string> {
         if (!d.windowExists(w))
             return std::nullopt;
         return std::string("AXWindow");
@@ -194,7 +196,7 @@ Read<std::string> X11WindowAccess::role(const Element& window)
 Read<std::string> X11WindowAccess::subrole(const Element& window)
 {
     Desktop& d = m_desktop;
-    return readWindow<std::string>(window, false, [&](xcb_window_t w) -> std::optional<std::string> {
+    return readWindow<std::string>(window, [&](xcb_window_t w) -> std::optional<std::string> {
         if (!d.windowExists(w))
             return std::nullopt;
         const Atoms& a = d.m_conn->atoms();
@@ -218,7 +220,7 @@ Read<std::string> X11WindowAccess::subrole(const Element& window)
 Read<SizeLimits> X11WindowAccess::sizeLimits(const Element& window)
 {
     Desktop& d = m_desktop;
-    return readWindow<SizeLimits>(window, true, [&](xcb_window_t w) -> std::optional<SizeLimits> {
+    return readWindow<SizeLimits>(window, [&](xcb_window_t w) -> std::optional<SizeLimits> {
         if (!d.windowExists(w))
             return std::nullopt;
         d.loadGeometry({w});
@@ -244,7 +246,10 @@ AXError X11WindowAccess::setPosition(const Element& window, Point position)
     auto y = pixels(position.y, -coordinateLimit, coordinateLimit);
     if (!x || !y)
         return ax::illegalArgument;
-    return m_desktop.queueMove(static_cast<xcb_window_t>(window.id), {x, y, std::nullopt, std::nullopt});
+    const auto target = m_desktop.windowOf(window);
+    if (!target)
+        return ax::invalidElement;
+    return m_desktop.queueMove(*target, {x, y, std::nullopt, std::nullopt});
 }
 
 AXError X11WindowAccess::setSize(const Element& window, Size size)
@@ -256,7 +261,10 @@ AXError X11WindowAccess::setSize(const Element& window, Size size)
     auto h = pixels(size.height, 0, coordinateLimit);
     if (!w || !h)
         return ax::illegalArgument;
-    return m_desktop.queueMove(static_cast<xcb_window_t>(window.id), {std::nullopt, std::nullopt, w, h});
+    const auto target = m_desktop.windowOf(window);
+    if (!target)
+        return ax::invalidElement;
+    return m_desktop.queueMove(*target, {std::nullopt, std::nullopt, w, h});
 }
 
 AXError X11WindowAccess::setMain(const Element& window, bool main) { return setFocused(window, main); }
@@ -265,50 +273,53 @@ AXError X11WindowAccess::setFocused(const Element& window, bool focused)
 {
     Desktop& d = m_desktop;
     Desktop::AfterCall after{d};
-    auto w = static_cast<xcb_window_t>(window.id);
     if (!d.m_conn->alive())
         return ax::cannotComplete;
-    if (!d.isClient(w))
+    const auto w = d.windowOf(window);
+    if (!w || !d.isClient(*w))
         return ax::invalidElement;
     if (focused)
-        d.activateWindow(w);
+        d.activateWindow(*w);
     return ax::success;
 }
 
 bool X11WindowAccess::writesPending(const Element& window)
 {
-    return m_desktop.m_pending.count(static_cast<xcb_window_t>(window.id)) > 0;
+    const auto w = m_desktop.windowOf(window);
+    return w && (m_desktop.m_pending.count(*w) > 0 || m_desktop.m_flights.count(*w) > 0);
 }
 
 Subscription X11WindowAccess::observeFrameChanges(const Element& window, std::function<void()> changed)
 {
     Desktop& d = m_desktop;
     Desktop::AfterCall after{d};
-    auto w = static_cast<xcb_window_t>(window.id);
-    if (!d.m_conn->alive() || !d.isClient(w))
+    const auto w = d.windowOf(window);
+    if (!d.m_conn->alive() || !w || !d.isClient(*w))
         return {};
-    return os::addObserver(d.m_frameObservers, d.m_nextObserver, d.m_alive, std::make_pair(w, std::move(changed)));
+    return os::addObserver(d.m_frameObservers, d.m_nextObserver, d.m_alive, std::make_pair(*w, std::move(changed)));
 }
 
 AXError X11WindowAccess::raise(const Element& window)
 {
     Desktop& d = m_desktop;
     Desktop::AfterCall after{d};
-    auto w = static_cast<xcb_window_t>(window.id);
     if (!d.m_conn->alive())
         return ax::cannotComplete;
-    if (!d.isClient(w))
+    const auto w = d.windowOf(window);
+    if (!w || !d.isClient(*w))
         return ax::invalidElement;
-    d.flushWrites();
+    d.sendWrites();
     d.readSupported();
+    // Sent without waiting: the manager carries out requests in the order they came, so windows
+    // raised one after another stack in that order.
     if (d.m_restackSupported) {
-        d.m_conn->sendRootMessage(w, d.m_conn->atoms().NET_RESTACK_WINDOW, 2 /* pager */, XCB_NONE,
+        d.m_conn->sendRootMessage(*w, d.m_conn->atoms().NET_RESTACK_WINDOW, 2 /* pager */, XCB_NONE,
                                   XCB_STACK_MODE_ABOVE);
     } else {
         std::uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(d.m_conn->raw(), w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_configure_window(d.m_conn->raw(), *w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     }
-    d.windowManagerBarrier();
+    xcb_flush(d.m_conn->raw());
     return ax::success;
 }
 
@@ -335,7 +346,6 @@ std::optional<std::vector<OnScreenWindow>> X11WindowList::onScreenWindows()
     Desktop::AfterCall after{d};
     if (!d.m_conn->alive())
         return std::nullopt;
-    d.flushWrites();
     const Atoms& a = d.m_conn->atoms();
     auto stacking = d.stackingList();
     d.loadProperties(stacking); // one batch, not a round trip per window
