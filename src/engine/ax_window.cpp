@@ -76,6 +76,8 @@ bool AXWindow::isFullScreen() const
     return read.ok() && *read.value;
 }
 
+bool AXWindow::isGone() const { return m_access->role(m_element).status == ax::invalidElement; }
+
 bool AXWindow::isWindow() const
 {
     auto read = m_access->role(m_element);

@@ -55,6 +55,9 @@ public:
     std::optional<Rect> frame() const;
     // False when unknown.
     bool isFullScreen() const;
+    // Whether the window is gone (closed), as opposed to merely unreadable for now (its
+    // application or the window system not answering).
+    bool isGone() const;
     // Whether the element's role says it is a window.
     bool isWindow() const;
     // False only for a known subrole other than a standard window's (dialogs, panels).

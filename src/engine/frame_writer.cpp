@@ -87,7 +87,7 @@ bool FrameWriter::step(MonotonicTime now)
         return false;
     const std::optional<Rect> frame = m_window.frame();
     if (!frame) {
-        m_gone = true;
+        m_unreadable = true;
         m_state = State::done;
         return true;
     }

@@ -38,15 +38,15 @@ public:
     // When the writer is to be stepped next, whatever the notices say.
     MonotonicTime due() const;
     // Looks at the window at `now` and writes what its answer calls for. True once the writer is
-    // done: the window answered its last writes (or the answer was waited for in vain), or it is
-    // gone. Stepping it early, or again once done, does no harm.
+    // done: the window answered its last writes (or the answer was waited for in vain), or it
+    // could not be read. Stepping it early, or again once done, does no harm.
     bool step(MonotonicTime now);
 
     bool done() const { return m_state == State::done; }
     // Writes of the writer's own are out and not yet answered.
     bool awaitingAnswer() const { return m_state == State::answering; }
-    // The window could not be read at an answer: it is gone.
-    bool gone() const { return m_gone; }
+    // The window could not be read at an answer (it is gone, or its application went quiet).
+    bool unreadable() const { return m_unreadable; }
 
     const AXWindow& window() const { return m_window; }
     const Rect& target() const { return m_target; }
@@ -78,7 +78,7 @@ private:
     MonotonicTime m_sent{};
     MonotonicTime m_pauseUntil{};
     int m_retries = 0;
-    bool m_gone = false;
+    bool m_unreadable = false;
     std::optional<Rect> m_answered;
     std::optional<Duration> m_firstAnswerTook;
 };

@@ -71,6 +71,8 @@ bool MoveWatch::finish(End end)
     return true;
 }
 
+bool MoveWatch::unreadable() { return finish(window().isGone() ? End::closed : End::lost); }
+
 bool MoveWatch::step(MonotonicTime now)
 {
     if (m_end)
@@ -86,8 +88,8 @@ bool MoveWatch::step(MonotonicTime now)
         m_asked = m_writer.asked();
         if (m_writer.answered())
             m_lastRead = m_reached = m_writer.answered();
-        if (m_writer.gone())
-            return finish(End::closed);
+        if (m_writer.unreadable())
+            return unreadable();
         if (!written)
             return now >= limitAt() && finish(End::limit);
         // A machine so busy that the window was slow to answer is slow in what follows too.
@@ -104,7 +106,7 @@ bool MoveWatch::step(MonotonicTime now)
         // The answer to a correction is the watch's own change.
         const std::optional<Rect> frame = window().frame();
         if (!frame)
-            return finish(End::closed);
+            return unreadable();
         m_lastRead = m_reached = frame;
         m_changed = now;
         return now >= limitAt() && finish(End::limit);
@@ -129,7 +131,7 @@ bool MoveWatch::look(MonotonicTime now, bool react)
 {
     const std::optional<Rect> frame = window().frame();
     if (!frame)
-        return finish(End::closed);
+        return unreadable();
     const Rect last = m_lastRead.value_or(m_from);
     m_lastRead = frame;
     if (movedByOther(last, *frame)) {
@@ -204,7 +206,7 @@ void MoveWatch::cut()
     m_cutBeforeAnswer = window().writesPending();
     const std::optional<Rect> frame = window().frame();
     if (!frame) {
-        m_end = End::closed;
+        unreadable();
         return;
     }
     if (m_cutBeforeAnswer) {

@@ -46,6 +46,7 @@ public:
         limit,          // it still changed at the limit
         movedElsewhere, // someone else moved it
         closed,         // it went
+        lost,           // it could not be read any more (its application or the window system went quiet)
         cut,            // ended from outside: another command for it, a layout, the program's end
     };
 
@@ -98,6 +99,8 @@ private:
     // The window is short of its target by its own maximum size.
     bool heldByMaximum(const Rect& frame) const;
     bool finish(End end);
+    // Ends the watch of a window that could not be read: closed, or lost.
+    bool unreadable();
 
     FrameWriter m_writer;
     std::optional<Rect> m_within;

@@ -347,6 +347,9 @@ void WindowManager::conclude(std::uint64_t number)
     case MoveWatch::End::closed:
         detail = closedDetail;
         break;
+    case MoveWatch::End::lost:
+        detail = lostDetail;
+        break;
     case MoveWatch::End::cut:
         if (watch.cutBeforeAnswer()) {
             after = watch.lastRead().value_or(target);

@@ -56,7 +56,7 @@ struct MoveRecord {
     // "kept its fixed size …", "kept to its size steps of 6×13", "the window manager put it
     // elsewhere", "resized itself to 365×508"; or what happened after the move reached `to`:
     // "then moved by the person or another program to 100,200, 800×600", "the window closed",
-    // "ended before the window manager answered".
+    // "the window could not be read any more", "ended before the window manager answered".
     std::string detail;
 
     friend bool operator==(const MoveRecord&, const MoveRecord&) = default;
@@ -102,6 +102,9 @@ inline constexpr std::string_view keptWhereItWasMessage = "the window manager ke
 inline constexpr std::string_view elsewhereDetail = "the window manager put it elsewhere";
 // The detail of a window that closed while it was watched.
 inline constexpr std::string_view closedDetail = "the window closed";
+// The detail of a window that could not be read any more while it was watched (its application
+// or the window system stopped answering).
+inline constexpr std::string_view lostDetail = "the window could not be read any more";
 // The detail of a watch ended (by another command, a layout, the program's end) while the window
 // manager had not yet answered the writes.
 inline constexpr std::string_view unansweredDetail = "ended before the window manager answered";

@@ -350,6 +350,13 @@ TEST_F(WindowManagerTest, AWatchEndsEarlyWithTheFrameTheWindowHasThen)
         {"a layout move", [&] { manager.remember(handle(), frame()); }, ""},
         // Closed: the report names the frame it last had, and says so at once.
         {"the window closed", [&] { desktop.closeWindow(editor.window); }, "the window closed"},
+        // Its application stops answering: that is not a closed window.
+        {"its application went quiet",
+         [&] {
+             desktop.setResponding(editor.pid, false);
+             desktop.setWindowFrame(editor.window, {0, 33, 700, 949});
+         },
+         "the window could not be read any more"},
     };
     const Rect leftHalf{0, 33, 756, 949};
     for (const Row& row : rows) {
@@ -367,6 +374,7 @@ TEST_F(WindowManagerTest, AWatchEndsEarlyWithTheFrameTheWindowHasThen)
         EXPECT_EQ(report->outcome->record->detail, row.detail);
         time.advance(seconds(3));
         EXPECT_EQ(report->reports, 1);
+        desktop.setResponding(editor.pid, true);
         if (!desktop.window(editor.window))
             editor.window = desktop.addWindow(editor.pid, {.frame = {200, 100, 800, 600}});
         desktop.bringToFront(editor.window);

@@ -38,9 +38,11 @@
 // gives ax::cannotComplete. Writes of non-finite or negative values are refused with
 // ax::illegalArgument and change nothing. A window in native full screen takes position and size
 // writes and stays put. Per-window faults (WindowFaults) make a window ignore writes, move part
-// way, keep a margin inside its display, fail chosen writes, vanish after a number of requests, or
-// grow by itself some time after a new width. Such growth happens when its time comes on the
-// scheduler. Every change of a window's frame (a write, growth, steering, the primary moving the
+// way, keep a margin inside its display, fail chosen writes, vanish after a number of requests,
+// grow by itself some time after a new width, answer a new size late with a size of its own, or be
+// moved only some time after the writes (a busy window manager: writesPending() says so until
+// then). Such changes happen when their time comes on the scheduler; otherwise a write is carried
+// out at once. Every change of a window's frame (a write, growth, steering, the primary moving the
 // origin) and its closing send a frame notice on the scheduler, as a real window system does.
 //
 // Launching. openApplication on an installed application (installApplication) starts a new
