@@ -2,12 +2,14 @@
 
 namespace panefit::logLines {
 
-std::vector<std::string_view> split(std::string_view bytes)
+namespace {
+
+std::vector<std::string_view> splitAt(std::string_view bytes, std::string_view separators)
 {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
+        std::size_t end = bytes.find_first_of(separators, start);
         if (end == std::string_view::npos)
             end = bytes.size();
         if (end > start)
@@ -15,6 +17,15 @@ std::vector<std::string_view> split(std::string_view bytes)
         start = end + 1;
     }
     return lines;
+}
+
+} // namespace
+
+std::vector<std::string_view> split(std::string_view bytes) { return splitAt(bytes, "\n"); }
+
+std::vector<std::string_view> splitText(std::string_view bytes)
+{
+    return splitAt(bytes, std::string_view("\n\0", 2));
 }
 
 } // namespace panefit::logLines
