@@ -5,7 +5,6 @@
 #include "core/serial_worker.h"
 
 #include <chrono>
-#include <cstring>
 #include <mutex>
 
 namespace panefit {
@@ -89,29 +88,22 @@ void ActivityLog::Shared::pruneNow(WallTime now, int days)
     if (file.status != FileRead::Status::ok)
         return;
     // A last line without its line break may be an append still being written: it is not part of
-    // what was read, and comes over whole with what follows it.
+    // what was read, and comes over whole with what follows it. NUL bytes there are no such
+    // line but a hole a crash left, which goes with what is dropped.
     std::string& bytes = file.bytes;
     const std::size_t lastBreak = bytes.rfind('\n');
-    bytes.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
+    const std::size_t whole = lastBreak == std::string::npos ? 0 : lastBreak + 1;
+    if (bytes.find('\0', whole) == std::string::npos)
+        bytes.resize(whole);
     const std::uintmax_t readEnd = file.offset + bytes.size();
     reach(PruneStep::read);
 
-    // The kept lines move forward over the dropped ones in place, as they stand: a second copy,
-    // or encoding each entry again, would double what the prune costs.
+    // Lines stay as they stand: encoding each entry again would double what the prune costs.
     const WallTime cutoff = now - std::chrono::seconds(std::int64_t{days} * 86400);
-    std::size_t end = 0;
-    bool dropped = false;
-    for (std::string_view line : logLines::split(bytes)) {
+    const bool dropped = logLines::keepLines(bytes, logLines::split(bytes), [&](std::string_view line) {
         auto entry = ActivityEntry::decodeLine(line);
-        if (!entry || entry->date < cutoff) {
-            dropped = true;
-            continue;
-        }
-        std::memmove(bytes.data() + end, line.data(), line.size());
-        end += line.size();
-        bytes[end++] = '\n';
-    }
-    bytes.resize(end);
+        return entry && entry->date >= cutoff;
+    }) > 0;
     // Nothing to drop: the log stays as it is, the same file.
     if (!dropped && file.offset == 0)
         return;

@@ -5,7 +5,6 @@
 #include "engine/iso_date.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace panefit {
 
@@ -112,30 +111,15 @@ void FlightRecorder::pruneNow(WallTime now, int days)
     const std::uintmax_t size = std::filesystem::file_size(url, ec);
     const bool cut = !ec && size > file.bytes.size();
 
-    // The kept lines move forward over the dropped ones in place: a second copy of what was read
-    // would double what the prune costs.
     const WallTime cutoff = now - std::chrono::seconds(std::int64_t{days} * 86400);
     std::string& bytes = file.bytes;
-    std::size_t end = 0;
     // NUL bytes go wherever they stand, so a log holding any is written again without them.
-    bool dropped = bytes.find('\0') != std::string::npos;
-    for (std::string_view line : logLines::splitText(bytes)) {
+    const bool holes = bytes.find('\0') != std::string::npos;
+    const bool dropped = logLines::keepLines(bytes, logLines::splitText(bytes), [&](std::string_view line) {
         auto date = eventDate(line);
-        if (date && *date < cutoff) {
-            dropped = true;
-            continue;
-        }
-        std::memmove(bytes.data() + end, line.data(), line.size());
-        end += line.size();
-        // Only the last line can end where the bytes end: it lacks its line break.
-        if (end == bytes.size())
-            break;
-        bytes[end++] = '\n';
-    }
-    bytes.resize(end);
-    if (!bytes.empty() && bytes.back() != '\n')
-        bytes.push_back('\n');
-    if (dropped || cut)
+        return !date || *date >= cutoff;
+    }) > 0;
+    if (dropped || holes || cut)
         fileIO::writeAtomically(url, bytes);
 }
 

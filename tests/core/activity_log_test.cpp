@@ -359,6 +359,19 @@ TEST_F(ActivityLogTest, APruneWithNothingToDropLeavesTheFileAlone)
     }
 }
 
+TEST_F(ActivityLogTest, AHoleAtTheEndIsDroppedNotTakenForAnAppendUnderWay)
+{
+    // A crash can leave the log longer than what was written, the rest NUL bytes that take no
+    // disk: copied over as an append still being written, they would take a mebibyte of it.
+    const std::string old = lineOf(moveAt(kNow - std::chrono::hours(24 * 40), "old")) + "\n";
+    const std::string young = lineOf(moveAt(kNow - std::chrono::hours(24), "young")) + "\n";
+    writeText(log.url(), old + young);
+    std::filesystem::resize_file(log.url(), old.size() + young.size() + (1 << 20));
+    log.prune(30);
+    log.waitUntilPruned();
+    EXPECT_EQ(readText(log.url()), young);
+}
+
 // A prune held at its steps by the test, as if the disk were slow there.
 class ActivityPruneTest : public ActivityLogTest {
 protected:
