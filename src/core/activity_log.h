@@ -28,6 +28,9 @@ public:
     // `clock` gives "now" for pruning, read on the thread that asks for the prune; the log keeps
     // a reference to it.
     ActivityLog(const std::filesystem::path& directory, Clock& clock);
+    // Copies share the log; a move copies too, so no handle is ever left empty.
+    ActivityLog(const ActivityLog&) = default;
+    ActivityLog& operator=(const ActivityLog&) = default;
 
     // directory / "activity.jsonl".
     const std::filesystem::path& url() const;
