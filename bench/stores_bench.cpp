@@ -185,16 +185,44 @@ void BM_ActivityPrune100000(benchmark::State& state)
 // Its work runs on the log's worker: only the time that passes tells its cost.
 BENCHMARK(BM_ActivityPrune100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+using Steady = std::chrono::steady_clock;
+
+// How the loop fares beside the prune, or alone: the longest the benchmark's thread was busy at
+// once, which is how long a hot key or a link could have waited, beside the median turn (what a
+// turn costs anyway), and the turns made.
+struct LoopTurns {
+    Steady::duration longest{0};
+    std::vector<Steady::duration> turns;
+
+    // One turn of the loop as a reported move makes it: an entry appended, the newest 300 read.
+    void turn(ActivityLog& log, sim::VirtualTime& time)
+    {
+        const Steady::time_point start = Steady::now();
+        log.append(entryAt(time.now(), static_cast<int>(turns.size())));
+        benchmark::DoNotOptimize(log.recent(300));
+        turns.push_back(Steady::now() - start);
+        longest = std::max(longest, turns.back());
+    }
+    void report(benchmark::State& state)
+    {
+        auto milliseconds = [](Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        std::nth_element(turns.begin(), turns.begin() + static_cast<long>(turns.size() / 2), turns.end());
+        state.counters["longest_pause_ms"] = milliseconds(longest);
+        state.counters["median_turn_ms"] = turns.empty() ? 0.0 : milliseconds(turns[turns.size() / 2]);
+        state.counters["turns"] =
+            benchmark::Counter(static_cast<double>(turns.size()), benchmark::Counter::kAvgIterations);
+    }
+};
+
+// Far more often than moves come.
+constexpr auto turnPeriod = std::chrono::milliseconds(5);
+
 // The housekeeping prune as the event loop sees it, on 100,000 entries of the last day (nothing
 // to drop, so nothing is written) and behind 1,000 past the month (dropped: the log is written
-// again). The benchmark's thread hands the prune over, then turns like the loop every 5 ms, far
-// more often than moves come: it appends an entry and reads the newest 300, as a reported move
-// does. Timed: from the hand-over until the prune is done. Counters: the longest the thread was
-// busy at once (the hand-over or a turn), which is how long a hot key or a link could have
-// waited, beside the median turn (what a turn costs anyway), and the turns made meanwhile.
+// again). The benchmark's thread hands the prune over, then turns like the loop every 5 ms until
+// the prune is done. Timed: from the hand-over until then; the hand-over counts as a turn.
 void BM_ActivityPruneBesideTheLoop(benchmark::State& state)
 {
-    using Steady = std::chrono::steady_clock;
     ScratchFolder folder;
     sim::VirtualTime time;
     ActivityLog log(folder.path(), time);
@@ -205,13 +233,12 @@ void BM_ActivityPruneBesideTheLoop(benchmark::State& state)
         text += *entryAt(date, i).encodeLine();
         text += '\n';
     }
-    Steady::duration longest{0};
-    std::vector<Steady::duration> turns;
+    LoopTurns loop;
     for (auto _ : state) {
         plainWrite(log.url(), text);
         const Steady::time_point start = Steady::now();
         log.prune(30);
-        longest = std::max(longest, Steady::now() - start);
+        loop.longest = std::max(loop.longest, Steady::now() - start);
         std::atomic<bool> done{false};
         Steady::time_point end;
         std::thread waiter([&] {
@@ -220,25 +247,39 @@ void BM_ActivityPruneBesideTheLoop(benchmark::State& state)
             done = true;
         });
         while (!done) {
-            const Steady::time_point turn = Steady::now();
-            log.append(entryAt(time.now(), static_cast<int>(turns.size())));
-            benchmark::DoNotOptimize(log.recent(300));
-            turns.push_back(Steady::now() - turn);
-            longest = std::max(longest, turns.back());
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            loop.turn(log, time);
+            std::this_thread::sleep_for(turnPeriod);
         }
         waiter.join();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    auto milliseconds = [](Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    std::nth_element(turns.begin(), turns.begin() + static_cast<long>(turns.size() / 2), turns.end());
-    state.counters["longest_pause_ms"] = milliseconds(longest);
-    state.counters["median_turn_ms"] = turns.empty() ? 0.0 : milliseconds(turns[turns.size() / 2]);
-    state.counters["turns"] =
-        benchmark::Counter(static_cast<double>(turns.size()), benchmark::Counter::kAvgIterations);
+    loop.report(state);
     state.counters["old_lines"] = old;
 }
 BENCHMARK(BM_ActivityPruneBesideTheLoop)->Arg(0)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The peer: the same turns on a log of 100,000 lines with no prune running, for about a second.
+void BM_ActivityLoopAlone(benchmark::State& state)
+{
+    ScratchFolder folder;
+    sim::VirtualTime time;
+    ActivityLog log(folder.path(), time);
+    std::string text;
+    for (int i = 0; i < 100000; ++i) {
+        text += *entryAt(time.now() - std::chrono::hours(20), i).encodeLine();
+        text += '\n';
+    }
+    plainWrite(log.url(), text);
+    LoopTurns loop;
+    for (auto _ : state) {
+        for (int i = 0; i < 150; ++i) {
+            loop.turn(log, time);
+            std::this_thread::sleep_for(turnPeriod);
+        }
+    }
+    loop.report(state);
+}
+BENCHMARK(BM_ActivityLoopAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What the activity list costs after every move, on a short log and on one as long as pruning
 // allows, side by side: reading from the end, the two should cost about the same.
