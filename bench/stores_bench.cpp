@@ -1,7 +1,8 @@
 // What the data folder costs: loading and saving the settings and a document of 500 layouts,
-// appending 10,000 activity entries, pruning an activity log of 100,000 lines and reading the
-// newest 300 entries of a 1,000-line and a 100,000-line log. Beside each save, a plain write of the same bytes (no sync, no rename) shows what
-// safety adds.
+// appending 10,000 activity entries, pruning an activity log of 100,000 lines (and how long the
+// event loop pauses meanwhile) and reading the newest 300 entries of a 1,000-line and a
+// 100,000-line log. Beside each save, a plain write of the same bytes (no sync, no rename) shows
+// what safety adds.
 
 #include "core/activity_log.h"
 #include "core/layout_store.h"
@@ -10,12 +11,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace panefit {
 namespace {
@@ -172,10 +178,108 @@ void BM_ActivityPrune100000(benchmark::State& state)
         plainWrite(log.url(), text);
         state.ResumeTiming();
         log.prune(30);
+        log.waitUntilPruned();
     }
     state.SetItemsProcessed(state.iterations() * 100000);
 }
-BENCHMARK(BM_ActivityPrune100000)->Unit(benchmark::kMillisecond);
+// Its work runs on the log's worker: only the time that passes tells its cost.
+BENCHMARK(BM_ActivityPrune100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+using Steady = std::chrono::steady_clock;
+
+// How the loop fares beside the prune, or alone: the longest the benchmark's thread was busy at
+// once, which is how long a hot key or a link could have waited, beside the median turn (what a
+// turn costs anyway), and the turns made.
+struct LoopTurns {
+    Steady::duration longest{0};
+    std::vector<Steady::duration> turns;
+
+    // One turn of the loop as a reported move makes it: an entry appended, the newest 300 read.
+    void turn(ActivityLog& log, sim::VirtualTime& time)
+    {
+        const Steady::time_point start = Steady::now();
+        log.append(entryAt(time.now(), static_cast<int>(turns.size())));
+        benchmark::DoNotOptimize(log.recent(300));
+        turns.push_back(Steady::now() - start);
+        longest = std::max(longest, turns.back());
+    }
+    void report(benchmark::State& state)
+    {
+        auto milliseconds = [](Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        std::nth_element(turns.begin(), turns.begin() + static_cast<long>(turns.size() / 2), turns.end());
+        state.counters["longest_pause_ms"] = milliseconds(longest);
+        state.counters["median_turn_ms"] = turns.empty() ? 0.0 : milliseconds(turns[turns.size() / 2]);
+        state.counters["turns"] =
+            benchmark::Counter(static_cast<double>(turns.size()), benchmark::Counter::kAvgIterations);
+    }
+};
+
+// Far more often than moves come.
+constexpr auto turnPeriod = std::chrono::milliseconds(5);
+
+// The housekeeping prune as the event loop sees it, on 100,000 entries of the last day (nothing
+// to drop, so nothing is written) and behind 1,000 past the month (dropped: the log is written
+// again). The benchmark's thread hands the prune over, then turns like the loop every 5 ms until
+// the prune is done. Timed: from the hand-over until then; the hand-over counts as a turn.
+void BM_ActivityPruneBesideTheLoop(benchmark::State& state)
+{
+    ScratchFolder folder;
+    sim::VirtualTime time;
+    ActivityLog log(folder.path(), time);
+    const auto old = static_cast<int>(state.range(0));
+    std::string text;
+    for (int i = 0; i < old + 100000; ++i) {
+        WallTime date = time.now() - (i < old ? std::chrono::hours(24 * 40) : std::chrono::hours(20));
+        text += *entryAt(date, i).encodeLine();
+        text += '\n';
+    }
+    LoopTurns loop;
+    for (auto _ : state) {
+        plainWrite(log.url(), text);
+        const Steady::time_point start = Steady::now();
+        log.prune(30);
+        loop.longest = std::max(loop.longest, Steady::now() - start);
+        std::atomic<bool> done{false};
+        Steady::time_point end;
+        std::thread waiter([&] {
+            log.waitUntilPruned();
+            end = Steady::now();
+            done = true;
+        });
+        while (!done) {
+            loop.turn(log, time);
+            std::this_thread::sleep_for(turnPeriod);
+        }
+        waiter.join();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    loop.report(state);
+    state.counters["old_lines"] = old;
+}
+BENCHMARK(BM_ActivityPruneBesideTheLoop)->Arg(0)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The peer: the same turns on a log of 100,000 lines with no prune running, for about a second.
+void BM_ActivityLoopAlone(benchmark::State& state)
+{
+    ScratchFolder folder;
+    sim::VirtualTime time;
+    ActivityLog log(folder.path(), time);
+    std::string text;
+    for (int i = 0; i < 100000; ++i) {
+        text += *entryAt(time.now() - std::chrono::hours(20), i).encodeLine();
+        text += '\n';
+    }
+    plainWrite(log.url(), text);
+    LoopTurns loop;
+    for (auto _ : state) {
+        for (int i = 0; i < 150; ++i) {
+            loop.turn(log, time);
+            std::this_thread::sleep_for(turnPeriod);
+        }
+    }
+    loop.report(state);
+}
+BENCHMARK(BM_ActivityLoopAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What the activity list costs after every move, on a short log and on one as long as pruning
 // allows, side by side: reading from the end, the two should cost about the same.

@@ -103,7 +103,7 @@ void AppDelegate::applicationDidFinishLaunching()
         openLinks(std::exchange(m_pendingLinks, {}));
 
     std::weak_ptr<int> alive = m_lifetime;
-    m_pruneTimer.start(m_env.scheduler, housekeepingInterval, [this, alive] {
+    m_pruneTimer.start(m_env.scheduler, m_env.housekeepingInterval, [this, alive] {
         if (alive.lock())
             housekeeping();
     });
@@ -246,6 +246,7 @@ void AppDelegate::postLaunchCompetitorNotice()
 void AppDelegate::housekeeping()
 {
     m_manager->pruneHistory();
+    // Both prunes are handed to their workers; this turn of the loop ends at once.
     m_activityLog.prune(logRetentionDays);
     m_env.recorder.prune(logRetentionDays);
     writeSnapshot();

@@ -190,7 +190,6 @@ public:
     int tourShowCount() const { return m_tourShowCount; }
     OnboardingController* onboarding() const { return m_onboarding.get(); }
 
-    static constexpr Duration housekeepingInterval = std::chrono::seconds(600);
     static constexpr Duration trustPollInterval = std::chrono::seconds(1);
     static constexpr Duration displaySettleDelay = std::chrono::seconds(2);
     static constexpr Duration quietFeedReadDelay = std::chrono::seconds(3);

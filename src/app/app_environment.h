@@ -54,6 +54,10 @@ struct AppEnvironment {
     std::string locale = "en_US";
     // Names the keys the shortcut recorder hears (nothing: Qt's key alone).
     KeyboardMap* keyboardMap = nullptr;
+    // Between two ticks of the housekeeping timer (stale snap-back entries dropped, the logs
+    // pruned, the snapshot written again); a test program shortens it to see a tick.
+    static constexpr Duration standardHousekeepingInterval = std::chrono::seconds(600);
+    Duration housekeepingInterval = standardHousekeepingInterval;
 };
 
 } // namespace panefit

@@ -47,14 +47,19 @@ namespace {
 using namespace std::chrono_literals;
 
 int g_signalPipe[2] = {-1, -1};
+// Set with the byte on the pipe, for the steps before the event loop watches it.
+volatile std::sig_atomic_t g_quitRequested = 0;
 
 void onQuitSignal(int)
 {
     const int saved = errno;
+    g_quitRequested = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
     errno = saved;
 }
+
+bool quitRequested() { return g_quitRequested != 0; }
 
 // The updater's relaunch passes the old copy's pid; it must be gone before the lock is tried,
 // or this copy would only forward a reopen to it and exit.
@@ -70,7 +75,7 @@ void waitForPreviousCopy()
     if (errno != 0 || *end != '\0' || pid <= 1 || pid == getpid())
         return;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline && !quitRequested()) {
         if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
             return;
         std::this_thread::sleep_for(20ms);
@@ -91,6 +96,9 @@ std::optional<int> becomeTheOnlyCopy(InstanceLock& lock, const InstancePaths& pa
     std::string error;
     int blockedTries = 0;
     while (true) {
+        // Asked to end before this copy had anything to hand over or to run: it ends well.
+        if (quitRequested())
+            return 0;
         const auto result = lock.tryAcquire(paths, &error);
         if (result == InstanceLock::Result::acquired) {
             // What a dead copy left at the socket's path goes now, not when this copy listens
@@ -134,7 +142,9 @@ std::optional<int> becomeTheOnlyCopy(InstanceLock& lock, const InstancePaths& pa
 }
 
 // SIGTERM (logout, kill), SIGINT (Ctrl+C) and SIGHUP (the terminal closed) become a byte on a
-// pipe the event loop watches, so the quit runs in order there.
+// pipe the event loop watches, so the quit runs in order there; the steps before the loop look at
+// quitRequested() instead. Caught from the first thing the program does: a session that ends just
+// as Panefit starts must not find it without a handler, which would end it by the signal.
 bool catchQuitSignals(std::string* error)
 {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -152,8 +162,13 @@ bool catchQuitSignals(std::string* error)
 
 } // namespace
 
-int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
+int runPanefit(int argc, char** argv, const ProgramSeams& seams)
 {
+    std::string error;
+    if (!catchQuitSignals(&error)) {
+        complain(error);
+        return 1;
+    }
     // Qt removes its own options from argv wherever they stand; read the command line first.
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // Answered before anything else: the updater asks a version it has just unpacked whether it
@@ -167,7 +182,6 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
     const std::string identifier(identity::applicationID);
 
     waitForPreviousCopy();
-    std::string error;
     const auto runtime = runtimeFolder(&error);
     if (!runtime) {
         complain(error);
@@ -178,10 +192,6 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
     InstanceLock lock;
     if (const auto status = becomeTheOnlyCopy(lock, paths, dataFolder, arguments))
         return *status;
-    if (!catchQuitSignals(&error)) {
-        complain(error);
-        return 1;
-    }
     // Qt aborts when it finds no display; say why in one line instead.
     const SessionFacts session = sessionFactsFromEnvironment();
     if (const std::string problem = unreachableDisplay(session); !problem.empty()) {
@@ -220,6 +230,10 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
         }
     } joinMigration{migrationJob};
 
+    // From here the event loop's watch on the pipe takes a quit signal; one that came before
+    // needs no display, no window and no launch.
+    if (quitRequested())
+        return 0;
     QApplication::setApplicationName(QStringLiteral("Panefit"));
     QApplication::setDesktopFileName(QString::fromStdString(identifier));
     QApplication app(argc, argv);
@@ -281,11 +295,12 @@ int runPanefit(int argc, char** argv, std::string_view updatePublicKey)
     ui::PortalColorScheme desktopScheme([&recorder](const std::string& line) { recorder.record("appearance", line); });
     auto delegate = std::make_unique<AppDelegate>(AppEnvironment{
         desktop->services(), desktop->hotKeys(), time, time, time, recorder, preferences, loginItem, notifier, taskbar,
-        dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US", desktop->keyboardMap()});
+        dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US", desktop->keyboardMap(),
+        seams.housekeepingInterval.value_or(AppEnvironment::standardHousekeepingInterval)});
     delegate->setDesktopColorScheme(&desktopScheme);
 
-    if (!updatePublicKey.empty())
-        delegate->setUpdatePublicKey(std::string(updatePublicKey));
+    if (!seams.updatePublicKey.empty())
+        delegate->setUpdatePublicKey(std::string(seams.updatePublicKey));
 
     InstanceServer server;
     if (!server.listen(paths.socket, &error)) {

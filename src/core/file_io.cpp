@@ -172,6 +172,7 @@ FileRead readLastLines(const std::filesystem::path& path, std::size_t lines, std
     if (found < lines && floor > 0)
         start = earliestBreak ? *earliestBreak + 1 : size;
 
+    result.offset = static_cast<std::uintmax_t>(start);
     result.bytes.resize(static_cast<std::size_t>(size - start));
     if (!readAt(fd.get(), result.bytes.data(), result.bytes.size(), start)) {
         result.status = FileRead::Status::failed;
@@ -265,6 +266,41 @@ std::optional<std::pair<int, std::filesystem::path>> createTemporary(const std::
     return std::nullopt;
 }
 
+// A new temporary file to replace `target` with: beside it, open for writing, with the permissions
+// of the file there (a document the user closed to others, 0600, stays closed). Nothing (errno
+// set) when none could be made.
+std::optional<std::pair<int, std::filesystem::path>> createReplacement(const std::filesystem::path& target)
+{
+    auto created = createTemporary(target);
+    if (!created)
+        return std::nullopt;
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+        && ::fchmod(created->first, existing.st_mode & 07777) != 0) {
+        const int error = errno;
+        ::close(created->first);
+        ::unlink(created->second.c_str());
+        errno = error;
+        return std::nullopt;
+    }
+    return created;
+}
+
+// A temporary file being filled to take a target's place; abandoning it removes it.
+struct Replacement {
+    std::string name;
+    Descriptor fd;
+    std::filesystem::path temporary;
+
+    FileError abandon(int error)
+    {
+        if (fd.valid())
+            fd.close();
+        ::unlink(temporary.c_str());
+        return failure("Could not write " + name, error);
+    }
+};
+
 // Makes a rename or link in `folder` durable.
 void syncFolder(const std::filesystem::path& folder)
 {
@@ -294,35 +330,88 @@ std::optional<FileError> writeAtomically(const std::filesystem::path& path, std:
 {
     const std::string name = path.filename().string();
     const std::filesystem::path target = finalTarget(path);
-    auto created = createTemporary(target);
+    auto created = createReplacement(target);
     if (!created)
         return failure("Could not write " + name, errno);
-    Descriptor fd(created->first);
-    const std::filesystem::path temporary = created->second;
-
-    auto abandon = [&](int error) {
-        if (fd.valid())
-            fd.close();
-        ::unlink(temporary.c_str());
-        return failure("Could not write " + name, error);
-    };
-    // A document the user closed to others (0600) stays closed.
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-        && ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
-        return abandon(errno);
-    if (!writeFully(fd.get(), bytes))
-        return abandon(errno);
-    if (::fsync(fd.get()) != 0)
-        return abandon(errno);
-    if (fd.close() != 0)
-        return abandon(errno);
+    Replacement file{name, Descriptor(created->first), created->second};
+    if (!writeFully(file.fd.get(), bytes) || ::fsync(file.fd.get()) != 0 || file.fd.close() != 0)
+        return file.abandon(errno);
     if (beforeReplace && !beforeReplace())
         return FileError{"Writing " + name + " was interrupted."};
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return abandon(errno);
+    if (::rename(file.temporary.c_str(), target.c_str()) != 0)
+        return file.abandon(errno);
 
     // Make the rename itself durable; the document is already complete either way.
+    syncFolder(target.parent_path());
+    return std::nullopt;
+}
+
+namespace {
+
+// Copies what the log holds from byte `at` on to `to`, and moves `at` past it; false (errno set)
+// on an error, or when the log is shorter than `at`.
+bool copyAppended(int log, std::uintmax_t& at, int to)
+{
+    struct stat st {};
+    if (::fstat(log, &st) != 0)
+        return false;
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    if (size < at) {
+        errno = ESTALE;
+        return false;
+    }
+    char buffer[65536];
+    while (at < size) {
+        const ssize_t n =
+            ::pread(log, buffer, static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buffer, size - at)),
+                    static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break; // cut short under us: what was there is all there is
+        if (!writeFully(to, std::string_view(buffer, static_cast<std::size_t>(n))))
+            return false;
+        at += static_cast<std::uintmax_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<FileError> replaceLog(const std::filesystem::path& path, std::string_view kept, std::uintmax_t from,
+                                    std::mutex& appending, const BeforeReplace& beforeReplace)
+{
+    const std::string name = path.filename().string();
+    const std::filesystem::path target = finalTarget(path);
+    Descriptor log(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat opened {};
+    if (!log.valid() || ::fstat(log.get(), &opened) != 0)
+        return failure("Could not write " + name, errno);
+    if (!S_ISREG(opened.st_mode))
+        return failure("Could not write " + name, EINVAL);
+    auto created = createReplacement(target);
+    if (!created)
+        return failure("Could not write " + name, errno);
+    Replacement file{name, Descriptor(created->first), created->second};
+    // Most of what came meanwhile is copied and synced here, outside the lock, so appends wait at
+    // most for the few lines since and the rename.
+    std::uintmax_t at = from;
+    if (!writeFully(file.fd.get(), kept) || !copyAppended(log.get(), at, file.fd.get())
+        || ::fsync(file.fd.get()) != 0)
+        return file.abandon(errno);
+    if (beforeReplace && !beforeReplace())
+        return FileError{"Writing " + name + " was interrupted."};
+    {
+        std::lock_guard lock(appending);
+        // Replaced or removed meanwhile: the log is someone else's now.
+        struct stat now {};
+        if (::stat(target.c_str(), &now) != 0 || now.st_dev != opened.st_dev || now.st_ino != opened.st_ino)
+            return file.abandon(ESTALE);
+        if (!copyAppended(log.get(), at, file.fd.get()) || ::rename(file.temporary.c_str(), target.c_str()) != 0)
+            return file.abandon(errno);
+    }
     syncFolder(target.parent_path());
     return std::nullopt;
 }

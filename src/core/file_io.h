@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ struct FileRead {
     };
     Status status = Status::missing;
     std::string bytes;
+    // Where the bytes start in the file: 0 for a whole file, more for a tail.
+    std::uintmax_t offset = 0;
     // Set when status is failed.
     std::string error;
 };
@@ -73,6 +76,17 @@ using BeforeReplace = std::function<bool()>;
 // permissions.
 std::optional<FileError> writeAtomically(const std::filesystem::path& path, std::string_view bytes,
                                          const BeforeReplace& beforeReplace = {});
+
+// Replaces a log that threads of this process may still be appending to with `kept` followed by
+// everything appended to it from byte `from` on (where what `kept` came from ended), so no line
+// written meanwhile is lost. Like writeAtomically: a temporary file in the same folder takes
+// `kept` and the appended bytes so far, is synced, and replaces the log by a rename; the log's
+// permissions stay, and a symbolic link is written through. Every append takes `appending`; the
+// bytes appended after the sync are copied over, and the rename made, under it, so nothing lands
+// in the file being replaced. Those last bytes are not synced, as no append is. Fails, leaving
+// the log as it was, when it has gone, shrunk below `from` or been replaced meanwhile.
+std::optional<FileError> replaceLog(const std::filesystem::path& path, std::string_view kept, std::uintmax_t from,
+                                    std::mutex& appending, const BeforeReplace& beforeReplace = {});
 
 // Appends `line` and "\n" to the file, creating it when missing and never truncating it. When
 // the file does not end in a line break (an append torn by a crash), a line break goes first so

@@ -5,7 +5,6 @@
 #include "engine/iso_date.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace panefit {
 
@@ -55,58 +54,13 @@ bool writable(const json& j)
 
 FlightRecorder::FlightRecorder(std::filesystem::path directory, Clock& clock, std::size_t pruneLines,
                                std::size_t pruneBytes)
-    : m_directory(std::move(directory)), m_clock(clock), m_pruneLines(pruneLines), m_pruneBytes(pruneBytes),
-      m_thread([this] { run(); })
+    : m_directory(std::move(directory)), m_clock(clock), m_pruneLines(pruneLines), m_pruneBytes(pruneBytes)
 {
 }
 
-FlightRecorder::~FlightRecorder()
-{
-    {
-        std::lock_guard lock(m_queueMutex);
-        m_stopping = true;
-    }
-    m_queueChanged.notify_all();
-    m_thread.join();
-}
+FlightRecorder::~FlightRecorder() = default;
 
-void FlightRecorder::enqueue(std::function<void()> work)
-{
-    {
-        std::lock_guard lock(m_queueMutex);
-        m_queue.push_back(std::move(work));
-        ++m_queued;
-    }
-    m_queueChanged.notify_all();
-}
-
-void FlightRecorder::run()
-{
-    std::unique_lock lock(m_queueMutex);
-    for (;;) {
-        m_queueChanged.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        if (m_queue.empty())
-            return; // stopping, and everything queued is written
-        std::function<void()> work = std::move(m_queue.front());
-        m_queue.pop_front();
-        lock.unlock();
-        try {
-            work();
-        } catch (...) {
-            // A failed write loses that one job; the trace itself must keep going.
-        }
-        lock.lock();
-        ++m_done;
-        m_queueChanged.notify_all();
-    }
-}
-
-void FlightRecorder::waitUntilWritten()
-{
-    std::unique_lock lock(m_queueMutex);
-    const std::uint64_t target = m_queued;
-    m_queueChanged.wait(lock, [&] { return m_done >= target; });
-}
+void FlightRecorder::waitUntilWritten() { m_worker.waitUntilDone(); }
 
 std::vector<FlightRecorder::Event> FlightRecorder::ledger() const
 {
@@ -117,19 +71,20 @@ std::vector<FlightRecorder::Event> FlightRecorder::ledger() const
 void FlightRecorder::record(std::string kind, std::string detail)
 {
     Event event{m_clock.now(), std::move(kind), std::move(detail)};
-    enqueue([this, event = std::move(event)] { writeEvent(event); });
+    m_worker.enqueue([this, event = std::move(event)] { writeEvent(event); });
 }
 
 void FlightRecorder::prune(int days)
 {
     const WallTime now = m_clock.now();
-    enqueue([this, now, days] { pruneNow(now, days); });
+    m_worker.enqueue([this, now, days] { pruneNow(now, days); });
 }
 
 void FlightRecorder::snapshot(json dictionary)
 {
     const WallTime now = m_clock.now();
-    enqueue([this, now, dictionary = std::move(dictionary)]() mutable { snapshotNow(std::move(dictionary), now); });
+    m_worker.enqueue(
+        [this, now, dictionary = std::move(dictionary)]() mutable { snapshotNow(std::move(dictionary), now); });
 }
 
 void FlightRecorder::writeEvent(const Event& event)
@@ -156,29 +111,15 @@ void FlightRecorder::pruneNow(WallTime now, int days)
     const std::uintmax_t size = std::filesystem::file_size(url, ec);
     const bool cut = !ec && size > file.bytes.size();
 
-    // The kept lines move forward over the dropped ones in place: a second copy of what was read
-    // would double what the prune costs.
     const WallTime cutoff = now - std::chrono::seconds(std::int64_t{days} * 86400);
     std::string& bytes = file.bytes;
-    std::size_t end = 0;
-    bool dropped = false;
-    for (std::string_view line : logLines::split(bytes)) {
+    // NUL bytes go wherever they stand, so a log holding any is written again without them.
+    const bool holes = bytes.find('\0') != std::string::npos;
+    const bool dropped = logLines::keepLines(bytes, logLines::splitText(bytes), [&](std::string_view line) {
         auto date = eventDate(line);
-        if (date && *date < cutoff) {
-            dropped = true;
-            continue;
-        }
-        std::memmove(bytes.data() + end, line.data(), line.size());
-        end += line.size();
-        // Only the last line can end where the bytes end: it lacks its line break.
-        if (end == bytes.size())
-            break;
-        bytes[end++] = '\n';
-    }
-    bytes.resize(end);
-    if (!bytes.empty() && bytes.back() != '\n')
-        bytes.push_back('\n');
-    if (dropped || cut)
+        return !date || *date >= cutoff;
+    }) > 0;
+    if (dropped || holes || cut)
         fileIO::writeAtomically(url, bytes);
 }
 

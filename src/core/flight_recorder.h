@@ -9,18 +9,15 @@
 // The owner creates one recorder for the process and destroys it last: destruction writes
 // everything already queued, then joins the thread.
 
+#include "core/serial_worker.h"
 #include "platform/time/clock.h"
 
 #include <nlohmann/json.hpp>
 
-#include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace panefit {
@@ -60,7 +57,9 @@ public:
     // Queues dropping the lines of events dated before now − days × 86400 s. Other lines,
     // unreadable ones included, stay exactly as they are; nothing is written when nothing is old.
     // A log past the prune's bound keeps only what lies within it, from its first whole line: the
-    // lines before are dropped whatever they hold.
+    // lines before are dropped whatever they hold. A run of NUL bytes is no line and never kept:
+    // a crash or a disk fault leaves such holes where lines were being written, and copying one
+    // would turn a hole that takes no disk into that many bytes on it.
     void prune(int days);
     // Queues writing "snapshot.json": `dictionary` (a JSON object) plus "writtenAt" (now) and
     // "recentEvents" (the last 50 events of this run, oldest first), pretty printed with sorted
@@ -75,8 +74,6 @@ public:
     const std::filesystem::path& directory() const { return m_directory; }
 
 private:
-    void enqueue(std::function<void()> work);
-    void run();
     void writeEvent(const Event& event);
     void pruneNow(WallTime now, int days);
     void snapshotNow(nlohmann::json dictionary, WallTime now);
@@ -89,13 +86,8 @@ private:
     mutable std::mutex m_ledgerMutex;
     std::deque<Event> m_ledger;
 
-    std::mutex m_queueMutex;
-    std::condition_variable m_queueChanged;
-    std::deque<std::function<void()>> m_queue;
-    std::uint64_t m_queued = 0;
-    std::uint64_t m_done = 0;
-    bool m_stopping = false;
-    std::thread m_thread;
+    // Last: destroyed first, writing what is queued while the rest is still there.
+    SerialWorker m_worker;
 };
 
 } // namespace panefit

@@ -1,4 +1,5 @@
 #include "shell_fixture.h"
+#include "support/worker_gate.h"
 #include "ui/settings/settings_window.h"
 
 #include <QWidget>
@@ -252,9 +253,88 @@ TEST_F(LaunchTest, HousekeepingEvery600Seconds)
     ASSERT_EQ(appModel().activityLog().recent(10).size(), 1u);
 
     time.advance(std::chrono::seconds(599));
+    appModel().activityLog().waitUntilPruned();
     EXPECT_EQ(appModel().activityLog().recent(10).size(), 1u);
     time.advance(std::chrono::seconds(1));
+    appModel().activityLog().waitUntilPruned();
     EXPECT_THAT(appModel().activityLog().recent(10), IsEmpty());
+}
+
+// The housekeeping prune held on the activity log's worker, as a slow disk would hold it.
+class HousekeepingPruneTest : public LaunchTest {
+protected:
+    WorkerGate<ActivityLog::PruneStep> gate;
+    AppWindow editor;
+
+    void SetUp() override
+    {
+        standardDesk();
+        writeSettings(finishedOnboarding());
+        editor = addFrontApp("org.gnome.TextEditor", "Text Editor", {200, 100, 800, 600}, "notes.txt");
+    }
+    // Whatever failed, the worker is let go before the log goes, and calls the gate no more.
+    void TearDown() override
+    {
+        gate.open();
+        if (delegate && delegate->model()) {
+            log().waitUntilPruned();
+            log().setPruneHook({});
+        }
+    }
+    ActivityLog& log() { return appModel().activityLog(); }
+    Rect frame() { return desktop.frameOf(editor.window); }
+    // The windows of the log's entries as the file holds them, oldest first.
+    std::vector<std::string> windowsInFile()
+    {
+        std::vector<std::string> out;
+        std::ifstream in(dataFolder / "activity.jsonl");
+        for (std::string line; std::getline(in, line);)
+            if (auto entry = ActivityEntry::decodeLine(line))
+                out.push_back(entry->window);
+        return out;
+    }
+    static std::string lineAt(WallTime date, const std::string& window)
+    {
+        return *ActivityEntry::placedPane("Desk", "Terminal", window, "Built-in Display", Rect(0, 0, 10, 10),
+                                          Rect(0, 0, 20, 20), date)
+                    .encodeLine()
+            + "\n";
+    }
+};
+
+TEST_F(HousekeepingPruneTest, HotKeysAndLinksAreAnsweredWhileThePruneRunsAndNothingAppendedIsLost)
+{
+    std::filesystem::create_directories(dataFolder);
+    std::ofstream(dataFolder / "activity.jsonl") << lineAt(time.now() - std::chrono::hours(24 * 40), "last month")
+                                                 << lineAt(time.now() - std::chrono::hours(24), "yesterday");
+    launch();
+    log().setPruneHook([this](ActivityLog::PruneStep step) { gate.arrive(step); });
+
+    // The tick hands the prune over and the loop goes on; the worker stands after its read.
+    time.advance(AppEnvironment::standardHousekeepingInterval);
+    ASSERT_TRUE(gate.waitFor(ActivityLog::PruneStep::read));
+
+    // A hot key moves the window at once, and its report is appended while the prune is held.
+    ASSERT_TRUE(hotKeys.press(123, KeyCombo::control | KeyCombo::option | KeyCombo::command));
+    EXPECT_EQ(frame(), (Rect{0, 33, 756, 949}));
+    time.advance(std::chrono::seconds(3));
+    gate.release();
+
+    // A link likewise, just before the prune replaces the log.
+    ASSERT_TRUE(gate.waitFor(ActivityLog::PruneStep::replacing));
+    delegate->handleLink("panefit://place/rightHalf");
+    time.advance(LinkHandler::placeDelay);
+    EXPECT_EQ(frame(), (Rect{756, 33, 756, 949}));
+    time.advance(std::chrono::seconds(3));
+    EXPECT_THAT(windowsInFile(), ElementsAre("last month", "yesterday", "notes.txt", "notes.txt"));
+    gate.release();
+
+    log().waitUntilPruned();
+    EXPECT_THAT(windowsInFile(), ElementsAre("yesterday", "notes.txt", "notes.txt"));
+    const auto newest = log().recent(2);
+    ASSERT_EQ(newest.size(), 2u);
+    EXPECT_EQ(newest[0].action, "rightHalf");
+    EXPECT_EQ(newest[1].action, "leftHalf");
 }
 
 TEST_F(LaunchTest, ReopeningAMinimizedSettingsWindowRestoresIt)

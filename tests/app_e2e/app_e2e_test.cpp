@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -263,6 +266,105 @@ TEST_F(PanefitTest, ClosingItsTerminalQuitsInOrderKeepingAcknowledgedLinks)
     EXPECT_EQ(panefit->waitForExit(first, 10s), 0) << panefit->output(first);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(count("link: panefit://layout/handed-" + std::to_string(i)), 1) << i;
+}
+
+// What the kernel says of a process: the value of a line of /proc/<pid>/status ("SigCgt"), or
+// nothing once the process has gone.
+std::optional<std::string> statusField(pid_t pid, const std::string& field)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(field + ":"))
+            return line.substr(field.size() + 1);
+    return std::nullopt;
+}
+
+// Whether the process has its own handlers for the three quit signals: from then on every moment
+// of its start is Panefit's to handle. (Before, the loader maps its libraries for a few
+// milliseconds, and no program can catch a signal then.)
+bool catchesQuitSignals(pid_t pid)
+{
+    const auto caught = statusField(pid, "SigCgt");
+    if (!caught)
+        return false;
+    const unsigned long long mask = std::stoull(*caught, nullptr, 16);
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM})
+        if (!(mask & (1ULL << (sig - 1))))
+            return false;
+    return true;
+}
+
+// Waits until the process catches the quit signals, looking often, so a signal can follow within
+// a fraction of a millisecond; false when it ended or did not within the limit.
+bool waitUntilCatching(PanefitProcesses& processes, pid_t pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!catchesQuitSignals(pid)) {
+        if (!processes.running(pid) || std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(100us);
+    }
+    return true;
+}
+
+// Whether the process sleeps ("S" in its state): waiting, not working.
+bool sleeping(pid_t pid)
+{
+    const std::string state = statusField(pid, "State").value_or("");
+    const auto first = state.find_first_not_of(" \t");
+    return first != std::string::npos && state[first] == 'S';
+}
+
+TEST_F(PanefitTest, AQuitSignalAtAnyMomentOfTheStartEndsItInOrder)
+{
+    finishedOnboarding();
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    const std::chrono::microseconds delays[] = {0us,   500us, 1ms,  2ms,   4ms,   8ms,  15ms,
+                                                30ms,  60ms,  120ms, 250ms, 500ms, 1s};
+    for (std::size_t i = 0; i < std::size(delays); ++i) {
+        const int sig = signals[i % std::size(signals)];
+        SCOPED_TRACE(std::string(strsignal(sig)) + " " + std::to_string(delays[i].count()) + " us in");
+        const pid_t pid = startPanefit();
+        ASSERT_TRUE(waitUntilCatching(*panefit, pid)) << panefit->output(pid);
+        // The moment of the signal is what this test is about.
+        std::this_thread::sleep_for(delays[i]);
+        panefit->signal(pid, sig);
+        EXPECT_EQ(panefit->waitForExit(pid, 20s), 0) << panefit->output(pid);
+    }
+}
+
+TEST_F(PanefitTest, AQuitSignalWhileTheStartWaitsEndsItAtOnce)
+{
+    // Both waits last seconds before the event loop runs: for a copy that holds the lock but does
+    // not answer (5 s), and for the copy an update relaunch replaces to end (10 s).
+    const int heldLock = ::open(instance().appLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(heldLock, LOCK_EX), 0);
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> env;
+    };
+    const Row rows[] = {
+        {"a copy that does not answer", environment()},
+        {"the copy an update replaces", [&] {
+             auto env = environment();
+             env["PANEFIT_WAIT_FOR_PID"] = std::to_string(::getpid());
+             return env;
+         }()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const pid_t pid = panefit->start({}, row.env);
+        ASSERT_TRUE(waitUntilCatching(*panefit, pid)) << panefit->output(pid);
+        // Asleep: in its wait, the first thing it does that takes time.
+        ASSERT_TRUE(probe->waitUntil([&] { return sleeping(pid); }, 10s));
+        const auto sent = std::chrono::steady_clock::now();
+        panefit->signal(pid, SIGTERM);
+        EXPECT_EQ(panefit->waitForExit(pid, 10s), 0) << panefit->output(pid);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s);
+        EXPECT_EQ(panefit->output(pid), "");
+    }
+    ::close(heldLock);
+    EXPECT_FALSE(std::filesystem::exists(dataFolder / "diagnostics.jsonl"));
 }
 
 TEST_F(PanefitTest, OneSignalQuitsWhateverWindowIsOpen)

@@ -3,4 +3,7 @@
 
 #include "app/process_start.h"
 
-int main(int argc, char** argv) { return panefit::runPanefit(argc, argv, PANEFIT_TEST_UPDATE_KEY); }
+int main(int argc, char** argv)
+{
+    return panefit::runPanefit(argc, argv, {.updatePublicKey = PANEFIT_TEST_UPDATE_KEY});
+}

@@ -5,6 +5,7 @@
 #include "core/settings_store.h"
 #include "platform/sim/virtual_time.h"
 #include "support/temp_home.h"
+#include "support/worker_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,15 @@
 #include <limits>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace panefit {
 namespace {
 
 using testing::at;
 using testing::bytesReadSoFar;
 using testing::readText;
+using testing::WorkerGate;
 using testing::writeText;
 
 const WallTime kNow = at("2026-12-10T12:00:00Z");
@@ -45,6 +49,13 @@ std::vector<std::string> windowsOf(const std::vector<ActivityEntry>& entries)
     for (const auto& e : entries)
         out.push_back(e.window);
     return out;
+}
+
+// Tells a file left alone from one written again with the same bytes.
+ino_t inodeOf(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 class ActivityLogTest : public ::testing::Test {
@@ -216,6 +227,7 @@ TEST_F(ActivityLogTest, ALogThatLostItsLineBreaksCostsOnlyItsTail)
         {"prune",
          [&] {
              log.prune(30);
+             log.waitUntilPruned();
              EXPECT_EQ(readText(log.url()), entry + "\n");
          },
          2LL * ActivityLog::pruneByteLimit},
@@ -278,6 +290,7 @@ TEST_F(ActivityLogTest, OneBadLineNeverEmptiesTheLog)
         log.append(moveAt(kNow, "after"));
         EXPECT_EQ(windowsOf(log.recent(300)), (std::vector<std::string>{"after", "before"}));
         log.prune(30);
+        log.waitUntilPruned();
         EXPECT_EQ(readText(log.url()),
                   lineOf(moveAt(kNow, "before")) + "\n" + lineOf(moveAt(kNow, "after")) + "\n");
     }
@@ -296,6 +309,7 @@ TEST_F(ActivityLogTest, PruneKeepsTheCutoffAndRewritesOldestFirst)
     writeText(log.url(), text);
 
     log.prune(30);
+    log.waitUntilPruned();
     EXPECT_EQ(readText(log.url()), lineOf(moveAt(cutoff, "at the cutoff")) + "\n"
                   + lineOf(moveAt(kNow - std::chrono::hours(24 * 20), "20 days")) + "\n"
                   + lineOf(moveAt(kNow - std::chrono::hours(24), "1 day")) + "\n");
@@ -306,17 +320,135 @@ TEST_F(ActivityLogTest, PruneEdgeFiles)
     // Only lines that do not decode: the file becomes empty.
     writeText(log.url(), "garbage\n{}\n");
     log.prune(30);
+    log.waitUntilPruned();
     EXPECT_EQ(readText(log.url()), "");
 
-    // Missing file in an existing folder: created empty.
+    // Missing file in an existing folder: nothing to drop, nothing made.
     std::filesystem::remove(log.url());
     log.prune(30);
-    EXPECT_TRUE(std::filesystem::exists(log.url()));
+    log.waitUntilPruned();
+    EXPECT_FALSE(std::filesystem::exists(log.url()));
 
     // Missing folder: nothing created.
     std::filesystem::remove_all(folder);
     log.prune(30);
+    log.waitUntilPruned();
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST_F(ActivityLogTest, APruneWithNothingToDropLeavesTheFileAlone)
+{
+    const std::string young = lineOf(moveAt(kNow - std::chrono::hours(24), "1 day")) + "\n";
+    struct Row {
+        const char* name;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"recent entries only", young + young},
+        {"blank lines, and a last line still without its break",
+         "\n" + young + "\n\n" + young + lineOf(moveAt(kNow, "being written"))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeText(log.url(), row.text);
+        const ino_t before = inodeOf(log.url());
+        log.prune(30);
+        log.waitUntilPruned();
+        EXPECT_EQ(inodeOf(log.url()), before) << "written again";
+        EXPECT_EQ(readText(log.url()), row.text);
+    }
+}
+
+TEST_F(ActivityLogTest, AHoleAtTheEndIsDroppedNotTakenForAnAppendUnderWay)
+{
+    // A crash can leave the log longer than what was written, the rest NUL bytes that take no
+    // disk: copied over as an append still being written, they would take a mebibyte of it.
+    const std::string old = lineOf(moveAt(kNow - std::chrono::hours(24 * 40), "old")) + "\n";
+    const std::string young = lineOf(moveAt(kNow - std::chrono::hours(24), "young")) + "\n";
+    writeText(log.url(), old + young);
+    std::filesystem::resize_file(log.url(), old.size() + young.size() + (1 << 20));
+    log.prune(30);
+    log.waitUntilPruned();
+    EXPECT_EQ(readText(log.url()), young);
+}
+
+// A prune held at its steps by the test, as if the disk were slow there.
+class ActivityPruneTest : public ActivityLogTest {
+protected:
+    WorkerGate<ActivityLog::PruneStep> gate;
+
+    void SetUp() override { log.setPruneHook([this](ActivityLog::PruneStep step) { gate.arrive(step); }); }
+    // Whatever failed, the worker is let go before the log goes, and calls the gate no more.
+    void TearDown() override
+    {
+        gate.open();
+        log.waitUntilPruned();
+        log.setPruneHook({});
+    }
+
+    const std::string old = lineOf(moveAt(kNow - std::chrono::hours(24 * 40), "old")) + "\n";
+    const std::string young = lineOf(moveAt(kNow - std::chrono::hours(24), "young")) + "\n";
+};
+
+TEST_F(ActivityPruneTest, EntriesAppendedWhileAPruneRunsFollowTheKeptOnes)
+{
+    writeText(log.url(), old + young);
+    // The model's handle on the log: a copy of the shell's.
+    ActivityLog model = log;
+    const std::string read = lineOf(moveAt(kNow, "during the read")) + "\n";
+    const std::string replacing = lineOf(moveAt(kNow, "before the rename")) + "\n";
+
+    log.prune(30);
+    ASSERT_TRUE(gate.waitFor(ActivityLog::PruneStep::read));
+    model.append(moveAt(kNow, "during the read"));
+    EXPECT_EQ(windowsOf(log.recent(300)), (std::vector<std::string>{"during the read", "young", "old"}));
+    gate.release();
+
+    ASSERT_TRUE(gate.waitFor(ActivityLog::PruneStep::replacing));
+    log.append(moveAt(kNow, "before the rename"));
+    // Up to the rename the log is the old file, whole: a crash or a kill now loses nothing.
+    EXPECT_EQ(readText(log.url()), old + young + read + replacing);
+    EXPECT_EQ(windowsOf(model.recent(300)),
+              (std::vector<std::string>{"before the rename", "during the read", "young", "old"}));
+    gate.release();
+
+    log.waitUntilPruned();
+    EXPECT_EQ(readText(log.url()), young + read + replacing);
+    EXPECT_EQ(testing::filesIn(folder), std::vector<std::string>{"activity.jsonl"});
+    model.append(moveAt(kNow, "after"));
+    EXPECT_EQ(windowsOf(log.recent(300)),
+              (std::vector<std::string>{"after", "before the rename", "during the read", "young"}));
+}
+
+TEST_F(ActivityPruneTest, ALogDeletedOrReplacedDuringThePruneIsNotBroughtBack)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::optional<std::string> after;
+    };
+    const std::string other = lineOf(moveAt(kNow, "written by another")) + "\n";
+    const Row rows[] = {
+        {"deleted", [&] { std::filesystem::remove(log.url()); }, std::nullopt},
+        {"replaced", [&] { ASSERT_FALSE(fileIO::writeAtomically(log.url(), other)); }, other},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeText(log.url(), old + young);
+        log.prune(30);
+        ASSERT_TRUE(gate.waitFor(ActivityLog::PruneStep::read));
+        gate.release();
+        ASSERT_TRUE(gate.waitFor(ActivityLog::PruneStep::replacing));
+        row.meanwhile();
+        gate.release();
+        log.waitUntilPruned();
+        EXPECT_EQ(std::filesystem::exists(log.url()), row.after.has_value());
+        if (row.after) {
+            EXPECT_EQ(readText(log.url()), *row.after);
+        }
+        EXPECT_EQ(testing::filesIn(folder), row.after ? std::vector<std::string>{"activity.jsonl"}
+                                                      : std::vector<std::string>{});
+    }
 }
 
 TEST_F(ActivityLogTest, EntriesThatCannotBeWrittenSafely)
@@ -338,6 +470,7 @@ TEST_F(ActivityLogTest, AppendIntoAFolderThatCannotTakeItLosesOnlyThatEntry)
     ActivityLog blocked(home.path() / "blocker" / "Panefit", time);
     blocked.append(moveAt(kNow, "lost"));
     blocked.prune(30);
+    blocked.waitUntilPruned();
     EXPECT_TRUE(blocked.recent(300).empty());
     EXPECT_EQ(readText(home.path() / "blocker"), "file");
 }

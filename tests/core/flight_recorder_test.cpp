@@ -213,6 +213,38 @@ TEST_F(FlightRecorderTest, ALogPastThePruneBoundKeepsItsLastWholeLines)
     }
 }
 
+TEST_F(FlightRecorderTest, ARunOfNulBytesWithinThePruneIsNoLineToKeep)
+{
+    // A hole of a mebibyte within what the prune reads: kept as a line, it would become a
+    // mebibyte on disk.
+    const std::uintmax_t hole = 1 << 20;
+    const std::string old = eventLine(kNow - std::chrono::hours(24 * 40), "old");
+    const std::string young = eventLine(kNow - std::chrono::hours(1), "young");
+    const std::string torn = "{\"date\":\"2026-12-";
+    struct Row {
+        const char* name;
+        std::string head;
+        std::string tail;
+        std::string after;
+    };
+    const Row rows[] = {
+        {"a line of its own beside an old event", old + "\n", "\n" + young + "\n", young + "\n"},
+        {"a line of its own among young events", young + "\n", "\n" + young + "\n", young + "\n" + young + "\n"},
+        {"the end of a torn line and the start of the next", young + "\n" + torn, young + "\n",
+         young + "\n" + torn + "\n" + young + "\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeWithHole(log, row.head, hole, row.tail);
+        recorder.prune(30);
+        recorder.waitUntilWritten();
+        EXPECT_LT(diskUse(log), 64 * 1024);
+        // A mebibyte of NUL bytes would swamp the message.
+        ASSERT_LT(std::filesystem::file_size(log), hole) << "the hole was kept";
+        EXPECT_EQ(readText(log), row.after);
+    }
+}
+
 TEST_F(FlightRecorderTest, PruningAGibibyteOfNulBytesReadsOnlyTheBound)
 {
     // A sparse gibibyte behind an event older than the retention: reading it whole would cost a

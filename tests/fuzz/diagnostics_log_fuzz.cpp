@@ -1,6 +1,7 @@
-// The diagnostics log, from any bytes, pruned by the recorder. Pruning may only drop whole lines:
-// what stays is the old lines in their order, byte for byte, every line that is not an event at
-// all among them; and a log with nothing to drop is left exactly as it was.
+// The diagnostics log, from any bytes, pruned by the recorder. Pruning may only drop whole lines
+// and NUL bytes (which end a line and are no part of one): what stays is the old lines in their
+// order, byte for byte, every line that is not an event at all among them; and a log with nothing
+// to drop is left exactly as it was.
 
 #include "core/flight_recorder.h"
 #include "core/log_lines.h"
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string after = readFile(folder / "diagnostics.jsonl");
-    const std::vector<std::string_view> before = logLines::split(bytes);
+    const std::vector<std::string_view> before = logLines::splitText(bytes);
     const std::vector<std::string_view> kept = logLines::split(after);
 
     std::size_t next = 0;
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (; next < before.size(); ++next)
         FUZZ_CHECK(isObject(before[next]), "a line that is no event was dropped");
-    if (kept.size() == before.size())
+    if (kept.size() == before.size() && bytes.find('\0') == std::string_view::npos)
         FUZZ_CHECK(after == bytes, "a log with nothing to drop was rewritten");
     return 0;
 }
