@@ -4,8 +4,10 @@
 // started, never stopping on a holder of controls (a page, a scroll area), Shift+Tab goes back
 // over the same stops in the opposite order. The update window and the tour go through their
 // controls in reading order, stop by stop; the settings window reads its rail first and ends at
-// the link at the foot of its page. That every control is on the walk, in reading order, is
-// checked offscreen, where the widget tree can be read (support/tab_walk.h).
+// the link at the foot of its page. The settings window walks so after the taskbar switch has
+// turned it into a tool window and back, under every window manager. That every control is on
+// the walk, in reading order, is checked offscreen, where the widget tree can be read
+// (support/tab_walk.h).
 
 #include "panefit_session.h"
 
@@ -24,6 +26,7 @@ using namespace std::chrono_literals;
 constexpr std::uint32_t tabKeysym = 0xff09;
 constexpr std::uint32_t shiftKeysym = 0xffe1;
 constexpr std::uint32_t returnKeysym = 0xff0d;
+constexpr std::uint32_t spaceKeysym = 0x20;
 constexpr const char* traceTag = "panefit.focus: ";
 
 struct Walk {
@@ -149,11 +152,36 @@ std::string joined(const std::vector<std::string>& stops)
 // Widgets that hold controls and draw no focus of their own: never a stop.
 const std::set<std::string> holders{"QWidget", "QFrame", "QScrollArea", "QAbstractScrollArea", "UpdateSheet"};
 
-class FocusWalk : public PanefitSessionTest, public ::testing::WithParamInterface<Walk> {
+// Panefit on its own X server with its focus trace on; Tab and Shift+Tab pressed through XTest.
+class FocusWalkSession : public PanefitSessionTest {
 protected:
     struct Stop {
         std::string klass, name;
     };
+    // Starts Panefit with `arguments` and waits until a window of its is active. `toured`: the
+    // tour has been seen; `layouts`: the saved layouts, as layouts.json holds them.
+    void start(std::vector<std::string> arguments, bool toured = true, const std::string& layouts = "[]")
+    {
+        std::filesystem::create_directories(dataFolder);
+        if (toured)
+            std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})";
+        std::ofstream(dataFolder / "layouts.json") << layouts;
+        const auto notes = home.path() / "notes.html";
+        std::ofstream(notes) << notesPage;
+        std::replace(arguments.begin(), arguments.end(), std::string("NOTES"), notes.string());
+        auto env = environment();
+        env["QT_LOGGING_RULES"] = "panefit.focus.debug=true";
+        m_pid = panefit->start(arguments, env);
+        ASSERT_GT(m_pid, 0);
+        ASSERT_TRUE(probe->waitUntil(
+            [&] {
+                const auto windows = probe->windowsOfClass("Panefit");
+                const auto active = probe->activeWindow();
+                return active && std::find(windows.begin(), windows.end(), *active) != windows.end();
+            },
+            20s))
+            << panefit->output(m_pid);
+    }
     // The stops the trace has named so far: the focused control after each Tab or Shift+Tab.
     std::vector<Stop> traced() const
     {
@@ -193,66 +221,62 @@ protected:
             return std::nullopt;
         return stops[before];
     }
+    // Tabs until the focus is on the control named `name`, at most `most` times.
+    void tabTo(const std::string& name, int most = 60)
+    {
+        for (int i = 0; i < most; ++i) {
+            const auto stop = tab(false);
+            ASSERT_TRUE(stop) << ended();
+            if (stop->name == name)
+                return;
+        }
+        FAIL() << name << " is not on the walk";
+    }
+    void press(std::uint32_t keysym)
+    {
+        probe->key(keysym, true);
+        probe->key(keysym, false);
+    }
+    // `tabs` Tabs, then as many Shift+Tabs: the stops of each, in the order reached. Shift+Tab
+    // retraces the Tabs, and the Tabs come round.
+    void walkRound(int tabs, std::vector<std::string>& forth, std::vector<std::string>& back)
+    {
+        for (int i = 0; i < tabs; ++i) {
+            const auto stop = tab(false);
+            ASSERT_TRUE(stop) << "Tab " << i + 1 << ": " << ended() << " after " << joined(forth);
+            EXPECT_FALSE(holders.contains(stop->klass)) << stop->name << ", a " << stop->klass << ", takes the focus";
+            forth.push_back(stop->name);
+        }
+        for (int i = 0; i < tabs; ++i) {
+            const auto stop = tab(true);
+            ASSERT_TRUE(stop) << "Shift+Tab " << i + 1 << ": " << ended() << " after " << joined(back);
+            back.push_back(stop->name);
+        }
+        EXPECT_TRUE(panefit->running(m_pid)) << ended();
+        ASSERT_TRUE(round(forth)) << "Tab never comes round: " << joined(forth);
+        // Shift+Tab retraces the Tabs: the first goes back to the stop before the last Tab.
+        std::vector<std::string> expectedBack(forth.rbegin() + 1, forth.rend());
+        EXPECT_EQ(std::vector<std::string>(back.begin(), back.end() - 1), expectedBack) << "Tab: " << joined(forth);
+    }
     std::string ended() { return "the program ended (" + std::to_string(panefit->waitForExit(m_pid, 1s).value_or(0)) + ")"; }
 
     pid_t m_pid = 0;
 };
 
+class FocusWalk : public FocusWalkSession, public ::testing::WithParamInterface<Walk> {};
+
 TEST_P(FocusWalk, GoesRoundWithTabAndBackWithShiftTab)
 {
     const Walk& walk = GetParam();
-    std::filesystem::create_directories(dataFolder);
-    if (walk.toured)
-        std::ofstream(dataFolder / "settings.json") << R"({"onboardingCompleted": true})";
-    std::ofstream(dataFolder / "layouts.json") << walk.layouts;
-    const auto notes = home.path() / "notes.html";
-    std::ofstream(notes) << notesPage;
-    std::vector<std::string> arguments = walk.arguments;
-    std::replace(arguments.begin(), arguments.end(), std::string("NOTES"), notes.string());
-    auto env = environment();
-    env["QT_LOGGING_RULES"] = "panefit.focus.debug=true";
-    m_pid = panefit->start(arguments, env);
-    ASSERT_GT(m_pid, 0);
-    ASSERT_TRUE(probe->waitUntil(
-        [&] {
-            const auto windows = probe->windowsOfClass("Panefit");
-            const auto active = probe->activeWindow();
-            return active && std::find(windows.begin(), windows.end(), *active) != windows.end();
-        },
-        20s))
-        << panefit->output(m_pid);
-
+    ASSERT_NO_FATAL_FAILURE(start(walk.arguments, walk.toured, walk.layouts));
     if (!walk.openWith.empty()) {
-        bool reached = false;
-        for (int i = 0; i < 60 && !reached; ++i) {
-            const auto stop = tab(false);
-            ASSERT_TRUE(stop) << ended();
-            reached = stop->name == walk.openWith;
-        }
-        ASSERT_TRUE(reached) << walk.openWith << " is not on the walk";
-        probe->key(returnKeysym, true);
-        probe->key(returnKeysym, false);
+        ASSERT_NO_FATAL_FAILURE(tabTo(walk.openWith));
+        press(returnKeysym);
     }
 
     std::vector<std::string> forth, back;
-    for (int i = 0; i < walk.tabs; ++i) {
-        const auto stop = tab(false);
-        ASSERT_TRUE(stop) << "Tab " << i + 1 << ": " << ended() << " after " << joined(forth);
-        EXPECT_FALSE(holders.contains(stop->klass)) << stop->name << ", a " << stop->klass << ", takes the focus";
-        forth.push_back(stop->name);
-    }
-    for (int i = 0; i < walk.tabs; ++i) {
-        const auto stop = tab(true);
-        ASSERT_TRUE(stop) << "Shift+Tab " << i + 1 << ": " << ended() << " after " << joined(back);
-        back.push_back(stop->name);
-    }
-    EXPECT_TRUE(panefit->running(m_pid)) << ended();
-
+    ASSERT_NO_FATAL_FAILURE(walkRound(walk.tabs, forth, back));
     const auto stops = round(forth);
-    ASSERT_TRUE(stops) << "Tab never comes round: " << joined(forth);
-    // Shift+Tab retraces the Tabs: the first goes back to the stop before the last Tab.
-    std::vector<std::string> expectedBack(forth.rbegin() + 1, forth.rend());
-    EXPECT_EQ(std::vector<std::string>(back.begin(), back.end() - 1), expectedBack) << "Tab: " << joined(forth);
     if (!walk.order.empty()) {
         EXPECT_EQ(*stops, startingAt(walk.order, stops->front()));
     }
@@ -266,6 +290,55 @@ TEST_P(FocusWalk, GoesRoundWithTabAndBackWithShiftTab)
 
 INSTANTIATE_TEST_SUITE_P(Windows, FocusWalk, ::testing::ValuesIn(walks()),
                          [](const ::testing::TestParamInfo<Walk>& info) { return info.param.name; });
+
+// The taskbar switch turns the settings window into a tool window that skips the taskbar and
+// back, under each window manager: through both changes the switch keeps the focus, and Tab and
+// Shift+Tab go on walking the whole window.
+class TaskbarSwitchWalk : public FocusWalkSession, public ::testing::WithParamInterface<std::string> {
+protected:
+    std::string windowManager() const override { return GetParam(); }
+    // Panefit's one window is managed, carries the skip-taskbar state exactly when `skips`, and
+    // has the keyboard: what a person sees before the next key.
+    bool settled(bool skips)
+    {
+        const auto windows = probe->windowsOfClass("Panefit");
+        if (windows.size() != 1)
+            return false;
+        const std::vector<std::string> states = probe->states(windows.front());
+        if ((std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR") != states.end()) != skips)
+            return false;
+        return probe->inputFocus() == windows.front() && probe->activeWindow() == windows.front();
+    }
+};
+
+TEST_P(TaskbarSwitchWalk, TabAndShiftTabWalkTheWindowAfterEachChange)
+{
+    constexpr const char* taskbarSwitch = "general.showInDock";
+    ASSERT_NO_FATAL_FAILURE(start({"--open-settings"}));
+    ASSERT_NO_FATAL_FAILURE(tabTo(taskbarSwitch));
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "turned on again" : "turned off");
+        press(spaceKeysym);
+        ASSERT_TRUE(probe->waitUntil([&] { return settled(!shown); }, 10s)) << ended();
+        // The switch kept the focus: Tab goes on from it, and Shift+Tab comes back to it.
+        const auto next = tab(false);
+        ASSERT_TRUE(next) << "Tab does nothing";
+        EXPECT_NE(next->name, taskbarSwitch);
+        const auto back = tab(true);
+        ASSERT_TRUE(back) << "Shift+Tab does nothing";
+        ASSERT_EQ(back->name, taskbarSwitch);
+
+        std::vector<std::string> forth, backs;
+        ASSERT_NO_FATAL_FAILURE(walkRound(60, forth, backs));
+        const std::vector<std::string> stops = startingAt(*round(forth), "settings.rail.general");
+        EXPECT_EQ(stops.front(), "settings.rail.general") << joined(stops);
+        EXPECT_EQ(stops.back(), "settings.folio.help") << joined(stops);
+        EXPECT_NE(std::find(stops.begin(), stops.end(), taskbarSwitch), stops.end()) << joined(stops);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, TaskbarSwitchWalk, ::testing::ValuesIn(XSession::windowManagers()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
 } // namespace panefit::e2e

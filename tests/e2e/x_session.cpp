@@ -565,6 +565,12 @@ std::optional<xcb_window_t> Probe::activeWindow()
     return w ? std::optional<xcb_window_t>(w) : std::nullopt;
 }
 
+xcb_window_t Probe::inputFocus()
+{
+    Reply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+    return r ? r.p->focus : XCB_NONE;
+}
+
 std::vector<std::uint32_t> Probe::normalHints(xcb_window_t w)
 {
     Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
