@@ -156,11 +156,13 @@ const std::set<std::string> holders{"QWidget", "QFrame", "QScrollArea", "QAbstra
 class FocusWalkSession : public PanefitSessionTest {
 protected:
     struct Stop {
-        std::string klass, name;
+        std::string klass, name, window;
     };
     // Starts Panefit with `arguments` and waits until a window of its is active. `toured`: the
-    // tour has been seen; `layouts`: the saved layouts, as layouts.json holds them.
-    void start(std::vector<std::string> arguments, bool toured = true, const std::string& layouts = "[]")
+    // tour has been seen; `layouts`: the saved layouts, as layouts.json holds them; `more`: more
+    // of the environment.
+    void start(std::vector<std::string> arguments, bool toured = true, const std::string& layouts = "[]",
+               const std::map<std::string, std::string>& more = {})
     {
         std::filesystem::create_directories(dataFolder);
         if (toured)
@@ -171,6 +173,7 @@ protected:
         std::replace(arguments.begin(), arguments.end(), std::string("NOTES"), notes.string());
         auto env = environment();
         env["QT_LOGGING_RULES"] = "panefit.focus.debug=true";
+        env.insert(more.begin(), more.end());
         m_pid = panefit->start(arguments, env);
         ASSERT_GT(m_pid, 0);
         ASSERT_TRUE(probe->waitUntil(
@@ -195,7 +198,7 @@ protected:
             std::string key, window, klass, name;
             words >> key >> window >> klass;
             std::getline(words >> std::ws, name);
-            stops.push_back({klass, name});
+            stops.push_back({klass, name, window});
         }
         return stops;
     }
@@ -339,6 +342,38 @@ TEST_P(TaskbarSwitchWalk, TabAndShiftTabWalkTheWindowAfterEachChange)
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TaskbarSwitchWalk, ::testing::ValuesIn(XSession::windowManagers()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The application picker draws each application's icon in its list. An icon that letters its
+// name in SVG text is sized from the program's default font; at every scale the picker opens and
+// draws its rows without Qt warning about a font (PanefitProcesses fails the test on one).
+class AppPickerAtScale : public FocusWalkSession, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AppPickerAtScale, OpensAndDrawsItsIcons)
+{
+    const auto applications = home.dataHome() / "applications";
+    std::filesystem::create_directories(applications);
+    const auto icon = home.path() / "lettered.svg";
+    std::ofstream(icon) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">)"
+                           R"(<text x="8" y="52"><tspan style="font-size:59.79px">A</tspan></text></svg>)";
+    // First in the list by name, so its row is drawn.
+    std::ofstream(applications / "org.example.Lettered.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Aardvark Letters\nExec=true\nIcon=" << icon.string() << "\n";
+    std::vector<std::string> arguments{"--open-settings", "--pane",        "layouts", "--layout",
+                                       "Desk",            "--select-pane", "0",       "--open-app-picker"};
+    ASSERT_NO_FATAL_FAILURE(start(arguments, true, deskLayout, {{"QT_SCALE_FACTOR", GetParam()}}));
+    // The popup opens half a second after the picker shows, with its search field focused; a
+    // Tab then moves the focus within the popup, which has drawn its rows by then.
+    bool inPopup = false;
+    for (int i = 0; i < 60 && !inPopup; ++i) {
+        const auto stop = tab(false);
+        ASSERT_TRUE(stop) << ended();
+        inPopup = stop->window == "QFrame";
+    }
+    EXPECT_TRUE(inPopup) << "the picker's popup never took the keyboard";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, AppPickerAtScale, ::testing::Values("1", "2", "4"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string("x") + info.param; });
 
 } // namespace
 } // namespace panefit::e2e
