@@ -7,7 +7,8 @@
 // the link at the foot of its page. The settings window walks so after the taskbar switch has
 // turned it into a tool window and back, under every window manager. That every control is on
 // the walk, in reading order, is checked offscreen, where the widget tree can be read
-// (support/tab_walk.h).
+// (support/tab_walk.h). Beside the walks: Escape at each stage of the update window, and the
+// application picker opened from the keyboard at each scale.
 
 #include "panefit_session.h"
 
@@ -342,6 +343,38 @@ TEST_P(TaskbarSwitchWalk, TabAndShiftTabWalkTheWindowAfterEachChange)
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TaskbarSwitchWalk, ::testing::ValuesIn(XSession::windowManagers()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// Escape answers the update window at every stage as its close button does: it goes, from
+// wherever the focus is, except while installing, when nothing closes it.
+struct EscapeCase {
+    const char* stage;
+    bool closes;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* out) { *out << c.stage; }
+
+class UpdateWindowEscape : public FocusWalkSession, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(UpdateWindowEscape, ClosesTheWindow)
+{
+    constexpr std::uint32_t escapeKeysym = 0xff1b;
+    ASSERT_NO_FATAL_FAILURE(start(update(GetParam().stage)));
+    press(escapeKeysym);
+    if (GetParam().closes) {
+        EXPECT_TRUE(probe->waitUntil([&] { return probe->windowsOfClass("Panefit").empty(); }, 10s));
+    } else {
+        // A Tab handled after it shows that the Escape was handled too.
+        ASSERT_TRUE(tab(false)) << ended();
+        EXPECT_EQ(probe->windowsOfClass("Panefit").size(), 1u);
+    }
+    EXPECT_TRUE(panefit->running(m_pid)) << ended();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, UpdateWindowEscape,
+                         ::testing::Values(EscapeCase{"checking", true}, EscapeCase{"found", true},
+                                           EscapeCase{"downloading", true}, EscapeCase{"installing", false},
+                                           EscapeCase{"uptodate", true}, EscapeCase{"failed", true}),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.stage); });
 
 // The application picker draws each application's icon in its list. An icon that letters its
 // name in SVG text is sized from the program's default font; at every scale the picker opens and
