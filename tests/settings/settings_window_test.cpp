@@ -214,6 +214,23 @@ TEST_F(SettingsWindowTest, TabReachesEveryControlOfEachPaneAndSheetInReadingOrde
     EXPECT_TRUE(walksRound(*window->pageGuide()->parentWidget())) << "page guide";
 }
 
+// The focus, and with it the ring, is on a control as a sheet opens: the guide's first, and the
+// steal prompt's Move It, which Return presses.
+TEST_F(SettingsWindowTest, ASheetOpensWithTheFocusOnAControl)
+{
+    open();
+    for (SettingsPane pane : settingsPane::allCases) {
+        window->setPane(pane);
+        window->showHelp();
+        ASSERT_NE(window->pageGuide(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), window->pageGuide()->links().front()) << settingsPane::rawValue(pane);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    model->assign(shortcutOf(Placement::leftHalf), ShortcutOwner::placement(Placement::rightHalf));
+    ASSERT_NE(window->stealSheet(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), window->stealSheet()->moveButton());
+}
+
 TEST_F(SettingsWindowTest, ASheetThatGoesGivesTheFocusBackToTheControlThatHadIt)
 {
     open();
