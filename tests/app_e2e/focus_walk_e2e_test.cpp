@@ -7,8 +7,9 @@
 // the link at the foot of its page. The settings window walks so after the taskbar switch has
 // turned it into a tool window and back, under every window manager. That every control is on
 // the walk, in reading order, is checked offscreen, where the widget tree can be read
-// (support/tab_walk.h). Beside the walks: Escape at each stage of the update window, and the
-// application picker opened from the keyboard at each scale.
+// (support/tab_walk.h). No stop of a walk is out of view or under a scroll fade. Beside the
+// walks: sheets opened from the keyboard, Page Down and Page Up in a pane, Escape at each stage of
+// the update window, and the application picker opened from the keyboard at each scale.
 
 #include "panefit_session.h"
 
@@ -28,6 +29,10 @@ constexpr std::uint32_t tabKeysym = 0xff09;
 constexpr std::uint32_t shiftKeysym = 0xffe1;
 constexpr std::uint32_t returnKeysym = 0xff0d;
 constexpr std::uint32_t spaceKeysym = 0x20;
+constexpr std::uint32_t escapeKeysym = 0xff1b;
+constexpr std::uint32_t upKeysym = 0xff52, downKeysym = 0xff54, leftKeysym = 0xff51;
+constexpr std::uint32_t pageUpKeysym = 0xff55, pageDownKeysym = 0xff56, endKeysym = 0xff57;
+constexpr std::uint32_t controlKeysym = 0xffe3, altKeysym = 0xffe9, superKeysym = 0xffeb;
 constexpr const char* traceTag = "panefit.focus: ";
 
 struct Walk {
@@ -153,11 +158,13 @@ std::string joined(const std::vector<std::string>& stops)
 // Widgets that hold controls and draw no focus of their own: never a stop.
 const std::set<std::string> holders{"QWidget", "QFrame", "QScrollArea", "QAbstractScrollArea", "UpdateSheet"};
 
-// Panefit on its own X server with its focus trace on; Tab and Shift+Tab pressed through XTest.
+// Panefit on its own X server with its focus trace on; keys pressed through XTest.
 class FocusWalkSession : public PanefitSessionTest {
 protected:
+    // One line of the focus trace: the key, the window, the focused control's class, whether it
+    // shows ("clear", "covered" or "-") and its name.
     struct Stop {
-        std::string klass, name, window;
+        std::string key, window, klass, view, name;
     };
     // Starts Panefit with `arguments` and waits until a window of its is active. `toured`: the
     // tour has been seen; `layouts`: the saved layouts, as layouts.json holds them; `more`: more
@@ -186,7 +193,7 @@ protected:
             20s))
             << panefit->output(m_pid);
     }
-    // The stops the trace has named so far: the focused control after each Tab or Shift+Tab.
+    // What the trace has said so far, line by line.
     std::vector<Stop> traced() const
     {
         std::vector<Stop> stops;
@@ -194,36 +201,41 @@ protected:
         for (std::string line; std::getline(lines, line);) {
             if (!line.starts_with(traceTag))
                 continue;
-            // "tab <window class> <control class> <control>": the control's name may hold blanks.
+            // "tab <window class> <control class> <view> <control>": the name may hold blanks.
             std::istringstream words(line.substr(std::string(traceTag).size()));
-            std::string key, window, klass, name;
-            words >> key >> window >> klass;
-            std::getline(words >> std::ws, name);
-            stops.push_back({klass, name, window});
+            Stop stop;
+            words >> stop.key >> stop.window >> stop.klass >> stop.view;
+            std::getline(words >> std::ws, stop.name);
+            stops.push_back(stop);
         }
         return stops;
     }
-    // Presses Tab (with Shift, `back`) and waits until the program has handled it; the stop, or
-    // nothing when the program ended or never answered.
-    std::optional<Stop> tab(bool back)
+    // Presses `keysyms` together (down in order, up the other way round) and waits until the
+    // program has handled them: the trace's line for the key `word`, or nothing when the program
+    // ended or never answered.
+    std::optional<Stop> keys(const std::vector<std::uint32_t>& keysyms, const std::string& word)
     {
         const std::size_t before = traced().size();
-        if (back)
-            probe->key(shiftKeysym, true);
-        probe->key(tabKeysym, true);
-        probe->key(tabKeysym, false);
-        if (back)
-            probe->key(shiftKeysym, false);
-        std::vector<Stop> stops;
-        const bool answered = probe->waitUntil(
+        for (const std::uint32_t keysym : keysyms)
+            probe->key(keysym, true);
+        for (auto keysym = keysyms.rbegin(); keysym != keysyms.rend(); ++keysym)
+            probe->key(*keysym, false);
+        std::optional<Stop> stop;
+        probe->waitUntil(
             [&] {
-                stops = traced();
-                return stops.size() > before || !panefit->running(m_pid);
+                const std::vector<Stop> stops = traced();
+                for (std::size_t i = before; i < stops.size() && !stop; ++i)
+                    if (stops[i].key == word)
+                        stop = stops[i];
+                return stop || !panefit->running(m_pid);
             },
             5s);
-        if (!answered || stops.size() <= before)
-            return std::nullopt;
-        return stops[before];
+        return stop;
+    }
+    // Presses Tab (with Shift, `back`); the stop, as keys() gives it.
+    std::optional<Stop> tab(bool back)
+    {
+        return back ? keys({shiftKeysym, tabKeysym}, "backtab") : keys({tabKeysym}, "tab");
     }
     // Tabs until the focus is on the control named `name`, at most `most` times.
     void tabTo(const std::string& name, int most = 60)
@@ -249,11 +261,13 @@ protected:
             const auto stop = tab(false);
             ASSERT_TRUE(stop) << "Tab " << i + 1 << ": " << ended() << " after " << joined(forth);
             EXPECT_FALSE(holders.contains(stop->klass)) << stop->name << ", a " << stop->klass << ", takes the focus";
+            EXPECT_NE(stop->view, "covered") << stop->name << " is out of view or under a fade";
             forth.push_back(stop->name);
         }
         for (int i = 0; i < tabs; ++i) {
             const auto stop = tab(true);
             ASSERT_TRUE(stop) << "Shift+Tab " << i + 1 << ": " << ended() << " after " << joined(back);
+            EXPECT_NE(stop->view, "covered") << stop->name << " is out of view or under a fade, going back";
             back.push_back(stop->name);
         }
         EXPECT_TRUE(panefit->running(m_pid)) << ended();
@@ -275,7 +289,7 @@ TEST_P(FocusWalk, GoesRoundWithTabAndBackWithShiftTab)
     ASSERT_NO_FATAL_FAILURE(start(walk.arguments, walk.toured, walk.layouts));
     if (!walk.openWith.empty()) {
         ASSERT_NO_FATAL_FAILURE(tabTo(walk.openWith));
-        press(returnKeysym);
+        ASSERT_TRUE(keys({returnKeysym}, "return")) << ended();
     }
 
     std::vector<std::string> forth, back;
@@ -344,6 +358,51 @@ TEST_P(TaskbarSwitchWalk, TabAndShiftTabWalkTheWindowAfterEachChange)
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TaskbarSwitchWalk, ::testing::ValuesIn(XSession::windowManagers()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
+// A sheet opened from the keyboard has the focus, and its ring, on a control at once: the page
+// guide on its first, the steal prompt on Move It, which Return presses. Keys that move nothing
+// leave it there.
+TEST_F(FocusWalkSession, SheetsOpenedFromTheKeyboardHaveTheFocusOnAControl)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--open-settings"}));
+    ASSERT_NO_FATAL_FAILURE(tabTo("settings.folio.help"));
+    const auto opened = keys({returnKeysym}, "return");
+    ASSERT_TRUE(opened) << ended();
+    EXPECT_EQ(opened->name, "guide.link.shortcuts");
+    EXPECT_EQ(opened->view, "clear");
+    for (const auto& [keysym, word] : std::vector<std::pair<std::uint32_t, std::string>>{
+             {downKeysym, "down"}, {upKeysym, "up"}, {endKeysym, "end"}}) {
+        const auto stop = keys({keysym}, word);
+        ASSERT_TRUE(stop) << word << ": " << ended();
+        EXPECT_TRUE(stop->name.starts_with("guide.") && stop->view == "clear") << word << ": " << stop->name;
+    }
+    ASSERT_TRUE(keys({escapeKeysym}, "escape")) << ended();
+
+    // Recording a combination another placement holds (Left Half's) for Right Half.
+    ASSERT_NO_FATAL_FAILURE(tabTo("settings.rail.shortcuts"));
+    press(spaceKeysym);
+    ASSERT_NO_FATAL_FAILURE(tabTo("shortcuts.recorder.rightHalf"));
+    ASSERT_TRUE(keys({returnKeysym}, "return")) << ended();
+    const auto asked = keys({controlKeysym, altKeysym, superKeysym, leftKeysym, endKeysym}, "end");
+    ASSERT_TRUE(asked) << ended();
+    EXPECT_EQ(asked->name, "steal.move");
+    EXPECT_EQ(asked->view, "clear");
+}
+
+// Page Down and Page Up in a pane leave the focused control clear of the fades at the scroll's
+// ends, where the page stops short rather than leave it under one.
+TEST_F(FocusWalkSession, PageDownAndUpLeaveTheFocusedControlClearOfTheFades)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--open-settings", "--pane", "about"}));
+    ASSERT_NO_FATAL_FAILURE(tabTo("about.product"));
+    for (const auto& [keysym, word] : std::vector<std::pair<std::uint32_t, std::string>>{
+             {pageDownKeysym, "pagedown"}, {pageDownKeysym, "pagedown"}, {pageUpKeysym, "pageup"}}) {
+        const auto stop = keys({keysym}, word);
+        ASSERT_TRUE(stop) << word << ": " << ended();
+        EXPECT_EQ(stop->name, "about.product") << word;
+        EXPECT_EQ(stop->view, "clear") << word;
+    }
+}
+
 // Escape answers the update window at every stage as its close button does: it goes, from
 // wherever the focus is, except while installing, when nothing closes it.
 struct EscapeCase {
@@ -357,14 +416,12 @@ class UpdateWindowEscape : public FocusWalkSession, public ::testing::WithParamI
 
 TEST_P(UpdateWindowEscape, ClosesTheWindow)
 {
-    constexpr std::uint32_t escapeKeysym = 0xff1b;
     ASSERT_NO_FATAL_FAILURE(start(update(GetParam().stage)));
-    press(escapeKeysym);
     if (GetParam().closes) {
+        press(escapeKeysym);
         EXPECT_TRUE(probe->waitUntil([&] { return probe->windowsOfClass("Panefit").empty(); }, 10s));
     } else {
-        // A Tab handled after it shows that the Escape was handled too.
-        ASSERT_TRUE(tab(false)) << ended();
+        ASSERT_TRUE(keys({escapeKeysym}, "escape")) << ended();
         EXPECT_EQ(probe->windowsOfClass("Panefit").size(), 1u);
     }
     EXPECT_TRUE(panefit->running(m_pid)) << ended();
