@@ -338,6 +338,17 @@ TEST_P(TaskbarSwitchWalk, TabAndShiftTabWalkTheWindowAfterEachChange)
         SCOPED_TRACE(shown ? "turned on again" : "turned off");
         press(spaceKeysym);
         ASSERT_TRUE(probe->waitUntil([&] { return settled(!shown); }, 10s)) << ended();
+        // The main menu goes with the taskbar and comes back with it, and the page takes its room:
+        // with no menu the dark rail reaches the window's top edge. (Drawn, the rail and the page
+        // differ.)
+        const xcb_window_t window = probe->windowsOfClass("Panefit").front();
+        EXPECT_TRUE(probe->waitUntil(
+            [&] {
+                const auto top = probe->pixel(window, 5, 5), rail = probe->pixel(window, 5, 300);
+                return top && rail && *rail != probe->pixel(window, 500, 300) && (*top == *rail) == !shown;
+            },
+            5s))
+            << (shown ? "no main menu" : "the main menu's room is left empty");
         // The switch kept the focus: Tab goes on from it, and Shift+Tab comes back to it.
         const auto next = tab(false);
         ASSERT_TRUE(next) << "Tab does nothing";
