@@ -63,9 +63,18 @@ void QtTaskbarPresence::applyTo(QWidget* window) const
     const bool isTool = window->windowType() == Qt::Tool;
     if (isTool != !m_shown) {
         const bool visible = window->isVisible();
+        const bool active = QApplication::activeWindow() == window;
         window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | (m_shown ? Qt::Window : Qt::Tool));
         if (visible)
             window->show(); // its states follow from the Show event
+        // Changing the type makes the widgets forget that their window is the active one (no
+        // focused control, so Tab moves nothing and no ring shows), while its surface keeps the
+        // desktop's focus. Qt brings the widgets back only when the focus goes to another
+        // surface, which never happens here: the window manager gives the same surface back.
+        // Tell them again; should the desktop take the focus away after all, Qt hears of it.
+        if (active && visible && QGuiApplication::focusWindow() == window->windowHandle() &&
+            QApplication::activeWindow() != window)
+            QApplication::setActiveWindow(window);
         return;
     }
     if (window->isVisible())

@@ -4,7 +4,8 @@
 // X11, carry the skip-taskbar and skip-pager states, which taskbars, pagers and window switchers
 // read. setShown() applies to the windows that exist; the states are set again on every showing
 // of a window, and whoever makes a window calls setShown() again (with isShown()) before showing
-// it.
+// it. A window that is active when its type changes stays active, with the control that had the
+// focus.
 
 #include "app/taskbar_presence.h"
 

@@ -181,9 +181,12 @@ void AppDelegate::attachMainMenu()
     QWidget* window = m_settingsWindow.data();
     const bool wanted = m_env.taskbar.isShown();
     if (!wanted || !window) {
-        // The main menu exists only while Panefit shows in the taskbar.
-        if (m_appMainMenu)
+        // The main menu exists only while Panefit shows in the taskbar. Hidden first: the window's
+        // layout gives its room back to the page for a hidden bar, never for a deleted one.
+        if (m_appMainMenu) {
+            m_appMainMenu->hide();
             m_appMainMenu->deleteLater();
+        }
         m_appMainMenu = nullptr;
         return;
     }

@@ -1,5 +1,7 @@
 #include "ui/focus_trace.h"
 
+#include "ui/kit/scroll_into_view.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLoggingCategory>
@@ -37,6 +39,25 @@ QString nameOf(const QWidget* widget)
            (accessible.isEmpty() ? QString() : QLatin1Char('[') + accessible + QLatin1Char(']'));
 }
 
+// The keys traced, by the word the trace names them with; none for the others.
+const char* keyWord(int key)
+{
+    switch (key) {
+    case Qt::Key_Tab: return "tab";
+    case Qt::Key_Backtab: return "backtab";
+    case Qt::Key_Return: return "return";
+    case Qt::Key_Enter: return "enter";
+    case Qt::Key_Escape: return "escape";
+    case Qt::Key_Up: return "up";
+    case Qt::Key_Down: return "down";
+    case Qt::Key_PageUp: return "pageup";
+    case Qt::Key_PageDown: return "pagedown";
+    case Qt::Key_Home: return "home";
+    case Qt::Key_End: return "end";
+    default: return nullptr;
+    }
+}
+
 class FocusTrace final : public QObject {
 public:
     using QObject::QObject;
@@ -51,11 +72,12 @@ public:
         if (watched != (focus ? focus : QApplication::activeWindow()))
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || key->isAutoRepeat())
+        const char* word = keyWord(key->key());
+        if (!word || key->isAutoRepeat())
             return false;
         const QWidget* window = focus ? focus->window() : QApplication::activeWindow();
-        qCDebug(focusCategory).noquote() << (key->key() == Qt::Key_Tab ? "tab" : "backtab") << classOf(window)
-                                         << classOf(focus) << nameOf(focus);
+        const char* view = !focus ? "-" : shownWhole(*focus) ? "clear" : "covered";
+        qCDebug(focusCategory).noquote() << word << classOf(window) << classOf(focus) << view << nameOf(focus);
         return false;
     }
 };

@@ -2,6 +2,7 @@
 
 #include "e2e/session_environment.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <csignal>
@@ -37,6 +38,14 @@ PanefitProcesses::~PanefitProcesses()
             ::kill(pid, SIGKILL);
             waitForExit(pid, 5s);
         }
+    }
+    // Qt warns about a font when a size it was asked for came out wrong: the text it drew is not
+    // the text the windows were made with, whichever test drove them.
+    for (const auto& [pid, log] : m_logFiles) {
+        std::istringstream lines(output(pid));
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("QFont::"))
+                ADD_FAILURE() << "panefit warned about a font (" << log.filename().string() << "): " << line;
     }
 }
 

@@ -16,7 +16,8 @@ namespace panefit::e2e {
 
 class PanefitProcesses {
 public:
-    // `logFolder` takes each process's output. Ends every process still running when destroyed.
+    // `logFolder` takes each process's output. Ends every process still running when destroyed,
+    // and fails the test then for each warning about a font in an output.
     explicit PanefitProcesses(std::filesystem::path logFolder);
     ~PanefitProcesses();
     PanefitProcesses(const PanefitProcesses&) = delete;

@@ -565,6 +565,25 @@ std::optional<xcb_window_t> Probe::activeWindow()
     return w ? std::optional<xcb_window_t>(w) : std::nullopt;
 }
 
+xcb_window_t Probe::inputFocus()
+{
+    Reply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+    return r ? r.p->focus : XCB_NONE;
+}
+
+std::optional<std::uint32_t> Probe::pixel(xcb_window_t w, int x, int y)
+{
+    Reply<xcb_get_image_reply_t> r(xcb_get_image_reply(
+        m_conn, xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, w, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 1, 1,
+                              ~0u),
+        nullptr));
+    // Depth 24 in 32-bit units, blue first: what Xvfb and the dummy driver give.
+    if (!r || r->depth != 24 || xcb_get_image_data_length(r.p) < 4)
+        return std::nullopt;
+    const std::uint8_t* bytes = xcb_get_image_data(r.p);
+    return (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[1]) << 8) | bytes[0];
+}
+
 std::vector<std::uint32_t> Probe::normalHints(xcb_window_t w)
 {
     Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(

@@ -148,6 +148,12 @@ public:
     // The client area alone, in root pixels.
     std::optional<ServerRect> clientRect(xcb_window_t w);
     std::optional<xcb_window_t> activeWindow();
+    // The window that has the keyboard (X's input focus), which may differ from the one the
+    // window manager names active; XCB_NONE (or PointerRoot, 1) when none of the clients has it.
+    xcb_window_t inputFocus();
+    // The colour (0xRRGGBB) of one pixel of a window's content, as the server holds it; nothing
+    // when it cannot be read (an unmapped window, a point outside it).
+    std::optional<std::uint32_t> pixel(xcb_window_t w, int x, int y);
     // The size steps of WM_NORMAL_HINTS (width, height); nothing when the window sets none.
     std::optional<panefit::Size> sizeIncrements(xcb_window_t w);
     // The smallest visible frame the window's WM_NORMAL_HINTS allow (minimum, else base size,

@@ -9,6 +9,7 @@
 #include "ui/kit/kit_label.h"
 #include "ui/kit/notice_strip.h"
 #include "ui/kit/pane_head.h"
+#include "ui/kit/scroll_into_view.h"
 #include "ui/settings/page_guide.h"
 #include "ui/settings/settings_rail.h"
 #include "ui/settings/shortcut_recorder.h"
@@ -212,6 +213,42 @@ TEST_F(SettingsWindowTest, TabReachesEveryControlOfEachPaneAndSheetInReadingOrde
     window->showHelp();
     ASSERT_NE(window->pageGuide(), nullptr);
     EXPECT_TRUE(walksRound(*window->pageGuide()->parentWidget())) << "page guide";
+}
+
+// A control the walk reaches shows whole, never under a fade at a scroll edge, going either way.
+TEST_F(SettingsWindowTest, EveryControlTheTabWalkReachesShowsWholeClearOfTheFades)
+{
+    model->newLayout(); // the Layouts pane shows its editor
+    open();
+    for (SettingsPane pane : settingsPane::allCases) {
+        window->setPane(pane);
+        QCoreApplication::processEvents();
+        const std::size_t presses = tabStops(*window).size() + 1;
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            for (std::size_t i = 0; i < presses; ++i) {
+                QWidget* stop = tabWalk(key, 1).front();
+                EXPECT_TRUE(stop && ui::shownWhole(*stop))
+                    << settingsPane::rawValue(pane) << ": " << namesOf({stop}).front() << (key == Qt::Key_Tab ? "" : ", back");
+            }
+        }
+    }
+}
+
+// The focus, and with it the ring, is on a control as a sheet opens: the guide's first, and the
+// steal prompt's Move It, which Return presses.
+TEST_F(SettingsWindowTest, ASheetOpensWithTheFocusOnAControl)
+{
+    open();
+    for (SettingsPane pane : settingsPane::allCases) {
+        window->setPane(pane);
+        window->showHelp();
+        ASSERT_NE(window->pageGuide(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), window->pageGuide()->links().front()) << settingsPane::rawValue(pane);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    model->assign(shortcutOf(Placement::leftHalf), ShortcutOwner::placement(Placement::rightHalf));
+    ASSERT_NE(window->stealSheet(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), window->stealSheet()->moveButton());
 }
 
 TEST_F(SettingsWindowTest, ASheetThatGoesGivesTheFocusBackToTheControlThatHadIt)

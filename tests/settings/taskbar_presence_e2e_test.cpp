@@ -1,6 +1,8 @@
 // Taskbar presence on a real X server under openbox: while Panefit stays out of the taskbar, a
 // shown window of its carries the skip-taskbar and skip-pager states that taskbars and pagers
 // read; they go when the setting turns on and come back when it turns off, and outlive a hide.
+// The active window keeps its keyboard through each change: it stays Qt's active window with the
+// control that had the focus, so keys go on acting in it.
 
 #include "app/qt_taskbar_presence.h"
 #include "e2e/x_session.h"
@@ -8,6 +10,7 @@
 #include "support/temp_home.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gmock/gmock.h>
@@ -88,6 +91,34 @@ TEST_F(TaskbarPresenceOnX11, TheShownWindowCarriesBothSkipStatesExactlyWhileOff)
     ASSERT_TRUE(waitFor([&] { return !mapped(window); }));
     window.show();
     EXPECT_TRUE(waitFor([&] { return skips(window) == 2; })) << "shown again";
+}
+
+TEST_F(TaskbarPresenceOnX11, TheActiveWindowKeepsItsFocusedControlThroughEachChange)
+{
+    QtTaskbarPresence presence(true);
+    QWidget window;
+    window.setWindowTitle("Settings");
+    window.resize(400, 300);
+    new QPushButton("First", &window);
+    // The switch as a person works it: Space on the focused control changes the setting.
+    auto* toggle = new QPushButton("Show in the taskbar", &window);
+    toggle->move(0, 40);
+    QObject::connect(toggle, &QPushButton::clicked, [&] { presence.setShown(!presence.isShown()); });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &window; }));
+    toggle->setFocus();
+
+    for (const bool shown : {false, true}) {
+        probe->key(0x20, true); // Space
+        probe->key(0x20, false);
+        // The window manager has the window back and gives it the keyboard; Qt agrees.
+        EXPECT_TRUE(waitFor([&] {
+            return skips(window) == (shown ? 0 : 2) && probe->inputFocus() == static_cast<xcb_window_t>(window.winId()) &&
+                   QApplication::activeWindow() == &window && QApplication::focusWidget() == toggle;
+        })) << (shown ? "turned on" : "turned off") << ": active " << QApplication::activeWindow() << ", focus "
+            << QApplication::focusWidget();
+    }
 }
 
 } // namespace

@@ -9,10 +9,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
+#include <QSvgRenderer>
 #include <QRawFont>
 #include <QWidget>
 
 #include "support/contrast.h"
+#include "support/font_warnings.h"
 
 #include <gtest/gtest.h>
 
@@ -149,12 +151,40 @@ TEST(SchemeTest, InstallingTheStyleSetsFusionTheBodyFontAndThePalette)
     installBoardStyle(Scheme::dark);
     EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
     EXPECT_EQ(QFontInfo(QApplication::font()).family().toStdString(), familyProportional);
+    QWidget widget;
+    widget.ensurePolished(); // as every shown window is
+    EXPECT_EQ(QFontInfo(widget.font()).family().toStdString(), familyProportional);
+    EXPECT_EQ(widget.font().pixelSize(), 13) << "widgets take the body step in whole pixels";
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Board::Palette::dark().ground);
     EXPECT_EQ(QApplication::palette().color(QPalette::ToolTipBase), Board::Palette::dark().sheet);
     QWidget loose;
     EXPECT_EQ(schemeOf(&loose), Scheme::dark) << "a window without its own scheme takes the application's";
 }
 
+
+// A drawing outside any widget starts from the application's font; text in an SVG icon that
+// inherits its size is scaled from that font's point size, which a font set in pixels lacks.
+TEST(SchemeTest, TextInAnSvgIconDrawsAtItsOwnSize)
+{
+    installBoardStyle(Scheme::light);
+    EXPECT_GT(QApplication::font().pointSizeF(), 0);
+    QSvgRenderer icon(QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">)"
+                                        R"(<text x="8" y="52"><tspan style="font-size:59.79px">X</tspan></text></svg>)"));
+    ASSERT_TRUE(icon.isValid());
+    QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const panefit::testing::FontWarnings warnings;
+    {
+        QPainter painter(&image);
+        icon.render(&painter);
+    }
+    EXPECT_TRUE(warnings.recorded().empty()) << warnings.recorded().front();
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inked += qAlpha(image.pixel(x, y)) > 0;
+    EXPECT_GT(inked, 200) << "the letter is drawn at its size";
+}
 TEST(FontsTest, EveryTypeStepResolvesToItsOwnFamilyAtAWholePixelSize)
 {
     const struct {

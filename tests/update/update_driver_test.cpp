@@ -119,50 +119,49 @@ TEST_F(UpdateDriverTest, APersonsRunFromCheckToRelaunch)
     EXPECT_EQ(events(), (std::vector<std::string>{"update-installing: 2.0 terminated=true", "update-installed: relaunched=true"}));
 }
 
+// Escape and the window's close button do the same at every stage: they answer it as its cancel
+// button would (Close where the stage has only OK), and nothing closes the window while installing.
 TEST_F(UpdateDriverTest, CancelAndCloseAtEachStage)
 {
     struct Case {
         const char* name;
         std::function<void()> reach;
-        bool closeButton; // the window's close button instead of Escape
         std::vector<std::string> engine;
         bool stillVisible;
     };
     const std::vector<Case> cases{
-        {"checking", [this] { driver.showUserInitiatedUpdateCheck(note("cancel check")); }, false, {"cancel check"}, false},
-        {"checking, closed", [this] { driver.showUserInitiatedUpdateCheck(note("cancel check")); }, true, {"cancel check"}, false},
-        {"found", [this] { personOffered(); }, false, {"found dismiss"}, false},
-        {"found, closed", [this] { personOffered(); }, true, {"found dismiss"}, false},
+        {"checking", [this] { driver.showUserInitiatedUpdateCheck(note("cancel check")); }, {"cancel check"}, false},
+        {"found", [this] { personOffered(); }, {"found dismiss"}, false},
         {"downloading", [this] { personOffered(); session().onInstall(); driver.showDownloadInitiated(note("cancel download")); },
-         false, {"found install", "cancel download"}, false},
+         {"found install", "cancel download"}, false},
         // Unpacking stays cancellable, and the choice to install is forgotten.
-        {"extracting", [this] { personOffered(); session().onInstall(); downloadThenUnpack(); }, false,
+        {"extracting", [this] { personOffered(); session().onInstall(); downloadThenUnpack(); },
          {"found install", "cancel download"}, false},
-        {"extracting, closed", [this] { personOffered(); session().onInstall(); downloadThenUnpack(); }, true,
-         {"found install", "cancel download"}, false},
-        {"installing", [this] { personOffered(); session().onInstall(); driver.showInstallingUpdate(false); }, true,
+        {"installing", [this] { personOffered(); session().onInstall(); driver.showInstallingUpdate(false); },
          {"found install"}, true},
         {"up to date", [this] {
              driver.showUserInitiatedUpdateCheck(note("cancel check"));
              driver.showUpdateNotFound(UpdateError::make(UpdateError::noUpdate), note("acknowledged"));
-         }, true, {"acknowledged"}, false},
+         }, {"acknowledged"}, false},
         {"failed", [this] {
              driver.showUserInitiatedUpdateCheck(note("cancel check"));
              driver.showUpdaterError(UpdateError::make(UpdateError::downloadFailed), note("acknowledged"));
-         }, false, {"acknowledged"}, false},
+         }, {"acknowledged"}, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        engine.clear();
-        c.reach();
-        ASSERT_TRUE(visible());
-        if (c.closeButton)
-            driver.window()->close();
-        else
-            QTest::keyClick(driver.window(), Qt::Key_Escape);
-        EXPECT_EQ(engine, c.engine);
-        EXPECT_EQ(visible(), c.stillVisible);
-        driver.dismissUpdateInstallation();
+        for (const bool closeButton : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (closeButton ? ", closed" : ", Escape"));
+            engine.clear();
+            c.reach();
+            ASSERT_TRUE(visible());
+            if (closeButton)
+                driver.window()->close();
+            else
+                QTest::keyClick(driver.window(), Qt::Key_Escape);
+            EXPECT_EQ(engine, c.engine);
+            EXPECT_EQ(visible(), c.stillVisible);
+            driver.dismissUpdateInstallation();
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // panefit-gallery: renders every piece of the interface kit in every state to PNG, light and
 // dark, at 1x or 2x, and with --dump prints a JSON index of the pictures and their widget trees.
 // Deterministic: offscreen, en_US, Europe/Berlin, animations at their end state. --reverse lays
-// everything out right to left, as a right-to-left language would, into "-rtl" files.
+// everything out right to left, as a right-to-left language would, into "-rtl" files. A warning
+// from Qt about a font fails the run (status 1), the pictures written all the same.
 //
 //   panefit-gallery --out DIR [--scheme light|dark|both] [--scale 1|2] [--only GLOB] [--reverse] [--dump]
 
@@ -53,6 +54,20 @@ struct Options {
     bool dump = false;
     bool reverse = false;
 };
+
+// Qt warns about a font ("QFont::setPixelSize: Pixel size <= 0 (-5979)") when a size asked for
+// came out wrong: the pictures would not show what the windows are made with, so the run fails.
+// Every message still reaches the standard error as before.
+std::vector<std::string> fontWarnings;
+QtMessageHandler passOn = nullptr;
+
+void recordFontWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("QFont::")))
+        fontWarnings.push_back(message.toStdString());
+    if (passOn)
+        passOn(type, context, message);
+}
 
 int usage(const char* message)
 {
@@ -142,11 +157,12 @@ int main(int argc, char** argv)
     setenv("TZ", "Europe/Berlin", 1);
     setenv("LC_ALL", "en_US.UTF-8", 1);
     unsetenv("QT_SCALE_FACTOR");
+    passOn = qInstallMessageHandler(recordFontWarnings);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QApplication::setFont(Board::body());
+    installBoardFont();
     if (options.reverse)
         QApplication::setLayoutDirection(Qt::RightToLeft);
     animations::setEnabled(false);
@@ -238,6 +254,11 @@ int main(int argc, char** argv)
     }
     if (rendered == 0) {
         std::fprintf(stderr, "panefit-gallery: no page matches %s\n", qPrintable(options.only));
+        return 1;
+    }
+    if (!fontWarnings.empty()) {
+        std::fprintf(stderr, "panefit-gallery: %zu warnings about fonts, the first: %s\n", fontWarnings.size(),
+                     fontWarnings.front().c_str());
         return 1;
     }
     if (options.dump)

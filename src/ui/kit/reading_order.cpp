@@ -121,4 +121,14 @@ bool focusNextInReadingOrder(QWidget& scope, bool next)
     return true;
 }
 
+bool focusFirstInReadingOrder(QWidget& scope)
+{
+    const std::vector<QWidget*> stops = stopsBelow(scope, nullptr, false);
+    if (stops.empty())
+        return false;
+    stops.front()->setFocus(Qt::TabFocusReason);
+    scrollIntoView(*stops.front(), &scope);
+    return true;
+}
+
 } // namespace panefit::ui

@@ -23,4 +23,8 @@ namespace panefit::ui {
 // For a window's (or a sheet's) focusNextPrevChild.
 bool focusNextInReadingOrder(QWidget& scope, bool next);
 
+// Moves the focus to the first stop of `scope` in reading order, as a Tab into it would, and
+// scrolls it into view. False, and nothing done, when `scope` holds no stop.
+bool focusFirstInReadingOrder(QWidget& scope);
+
 } // namespace panefit::ui

@@ -101,12 +101,22 @@ void applyApplicationScheme(Scheme scheme)
         w->update();
 }
 
+void installBoardFont()
+{
+    // A font set in pixels reports a point size of -1: SVG text that inherits its size from the
+    // painter's default font came out at -100 times its size.
+    QFont standard = Board::body();
+    standard.setPointSizeF(pixelSize(TypeStep::body) * 72.0 / 96.0);
+    QApplication::setFont(standard); // also drops the per-class fonts a desktop theme lends
+    QApplication::setFont(Board::body(), "QWidget");
+}
+
 void installBoardStyle(Scheme scheme)
 {
     if (!qApp)
         return;
     QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setFont(Board::body());
+    installBoardFont();
     applyApplicationScheme(scheme);
 }
 

@@ -29,8 +29,13 @@ void applyScheme(QWidget* root, Scheme scheme);
 // menus; then repaints every widget.
 void applyApplicationScheme(Scheme scheme);
 
+// Gives every widget the body type step, at its whole pixel size. The process's own default font
+// is the same face sized in points: drawings made outside any widget start from it, and some
+// read its point size (text in an SVG icon is sized from it), which a font set in pixels lacks.
+void installBoardFont();
+
 // Sets up the application once at start: the Fusion style (no desktop style leaks into scroll
-// bars, tool tips or selection), the body type step as the application font, and the scheme.
+// bars, tool tips or selection), the body type step as the widgets' font, and the scheme.
 void installBoardStyle(Scheme scheme);
 
 } // namespace panefit::ui

@@ -5,6 +5,7 @@
 #include "ui/kit/scheme.h"
 #include "ui/kit/symbols.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -13,12 +14,67 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <optional>
 
 namespace panefit::ui {
 
 ScrollEdges scrollEdges(double visibleTop, double visibleBottom, double contentHeight)
 {
     return ScrollEdges{visibleTop > 1.0, visibleBottom < contentHeight - 1.0};
+}
+
+bool standsClear(const FadeRoom& room, int value, int top, int bottom)
+{
+    const int visibleTop = value - room.minimum;
+    const ScrollEdges edges =
+        scrollEdges(visibleTop, visibleTop + room.view, room.maximum - room.minimum + room.view);
+    return top >= visibleTop + (edges.above ? room.topFade : 0) &&
+           bottom <= visibleTop + room.view - (edges.below ? room.bottomFade : 0);
+}
+
+namespace {
+
+bool outOfView(const FadeRoom& room, int value, int top, int bottom)
+{
+    const int visibleTop = value - room.minimum;
+    return bottom <= visibleTop || top >= visibleTop + room.view;
+}
+
+// The scroll value nearest `from` at which [top, bottom) stands clear, if any does. The range is a
+// few thousand pixels at most: the nearest values are simply tried in turn.
+std::optional<int> nearestClear(const FadeRoom& room, int from, int top, int bottom)
+{
+    for (int distance = 0; distance <= room.maximum - room.minimum; ++distance) {
+        for (const int value : {from - distance, from + distance}) {
+            if (value >= room.minimum && value <= room.maximum && standsClear(room, value, top, bottom))
+                return value;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int clearScrollValue(const FadeRoom& room, int from, int top, int bottom)
+{
+    return nearestClear(room, from, top, bottom).value_or(from);
+}
+
+int scrollPastFades(const FadeRoom& room, int from, int to, int top, int bottom)
+{
+    if (to == from || standsClear(room, to, top, bottom) || outOfView(room, to, top, bottom))
+        return to;
+    // Wherever a control taller than the room between the fades shows, one covers part of it:
+    // the scroll goes where it was sent.
+    const std::optional<int> back = nearestClear(room, to, top, bottom);
+    if (!back)
+        return to;
+    const int step = to > from ? 1 : -1;
+    for (int value = to + step; value >= room.minimum && value <= room.maximum; value += step) {
+        if (standsClear(room, value, top, bottom) || outOfView(room, value, top, bottom))
+            return value;
+    }
+    return *back;
 }
 
 QGradientStops fadeTopStops(const QColor& c)
@@ -97,8 +153,44 @@ ScrollFade::ScrollFade(QScrollArea* area, QColor Board::Palette::*surface, doubl
         area->widget()->installEventFilter(this);
     connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &ScrollFade::refresh);
     connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ScrollFade::refresh);
+    connect(area->verticalScrollBar(), &QScrollBar::actionTriggered, this, &ScrollFade::keepFocusClear);
     place();
     refresh();
+}
+
+ScrollFade* ScrollFade::of(const QScrollArea& area)
+{
+    return area.findChild<ScrollFade*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+FadeRoom ScrollFade::room() const
+{
+    const QScrollBar* bar = m_area->verticalScrollBar();
+    return {bar->minimum(), bar->maximum(), m_area->viewport()->height(), static_cast<int>(std::round(m_height * 0.6)),
+            static_cast<int>(std::round(m_height))};
+}
+
+void ScrollFade::keepFocusClear(int action)
+{
+    // Steps and pages only: a drag of the thumb or a turn of the wheel goes where the pointer
+    // takes it.
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+    case QAbstractSlider::SliderSingleStepSub:
+    case QAbstractSlider::SliderPageStepAdd:
+    case QAbstractSlider::SliderPageStepSub:
+    case QAbstractSlider::SliderToMinimum:
+    case QAbstractSlider::SliderToMaximum: break;
+    default: return;
+    }
+    const QWidget* focus = QApplication::focusWidget();
+    const QWidget* content = m_area->widget();
+    if (!focus || !content || !content->isAncestorOf(focus))
+        return;
+    // The scroll bar holds the position it is about to take; it takes the one set here instead.
+    QScrollBar* bar = m_area->verticalScrollBar();
+    const int top = focus->mapTo(content, QPoint(0, 0)).y();
+    bar->setSliderPosition(scrollPastFades(room(), bar->value(), bar->sliderPosition(), top, top + focus->height()));
 }
 
 double ScrollFade::topOpacity() const { return m_topFade->value(); }
@@ -118,9 +210,9 @@ void ScrollFade::place()
     const QRect view = m_area->viewport()->geometry();
     // The viewport already stops at the scroll bar; the strip is kept clear in any case.
     const int fadeWidth = std::max(0, std::min(view.width(), m_area->width() - view.left() - static_cast<int>(scrollBarStrip)));
-    m_top->setGeometry(view.left(), view.top(), fadeWidth, static_cast<int>(std::round(m_height * 0.6)));
-    m_bottom->setGeometry(view.left(), view.bottom() + 1 - static_cast<int>(std::round(m_height)), fadeWidth,
-                          static_cast<int>(std::round(m_height)));
+    const FadeRoom fades = room();
+    m_top->setGeometry(view.left(), view.top(), fadeWidth, fades.topFade);
+    m_bottom->setGeometry(view.left(), view.bottom() + 1 - fades.bottomFade, fadeWidth, fades.bottomFade);
     m_top->raise();
     m_bottom->raise();
 }

@@ -30,13 +30,40 @@ struct ScrollEdges {
 // Within 1 px of an end counts as at the end.
 ScrollEdges scrollEdges(double visibleTop, double visibleBottom, double contentHeight);
 
+// A scroll area's vertical room as the fades see it: the scroll bar's range, the view's height
+// and the heights of the two fades while they show (a fade shows while content lies beyond its
+// edge, as scrollEdges() says). Content rows are counted from the content's top, which the view
+// shows at `minimum`.
+struct FadeRoom {
+    int minimum = 0;
+    int maximum = 0;
+    int view = 0;
+    int topFade = 0;
+    int bottomFade = 0;
+};
+
+// Whether the content rows [top, bottom) stand whole in view at scroll `value`, clear of the
+// fades that show there.
+bool standsClear(const FadeRoom& room, int value, int top, int bottom);
+// The scroll value nearest `from` at which [top, bottom) stands clear; `from` when none does (a
+// control taller than the room between the fades).
+int clearScrollValue(const FadeRoom& room, int from, int top, int bottom);
+// Where a scroll by a step or a page, from `from` to `to`, comes to rest while a focused control
+// spans [top, bottom): at `to` when the control stands clear there or lies wholly out of view;
+// else on in the same direction to the first value where one of those holds; where the range
+// ends first, at the value nearest `to` where it stands clear (`to` when none does).
+int scrollPastFades(const FadeRoom& room, int from, int to, int top, int bottom);
+
 // The gradient stops of the top fade (solid at the edge, clearing towards the content) and the
 // bottom fade (clearing from the content towards a solid edge).
 QGradientStops fadeTopStops(const QColor& color);
 QGradientStops fadeBottomStops(const QColor& color);
 
 // Laid over a scroll area: `surface` is the palette colour the content fades into, `cue` the
-// colour of the "More below" cue; both are looked up in the area's scheme at paint time.
+// colour of the "More below" cue; both are looked up in the area's scheme at paint time. A step
+// or a page of the scroll bar (the keys that scroll the area: arrows, Page Up and Page Down)
+// never leaves the focused control under a fade: the scroll goes on until the control stands
+// clear or out of view (ui/kit/scroll_into_view.h brings a control that takes the focus clear).
 class ScrollFade final : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +76,10 @@ public:
     double bottomOpacity() const;
     QWidget* topFade() const { return m_top; }
     QWidget* bottomFade() const { return m_bottom; }
+    FadeRoom room() const;
+
+    // The fade laid over `area`, if any.
+    static ScrollFade* of(const QScrollArea& area);
 
     static constexpr double scrollBarStrip = 15;
 
@@ -58,6 +89,7 @@ protected:
 private:
     void refresh();
     void place();
+    void keepFocusClear(int action);
 
     QScrollArea* m_area;
     double m_height;

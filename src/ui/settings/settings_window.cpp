@@ -1,5 +1,6 @@
 #include "ui/settings/settings_window.h"
 
+#include "ui/kit/board_button.h"
 #include "ui/kit/drafting_grid.h"
 #include "ui/kit/kit_label.h"
 #include "ui/kit/notice_strip.h"
@@ -321,8 +322,9 @@ void SettingsWindow::refreshSteal()
         return;
     // A sheet is modal: a recording behind it could not go on.
     m_env.model.endRecording();
-    m_stealSheet->setCard(new StealSheet(m_env.model, *steal));
-    m_stealSheet->present();
+    auto* sheet = new StealSheet(m_env.model, *steal);
+    m_stealSheet->setCard(sheet);
+    m_stealSheet->present(sheet->moveButton());
 }
 
 StealSheet* SettingsWindow::stealSheet() const

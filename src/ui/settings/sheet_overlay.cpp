@@ -32,18 +32,18 @@ void SheetOverlay::setCard(QWidget* card)
     place();
 }
 
-void SheetOverlay::present()
+void SheetOverlay::present(QWidget* focus)
 {
     // A sheet shown again over itself (a new card) keeps the control from before the first.
-    if (QWidget* focus = window()->focusWidget(); focus != this && !isAncestorOf(focus))
-        m_before = focus;
+    if (QWidget* before = window()->focusWidget(); before != this && !isAncestorOf(before))
+        m_before = before;
     place();
     show();
     raise();
-    if (m_card)
-        m_card->setFocus();
-    else
-        setFocus();
+    if (focus)
+        focus->setFocus(Qt::TabFocusReason);
+    else if (!m_card || !ui::focusFirstInReadingOrder(*m_card))
+        (m_card ? m_card : this)->setFocus();
 }
 
 void SheetOverlay::place()

@@ -27,8 +27,10 @@ public:
     std::function<void()> onEscape;
     std::function<void()> onReturn;
 
-    // Shows the overlay over everything else of the window and focuses the card.
-    void present();
+    // Shows the overlay over everything else of the window and gives the focus, with its ring, to
+    // `focus` (the card's control that Return presses, where it has one), else to the card's first
+    // control in reading order, so the first key acts where the ring shows.
+    void present(QWidget* focus = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

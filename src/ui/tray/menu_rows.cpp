@@ -57,7 +57,7 @@ QString plainActionText(const QString& text)
 MenuRows::Style MenuRows::applicationStyle()
 {
     Style s;
-    const QFont base = QApplication::font("QMenu");
+    const QFont base = QApplication::font("QWidget"); // what every widget, a menu too, is given
     s.titleFont = base;
     // The kit's cap faces: glyphs proportional at 14 px, key names monospaced at 12 px.
     s.glyphFont = ui::keyCapFont(QString::fromUtf8("←"), 11);

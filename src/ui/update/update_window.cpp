@@ -44,11 +44,17 @@ void UpdateWindow::present()
 // Escape and Return answer the stage wherever the focus is. A key that a control of the sheet
 // leaves has come up through the sheet, which answered it where it could; the window gets a key
 // first only while nothing has the focus. The sheet is asked, never sent the event: a key it
-// leaves would climb back to this window and be sent down again, round and round.
+// leaves would climb back to this window and be sent down again, round and round. A stage with
+// no cancel button (up to date) leaves Escape to the window, which closes as by its close button.
 void UpdateWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (!m_sheet->answer(*event))
-        QWidget::keyPressEvent(event);
+    if (m_sheet->answer(*event))
+        return;
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void UpdateWindow::closeEvent(QCloseEvent* event)

@@ -2,7 +2,7 @@
 
 // The update window: the update sheet in a window titled "Panefit Update" with only a close
 // button, as wide as the sheet and as tall as its stage needs, as far as its screen has room. Its
-// close button asks the owner instead of closing.
+// close button, and Escape where the stage has no cancel button, ask the owner instead of closing.
 
 #include <QWidget>
 
