@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     FlightRecorder recorder{folder.path().toStdString(), time};
     const std::filesystem::path dir = folder.path().toStdString();
     AppModel model(SettingsStore(dir, time, "UTC"), LayoutStore(dir, time, "UTC"), ActivityLog(dir, time),
-                   ModelEnvironment{desktop.services(), time, time, time, recorder, "en_US"});
+                   ModelEnvironment{desktop.services(), time, time, recorder, "en_US"});
 
     WindowLayout layout = model.newLayout();
     layout.displays = {DisplayKey{"Built-in Display", 1512, 982}};

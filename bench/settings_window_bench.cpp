@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     const std::filesystem::path dir = home.path().toStdString() + "/data";
     FlightRecorder recorder(dir, time);
     AppModel model(SettingsStore(dir, time, "UTC"), LayoutStore(dir, time, "UTC"), ActivityLog(dir, time),
-                   ModelEnvironment{desktop.services(), time, time, time, recorder, "en_US"});
+                   ModelEnvironment{desktop.services(), time, time, recorder, "en_US"});
     auto services = std::make_shared<NoDesktop>();
 
     // One of each first, so fonts, symbols and styles are loaded before anything is timed.

@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     FlightRecorder recorder(dir.path().toStdString(), time);
     AppModel model(SettingsStore(dir.path().toStdString(), time, "UTC"), LayoutStore(dir.path().toStdString(), time, "UTC"),
                    ActivityLog(dir.path().toStdString(), time),
-                   ModelEnvironment{desktop.services(), time, time, time, recorder});
+                   ModelEnvironment{desktop.services(), time, time, recorder});
     std::vector<WindowLayout> layouts;
     for (int i = 0; i < 20; ++i) {
         WindowLayout l;

@@ -65,7 +65,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_model = std::make_unique<AppModel>(
         SettingsStore(m_env.dataFolder, m_env.clock, m_env.timeZone),
         LayoutStore(m_env.dataFolder, m_env.clock, m_env.timeZone), m_activityLog,
-        ModelEnvironment{m_env.platform, m_env.clock, m_env.scheduler, m_env.sleeper, m_env.recorder, m_env.locale});
+        ModelEnvironment{m_env.platform, m_env.clock, m_env.scheduler, m_env.recorder, m_env.locale});
     const Settings& settings = m_model->settings();
     m_manager = std::make_unique<WindowManager>(
         WindowManager::Options{settings.gap, settings.cycling, settings.sizeStep}, m_env.platform, *m_watcher,

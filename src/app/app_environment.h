@@ -16,7 +16,6 @@
 #include "platform/platform_services.h"
 #include "platform/time/clock.h"
 #include "platform/time/scheduler.h"
-#include "platform/time/sleeper.h"
 
 #include <filesystem>
 #include <optional>
@@ -30,7 +29,6 @@ struct AppEnvironment {
     HotKeys& hotKeys;
     Clock& clock;
     Scheduler& scheduler;
-    Sleeper& sleeper;
     FlightRecorder& recorder;
     Preferences& preferences;
     LoginItem& loginItem;

@@ -294,7 +294,7 @@ int runPanefit(int argc, char** argv, const ProgramSeams& seams)
     // Light or dark as the desktop prefers, asked of the settings portal; outlives the delegate.
     ui::PortalColorScheme desktopScheme([&recorder](const std::string& line) { recorder.record("appearance", line); });
     auto delegate = std::make_unique<AppDelegate>(AppEnvironment{
-        desktop->services(), desktop->hotKeys(), time, time, time, recorder, preferences, loginItem, notifier, taskbar,
+        desktop->services(), desktop->hotKeys(), time, time, recorder, preferences, loginItem, notifier, taskbar,
         dataFolder, identifier, std::string(identity::version), arguments, testFeed, {}, "en_US", desktop->keyboardMap(),
         seams.housekeepingInterval.value_or(AppEnvironment::standardHousekeepingInterval)});
     delegate->setDesktopColorScheme(&desktopScheme);

@@ -1,7 +1,6 @@
 #include "app/qt_time.h"
 
 #include <chrono>
-#include <thread>
 
 namespace panefit {
 
@@ -27,7 +26,6 @@ ScheduledCall QtTime::schedule(Duration delay, std::function<void()> work)
     return ScheduledCall(cancelled);
 }
 
-void QtTime::sleep(Duration d) { std::this_thread::sleep_for(d); }
 
 std::size_t QtTime::pendingCount() const
 {

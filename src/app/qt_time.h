@@ -1,12 +1,11 @@
 #pragma once
 
 // Real time for the running program: the wall and monotonic clocks, a main-thread scheduler on
-// one Qt timer armed for the earliest due call, and a blocking sleeper for the brief move pauses.
+// one Qt timer armed for the earliest due call. Nothing here blocks: the loop never sleeps.
 // Calls due at the same moment run in the order they were scheduled, as on virtual time.
 
 #include "platform/time/clock.h"
 #include "platform/time/scheduler.h"
-#include "platform/time/sleeper.h"
 
 #include <QObject>
 #include <QTimer>
@@ -19,7 +18,7 @@
 
 namespace panefit {
 
-class QtTime final : public QObject, public Clock, public Scheduler, public Sleeper {
+class QtTime final : public QObject, public Clock, public Scheduler {
 public:
     explicit QtTime(QObject* parent = nullptr);
     ~QtTime() override;
@@ -27,7 +26,6 @@ public:
     WallTime now() override;
     MonotonicTime monotonicNow() override;
     ScheduledCall schedule(Duration delay, std::function<void()> work) override;
-    void sleep(Duration d) override;
 
     // Calls waiting to run, cancelled ones not counted.
     std::size_t pendingCount() const;

@@ -28,7 +28,6 @@
 #include "model/shortcut_owner.h"
 #include "platform/platform_services.h"
 #include "platform/time/scheduler.h"
-#include "platform/time/sleeper.h"
 #include "platform/time/task.h"
 
 #include <functional>
@@ -49,7 +48,6 @@ struct ModelEnvironment {
     PlatformServices platform;
     Clock& clock;
     Scheduler& scheduler;
-    Sleeper& sleeper;
     FlightRecorder& recorder;
     // The user's locale (an ICU id), for matching window titles when layouts are applied.
     std::string locale = "en_US";

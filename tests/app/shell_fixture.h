@@ -38,7 +38,7 @@ protected:
     AppDelegate& makeDelegate()
     {
         delegate = std::make_unique<AppDelegate>(AppEnvironment{
-            services(), hotKeys, time, time, time, recorder, preferences, loginItem, notifier, taskbar, dataFolder,
+            services(), hotKeys, time, time, recorder, preferences, loginItem, notifier, taskbar, dataFolder,
             identifier, "1.4.2", arguments, testFeed, "UTC", "en_US", &keyboard});
         return *delegate;
     }

@@ -45,7 +45,7 @@ protected:
         const std::filesystem::path dir = folder.empty() ? dataFolder : folder;
         model = std::make_unique<AppModel>(SettingsStore(dir, time, "UTC"), LayoutStore(dir, time, "UTC", ids()),
                                            ActivityLog(dir, time),
-                                           ModelEnvironment{services(), time, time, time, recorder, "en_US", ids()});
+                                           ModelEnvironment{services(), time, time, recorder, "en_US", ids()});
         AppModel& m = *model;
         m.onShortcutsChanged = [this] { calls.push_back("shortcuts"); };
         m.onLaunchAtLoginChanged = [this](bool on) { calls.push_back(flag("launchAtLogin", on)); };

@@ -198,7 +198,7 @@ TEST_P(RecorderGrab, TheSettingsWindowRecordsAGrabbedCombinationAndLetsTheKeyboa
     const std::filesystem::path data = m_home.path() / "data";
     FlightRecorder diagnostics(data, time);
     AppModel model(SettingsStore(data, time, "UTC"), LayoutStore(data, time, "UTC"), ActivityLog(data, time),
-                   ModelEnvironment{desk.services(), time, time, time, diagnostics, "en_US"});
+                   ModelEnvironment{desk.services(), time, time, diagnostics, "en_US"});
     auto settings = std::make_unique<SettingsWindow>(SettingsEnvironment{
         model, time, diagnostics, std::make_shared<NoDesktop>(), &desktop->keyboardMap(), "0.1.0", {}});
     settings->resize(1000, 720);

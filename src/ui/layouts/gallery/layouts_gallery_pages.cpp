@@ -94,7 +94,7 @@ struct GalleryDesk {
         const std::filesystem::path dir = folder.path().toStdString();
         model = std::make_unique<AppModel>(SettingsStore(dir, time, "UTC"), LayoutStore(dir, time, "UTC", ids()),
                                            ActivityLog(dir, time),
-                                           ModelEnvironment{desktop.services(), time, time, time, recorder, "en_US", ids()});
+                                           ModelEnvironment{desktop.services(), time, time, recorder, "en_US", ids()});
         env = std::make_unique<LayoutsEnvironment>(LayoutsEnvironment{*model, time, nullptr});
         icons = std::make_unique<AppIconCache>(*model);
     }

@@ -44,7 +44,7 @@ GalleryDesk::GalleryDesk(QObject* parent) : QObject(parent)
     recorder = std::make_unique<FlightRecorder>(dir, time);
     model = std::make_unique<AppModel>(SettingsStore(dir, time, "UTC"), LayoutStore(dir, time, "UTC"),
                                        ActivityLog(dir, time),
-                                       ModelEnvironment{desktop.services(), time, time, time, *recorder, "en_US"});
+                                       ModelEnvironment{desktop.services(), time, time, *recorder, "en_US"});
     panes.calendar = LocalCalendar{"en_US", "Europe/Berlin"};
     panes.clock = &time;
     // The same pictures at every run: a fixed folder instead of the temporary one.

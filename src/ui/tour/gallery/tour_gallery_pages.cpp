@@ -27,7 +27,7 @@ public:
         recorder = std::make_unique<FlightRecorder>(dir, time);
         model = std::make_unique<AppModel>(SettingsStore(dir, time, "UTC"), LayoutStore(dir, time, "UTC"),
                                            ActivityLog(dir, time),
-                                           ModelEnvironment{desktop.services(), time, time, time, *recorder, "en_US"});
+                                           ModelEnvironment{desktop.services(), time, time, *recorder, "en_US"});
         env = std::make_unique<TourEnvironment>(
             TourEnvironment{*model, time, std::move(desktopServices), [] {}, "Accessibility", {}});
     }
