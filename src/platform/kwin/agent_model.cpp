@@ -232,6 +232,12 @@ AgentNotices AgentModel::apply(const json& event)
     auto forget = [&](const std::string& id) {
         if (m_windows.erase(id) == 0)
             return;
+        // Its element names nothing from now on: should the id ever come back, that window gets
+        // an element of its own, and nothing meant for this one reaches it.
+        if (auto it = m_elementOf.find(id); it != m_elementOf.end()) {
+            m_idOfElement.erase(it->second);
+            m_elementOf.erase(it);
+        }
         notices.removed.push_back(id);
         if (m_active == id) {
             m_active.reset();
