@@ -293,8 +293,9 @@ TEST_F(AgentModelTest, ABatchTellsOnlyWhatChangedAcrossIt)
     AgentNotices n = feed(R"([{"event": "window", "window": {"id": "{brief}"}}, {"event": "removed", "id": "{brief}"},
                               {"event": "removed", "id": "{a}"}, {"event": "window", "window": {"id": "{a}"}},
                               {"event": "removed", "id": "{b}"}, {"event": "window", "window": {"id": "{new}"}}])");
-    EXPECT_EQ(n.added, (std::vector<std::string>{"{new}"}));
-    EXPECT_EQ(n.removed, (std::vector<std::string>{"{b}"}));
+    // {brief} came and went: never there for anyone. {a} went and came back: a new window.
+    EXPECT_EQ(n.added, (std::vector<std::string>{"{a}", "{new}"}));
+    EXPECT_EQ(n.removed, (std::vector<std::string>{"{a}", "{b}"}));
 }
 
 TEST_F(AgentModelTest, ElementsAreStableForAWindowsLifeAndNeverReused)
