@@ -472,6 +472,12 @@ int main(int argc, char** argv)
             return why.empty();
         };
         auto concluded = [&] { return reports.concluded(manager); };
+        // perform() returns before the window has answered; the next move waits for that answer,
+        // as a person who sees the window move does: moves faster than the client redraws would
+        // pile up its work (a terminal asked for hundreds of sizes in a row lags by seconds).
+        auto answered = [&] {
+            loop.runUntil([&] { return !desktop->windows().writesPending(*window); }, seconds(2.0));
+        };
         bool toLeft = false;
         std::function<void()> onPress = [&] {
             toLeft = !toLeft;
@@ -508,6 +514,7 @@ int main(int argc, char** argv)
             }
             // The release and the agent's last events are in before the next press.
             loop.runUntil([] { return false; }, seconds(0.010));
+            answered();
             if (!check("hot key, move " + std::to_string(i + 1), concluded()))
                 break;
             if (i >= warmUp) {
@@ -595,7 +602,7 @@ int main(int argc, char** argv)
                     heard.clear();
                     place(Placement::rightTwoThirds);
                     loop.runUntil([] { return false; }, seconds(0.2));
-                    loop.runUntil([&] { return !desktop->windows().writesPending(*window); }, seconds(2.0));
+                    answered();
                     if (why = concluded(); why.empty())
                         why = bench::reportFault(heard.back().outcome, rightTwoThirds);
                 }
@@ -659,6 +666,7 @@ int main(int argc, char** argv)
             place(toLeft ? Placement::leftHalf : Placement::rightTwoThirds);
             const auto moved = SteadyClock::now();
             loop.runUntil([] { return false; }, seconds(0.010));
+            answered();
             if (!check("engine alone, move " + std::to_string(i + 1), concluded()))
                 break;
             if (i >= warmUp)

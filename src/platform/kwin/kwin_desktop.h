@@ -7,13 +7,14 @@
 // read events while waiting. Observers and hot-key actions run from that call, never from inside a
 // synchronous wait.
 //
-// Moves are sent and not waited for: the agent answers each with the frame the window took, and
-// until the newest answer for a window has come it counts as having writes pending. The only
-// synchronous wait left is a read's `sync`, which the agent answers at once.
+// Moves and other commands are sent and not waited for: the agent answers each move with the
+// frame the window took, and until the newest answer for a window has come it counts as having
+// writes pending. The only wait for the agent left is a read's `sync`, which it answers at once.
 //
-// Window elements are the compositor's windows (one Element number per compositor id). Frames are
-// outer frames in the engine's top-left space, whose origin is the primary screen's top-left
-// corner; the primary screen is the compositor's first.
+// Window elements are the compositor's windows (one Element number per window, never reused, and
+// naming nothing once the window went). Frames are outer frames in the engine's top-left space,
+// whose origin is the primary screen's top-left corner; the primary screen is the compositor's
+// first.
 //
 // KWinDesktop's code: kwin_desktop.cpp (start, events), agent_link.cpp (the bus, the agent and its
 // commands), agent_model.cpp (what the events say), kwin_window_access.cpp, kwin_services.cpp
