@@ -1,17 +1,20 @@
 // What a user feels on a KWin Wayland session, in one run on one private headless KWin: from a hot
-// key (a fake-input press) to a verified move through Panefit's engine over the KWin backend,
-// against the bare path a KWin script has: a `frameGeometry` assignment sent to a script as the
-// answer to its call, until the script's report of the frameGeometryChanged that shows the window
-// there (and, apart, until the frame has been still for 15 ms, as Panefit's agent waits). Through
-// the engine also one press, and three presses 60 ms apart, each with its report (which comes once
-// the moved window has kept still, two seconds after the move at the soonest): from the press until
-// a script of the benchmark's sees KWin give the window the frame reported, and until the report.
-// Both on a Wayland terminal (weston-terminal) and an Xwayland xterm, moving between the left half
-// and the right two thirds of the first output (each move changes place and size).
+// key (a fake-input press) until Panefit's engine over the KWin backend has sent the move (perform()
+// returns once the writes are out, without waiting for the window), against the bare path a KWin
+// script has: a `frameGeometry` assignment sent to a script as the answer to its call, until the
+// script's report of the frameGeometryChanged that shows the window there (and, apart, until the
+// frame has been still for 15 ms, as Panefit's agent waits). Through the engine also one press, two
+// presses 50 ms apart and three presses 60 ms apart, each with its report (which comes once the
+// moved window has kept still, two seconds after the move at the soonest): from the last press
+// until a script of the benchmark's sees KWin give the window the frame reported, until perform()
+// returned, and until the report. Both on a Wayland terminal (weston-terminal) and an Xwayland
+// xterm, moving between the left half and the right two thirds of the first output (each move
+// changes place and size).
 //
 //   kwin_latency_bench [--rounds N] [moves]   (moves per window and path, at least 50, 200 by
-//                                              default; N rounds of the one press and of the three
-//                                              presses, at least 10, 20 by default, about 2.5 s each)
+//                                              default; N rounds of the one press, the two presses
+//                                              and the three presses, at least 10, 20 by default,
+//                                              about 2.5 s each)
 
 #include "press_figures.h"
 
@@ -337,9 +340,10 @@ std::string runScript(sd_bus* bus, const std::filesystem::path& file, const std:
 struct WindowFigures {
     std::string label;
     Figures hotKey, delivery, engine, bare, bareSettled;
-    // Through the engine, each with its report: one press, and the third of three presses 60 ms
-    // apart.
-    Figures singleMove, singleReturned, singleReport, burstMove, burstReturned, burstReport;
+    // Through the engine, each with its report: one press, the second of two presses 50 ms apart,
+    // and the third of three presses 60 ms apart.
+    Figures singleMove, singleReturned, singleReport, pairMove, pairReturned, pairReport, burstMove, burstReturned,
+        burstReport;
     bool ok = false;
 };
 
@@ -455,7 +459,7 @@ int main(int argc, char** argv)
             seconds(10.0));
         bool failed = false;
 
-        // 1. Hot key to verified move through the engine. What a press does is the phase's.
+        // 1. Hot key to the move sent through the engine. What a press does is the phase's.
         auto place = [&](Placement p) { reports.perform(manager, p); };
         std::vector<bench::Reports::Heard>& heard = reports.heard;
         std::vector<SteadyClock::time_point>& returned = reports.returned;
@@ -468,6 +472,12 @@ int main(int argc, char** argv)
             return why.empty();
         };
         auto concluded = [&] { return reports.concluded(manager); };
+        // perform() returns before the window has answered; the next move waits for that answer,
+        // as a person who sees the window move does: moves faster than the client redraws would
+        // pile up its work (a terminal asked for hundreds of sizes in a row lags by seconds).
+        auto answered = [&] {
+            loop.runUntil([&] { return !desktop->windows().writesPending(*window); }, seconds(2.0));
+        };
         bool toLeft = false;
         std::function<void()> onPress = [&] {
             toLeft = !toLeft;
@@ -504,6 +514,7 @@ int main(int argc, char** argv)
             }
             // The release and the agent's last events are in before the next press.
             loop.runUntil([] { return false; }, seconds(0.010));
+            answered();
             if (!check("hot key, move " + std::to_string(i + 1), concluded()))
                 break;
             if (i >= warmUp) {
@@ -543,7 +554,7 @@ int main(int argc, char** argv)
 
         // 1b. One press: until KWin gives the window the frame the report names, until perform()
         // returned, and until the report came.
-        bench::PressTimes single, burst;
+        bench::PressTimes single, pair, burst;
         for (int i = 0; i < rounds + 1 && !failed; ++i) {
             reports.clear();
             done.reset();
@@ -570,63 +581,74 @@ int main(int argc, char** argv)
             loop.runUntil([] { return false; }, seconds(0.010));
         }
 
-        // 1c. Three presses 60 ms apart, the left half each time with cycling on: the window goes
-        // to the left half, two thirds and third, each move at its press, not after the report of
-        // the one before. The figures are the third press's; each report must name the frame its
-        // press left, which the next press reads when it ends that watch.
+        // 1c. Presses in quick succession, the left half each time with cycling on: two presses
+        // 50 ms apart step the window to the left half and two thirds, three presses 60 ms apart
+        // to the left half, two thirds and third, each move at its press, whether the window has
+        // answered the press before or not. The figures are the last press's; each report must
+        // name the frame its press left (the next press reads it when it ends that watch), or say
+        // that the next press came before the window answered.
         manager.options.cycling = true;
         auto frameOf = [&](Placement p) { return geometry::frameFor(*placement::unitRect(p), all[0].visibleFrame, 0); };
-        const std::array<Rect, 3> cycle{leftHalf, frameOf(Placement::leftTwoThirds), frameOf(Placement::leftThird)};
         onPress = [&] { place(Placement::leftHalf); };
-        for (int i = 0; i < rounds + 1 && !failed; ++i) {
-            // From the right two thirds, outside the left half's cycle, so that every press changes
-            // the window's size: a Wayland window moved at its size makes perform() wait for the
-            // agent's quiet time, which the presses would then wait behind. Unless the one press
-            // left it there: asked again, a terminal short of the frame by its cells is reported
-            // as kept where it was.
-            std::string why;
-            if (heard.empty() || !bench::reportFault(heard.back().outcome, rightTwoThirds).empty()) {
-                heard.clear();
-                place(Placement::rightTwoThirds);
-                loop.runUntil([] { return false; }, seconds(0.2));
-                if (why = concluded(); why.empty())
-                    why = bench::reportFault(heard.back().outcome, rightTwoThirds);
-            }
-            if (!check("three presses, round " + std::to_string(i + 1) + ", the move to the right two thirds", why))
-                break;
-            reports.clear();
-            frames->clear();
-            std::array<SteadyClock::time_point, 3> presses{};
-            const auto first = SteadyClock::now();
-            bool sent = true;
-            for (std::size_t k = 0; k < presses.size() && sent; ++k) {
-                runTill(first + k * bench::burstSpacing);
-                presses[k] = SteadyClock::now();
-                sent = press();
-            }
-            if (!sent)
-                break;
-            loop.runUntil([&] { return heard.size() >= 3; }, seconds(10.0));
-            why = bench::burstFault(presses, reports, cycle);
-            // KWin gave the window the reported frames in order, each after its press.
-            const auto sightings = frames->seen();
-            std::array<std::size_t, 3> seen{};
-            for (std::size_t k = 0; k < cycle.size() && why.empty(); ++k) {
-                const auto at = landed(sightings, k == 0 ? 0 : seen[k - 1] + 1, presses[k], heard[k].outcome);
-                if (at) {
-                    seen[k] = *at;
-                    continue;
+        auto bursts = [&]<std::size_t N>(const std::string& name, std::chrono::milliseconds spacing,
+                                         const std::array<Rect, N>& cycle, bench::PressTimes& times) {
+            for (int i = 0; i < rounds + 1 && !failed; ++i) {
+                const std::string round = name + ", round " + std::to_string(i + 1);
+                // From the right two thirds, outside the left half's cycle. Unless the press before
+                // left it there: asked again, a terminal short of the frame by its cells is reported
+                // as kept where it was.
+                std::string why;
+                if (heard.empty() || !bench::reportFault(heard.back().outcome, rightTwoThirds).empty()) {
+                    heard.clear();
+                    place(Placement::rightTwoThirds);
+                    loop.runUntil([] { return false; }, seconds(0.2));
+                    answered();
+                    if (why = concluded(); why.empty())
+                        why = bench::reportFault(heard.back().outcome, rightTwoThirds);
                 }
-                why = "KWin did not give the window the reported frames in order; it gave:";
-                for (const auto& [when, frame] : sightings)
-                    why += " " + bench::text(frame) + " at +" + std::to_string(int(ms(when - presses[0]))) + " ms";
+                if (!check(round + ", the move to the right two thirds", why))
+                    return;
+                reports.clear();
+                frames->clear();
+                std::array<SteadyClock::time_point, N> presses{};
+                const auto first = SteadyClock::now();
+                bool sent = true;
+                for (std::size_t k = 0; k < N && sent; ++k) {
+                    runTill(first + k * spacing);
+                    presses[k] = SteadyClock::now();
+                    sent = press();
+                }
+                if (!sent)
+                    return;
+                loop.runUntil([&] { return heard.size() >= N; }, seconds(10.0));
+                why = bench::burstFault(presses, reports, cycle, spacing);
+                // KWin gave the window the reported frames in order, each after its press; a press
+                // the next one came before the window answered need not have shown.
+                const auto sightings = frames->seen();
+                std::size_t next = 0;
+                std::optional<std::size_t> last;
+                for (std::size_t k = 0; k < N && why.empty(); ++k) {
+                    if (k + 1 < N && bench::endedBeforeAnswer(heard[k].outcome))
+                        continue;
+                    if ((last = landed(sightings, next, presses[k], heard[k].outcome))) {
+                        next = *last + 1;
+                        continue;
+                    }
+                    why = "KWin did not give the window the reported frames in order; it gave:";
+                    for (const auto& [when, frame] : sightings)
+                        why += " " + bench::text(frame) + " at +" + std::to_string(int(ms(when - presses[0]))) + " ms";
+                }
+                if (!check(round, why))
+                    return;
+                if (i >= 1)
+                    times.add(presses[N - 1], sightings[*last].first, returned[N - 1], heard[N - 1].at);
+                loop.runUntil([] { return false; }, seconds(0.010));
             }
-            if (!check("three presses, round " + std::to_string(i + 1), why))
-                break;
-            if (i >= 1)
-                burst.add(presses[2], sightings[seen[2]].first, returned[2], heard[2].at);
-            loop.runUntil([] { return false; }, seconds(0.010));
-        }
+        };
+        bursts("two presses", std::chrono::milliseconds(50), std::array<Rect, 2>{leftHalf, frameOf(Placement::leftTwoThirds)},
+               pair);
+        bursts("three presses", bench::burstSpacing,
+               std::array<Rect, 3>{leftHalf, frameOf(Placement::leftTwoThirds), frameOf(Placement::leftThird)}, burst);
         manager.options.cycling = false;
         onPress = [] {};
         desktop->hotKeys().unregisterHotKey(hotKey.id);
@@ -644,6 +666,7 @@ int main(int argc, char** argv)
             place(toLeft ? Placement::leftHalf : Placement::rightTwoThirds);
             const auto moved = SteadyClock::now();
             loop.runUntil([] { return false; }, seconds(0.010));
+            answered();
             if (!check("engine alone, move " + std::to_string(i + 1), concluded()))
                 break;
             if (i >= warmUp)
@@ -698,6 +721,9 @@ int main(int argc, char** argv)
         figures.singleMove = percentiles(single.move);
         figures.singleReturned = percentiles(single.returned);
         figures.singleReport = percentiles(single.report);
+        figures.pairMove = percentiles(pair.move);
+        figures.pairReturned = percentiles(pair.returned);
+        figures.pairReport = percentiles(pair.report);
         figures.burstMove = percentiles(burst.move);
         figures.burstReturned = percentiles(burst.returned);
         figures.burstReport = percentiles(burst.report);
@@ -730,9 +756,9 @@ int main(int argc, char** argv)
         }
         std::printf("\n");
     };
-    row("Panefit: hot key -> verified move", &WindowFigures::hotKey);
+    row("Panefit: hot key -> perform() returned", &WindowFigures::hotKey);
     row("  of which the key reaching Panefit's action", &WindowFigures::delivery);
-    row("Panefit: the engine's verified move alone", &WindowFigures::engine);
+    row("Panefit: perform() alone", &WindowFigures::engine);
     row("bare: frameGeometry -> frameGeometryChanged", &WindowFigures::bare);
     row("bare, still for 15 ms (the agent's rule)", &WindowFigures::bareSettled);
     std::printf("\nWith the report (the window kept still, two seconds after the move at the soonest), %d rounds:\n",
@@ -740,6 +766,10 @@ int main(int argc, char** argv)
     row("one press: hot key -> frame in KWin", &WindowFigures::singleMove);
     row("  hot key -> perform() returned", &WindowFigures::singleReturned);
     row("  hot key -> report", &WindowFigures::singleReport);
+    row("second of two presses 50 ms apart:", nullptr);
+    row("  hot key -> frame in KWin", &WindowFigures::pairMove);
+    row("  hot key -> perform() returned", &WindowFigures::pairReturned);
+    row("  hot key -> report", &WindowFigures::pairReport);
     row("third of three presses 60 ms apart:", nullptr);
     row("  hot key -> frame in KWin", &WindowFigures::burstMove);
     row("  hot key -> perform() returned", &WindowFigures::burstReturned);

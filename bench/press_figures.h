@@ -144,13 +144,14 @@ struct Reports {
 // happen.
 inline constexpr std::chrono::milliseconds burstSpacing{60}, burstLateness{30};
 
-// "" when every press went out on time, `burstSpacing` after the one before it; else which was
-// held up, and how long.
+// "" when every press went out on time, `spacing` after the one before it; else which was held
+// up, and how long.
 template <std::size_t N>
-std::string lateFault(const std::array<std::chrono::steady_clock::time_point, N>& presses)
+std::string lateFault(const std::array<std::chrono::steady_clock::time_point, N>& presses,
+                      std::chrono::milliseconds spacing = burstSpacing)
 {
     for (std::size_t k = 1; k < N; ++k) {
-        const auto late = presses[k] - (presses[0] + k * burstSpacing);
+        const auto late = presses[k] - (presses[0] + k * spacing);
         if (late > burstLateness)
             return "press " + std::to_string(k + 1) + " went out " +
                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(late).count()) +
@@ -178,19 +179,32 @@ inline std::string reportFault(const MoveOutcome& outcome, const Rect& target)
     return out.str();
 }
 
-// What is wrong with a burst of three presses, each to reach its frame of `cycle`: "" when every
-// press went out on time, reached the engine, and was reported there.
-inline std::string burstFault(const std::array<std::chrono::steady_clock::time_point, 3>& presses,
-                              const Reports& reports, const std::array<Rect, 3>& cycle)
+// Whether the report of a press says that the next press ended its watch before the window
+// manager had answered the press's writes: it names where the window was then.
+inline bool endedBeforeAnswer(const MoveOutcome& outcome)
 {
-    std::string why = lateFault(presses);
-    if (why.empty() && reports.returned.size() != 3)
-        why = std::to_string(reports.returned.size()) + " of 3 presses reached the engine";
-    if (why.empty() && reports.heard.size() != 3)
-        why = std::to_string(reports.heard.size()) + " of 3 moves were reported";
-    for (std::size_t k = 0; k < reports.heard.size() && why.empty(); ++k)
+    return outcome.kind == MoveOutcome::Kind::moved && outcome.record && outcome.record->detail == unansweredDetail;
+}
+
+// What is wrong with a burst of presses `spacing` apart, each to reach its frame of `cycle`: ""
+// when every press went out on time, reached the engine, and was reported there (or, but for the
+// last, ended before the window manager answered it).
+template <std::size_t N>
+std::string burstFault(const std::array<std::chrono::steady_clock::time_point, N>& presses, const Reports& reports,
+                       const std::array<Rect, N>& cycle, std::chrono::milliseconds spacing = burstSpacing)
+{
+    const std::string n = std::to_string(N);
+    std::string why = lateFault(presses, spacing);
+    if (why.empty() && reports.returned.size() != N)
+        why = std::to_string(reports.returned.size()) + " of " + n + " presses reached the engine";
+    if (why.empty() && reports.heard.size() != N)
+        why = std::to_string(reports.heard.size()) + " of " + n + " moves were reported";
+    for (std::size_t k = 0; k < reports.heard.size() && why.empty(); ++k) {
+        if (k + 1 < N && endedBeforeAnswer(reports.heard[k].outcome))
+            continue;
         if (std::string fault = reportFault(reports.heard[k].outcome, cycle[k]); !fault.empty())
             why = "press " + std::to_string(k + 1) + " " + fault;
+    }
     return why;
 }
 

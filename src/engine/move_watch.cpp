@@ -21,6 +21,21 @@ bool sameCorner(const Rect& a, const Rect& b)
     return std::fabs(a.x - b.x) <= cornerTolerance && std::fabs(a.y - b.y) <= cornerTolerance;
 }
 
+// Whether `now` is the window at `last` resized by itself and shifted by its manager just far
+// enough to stay within `bounds`, as a manager that keeps windows on the work area does with a
+// client that grows past its edge. A side too long for the bounds starts at their start.
+bool keptWithin(const Rect& last, const Rect& now, const Rect& bounds)
+{
+    if (now.size() == last.size())
+        return false;
+    auto fit = [](double at, double extent, double low, double high) {
+        return extent > high - low ? low : std::clamp(at, low, high - extent);
+    };
+    const Rect kept(fit(last.x, now.width, bounds.minX(), bounds.maxX()),
+                    fit(last.y, now.height, bounds.minY(), bounds.maxY()), now.width, now.height);
+    return !sameCorner(kept, last) && sameCorner(kept, now);
+}
+
 } // namespace
 
 MoveWatch::MoveWatch(AXWindow window, const Rect& target, const std::optional<Rect>& within, double slack,
@@ -156,15 +171,10 @@ bool MoveWatch::movedByOther(const Rect& last, const Rect& now) const
         return false;
     if (sameCorner(now, last))
         return false; // the window resized itself, keeping its corner
+    if (m_within && keptWithin(last, now, *m_within))
+        return false; // and its manager kept it on its display
     // Its corner arrived where it was asked to go: a late answer.
-    if (sameCorner(now, m_asked))
-        return false;
-    // A window that grew, which its manager kept on its display just where Panefit would have
-    // put it back: the window's own resizing, and its manager's answer to it.
-    const bool grew = now.width > last.width + cornerTolerance || now.height > last.height + cornerTolerance;
-    return !(grew && m_within &&
-             geometry::approximatelyEqual(geometry::anchored(now.size(), target(), *m_within, m_slack), now,
-                                          cornerTolerance));
+    return !sameCorner(now, m_asked);
 }
 
 bool MoveWatch::heldByMaximum(const Rect& frame) const

@@ -16,10 +16,10 @@
 // their way answers them, and a window whose top-left corner arrives where Panefit asked it to
 // go is a late answer too. A window that changes its size and keeps its corner resized itself: it
 // is put back on its display when it grew off it, and placed again when it shrank short of the
-// target (a client that answered with a size of its own), a few times at most; one that grew and
-// that its manager kept on the display where Panefit would have put it back resized itself too. A
-// window whose corner goes anywhere else was moved by someone else (the person dragging it,
-// another program): the watch ends at once and writes nothing more. So does a window that closes.
+// target (a client that answered with a size of its own), a few times at most. So did one whose
+// manager shifted it, as it grew, just far enough to keep it on its display. A window whose
+// corner goes anywhere else was moved by someone else (the person dragging it, another program):
+// the watch ends at once and writes nothing more. So does a window that closes.
 
 #include "engine/ax_window.h"
 #include "engine/frame_writer.h"

@@ -421,6 +421,42 @@ TEST_F(WindowManagerTest, AWindowMovedBySomeoneElseEndsItsWatchAtOnceAndIsLeftTh
     EXPECT_EQ(movedElsewhereDetail({-40, 60, 700.4, 500.6}), "then moved by the person or another program to -40,60, 700\u00D7501");
 }
 
+TEST_F(WindowManagerTest, AWindowItsManagerKeepsOnTheDisplayAsItGrowsResizedItself)
+{
+    // A manager that keeps windows on the work area shifts a client that grows past an edge just
+    // far enough back, in the same change as the growth: that is the window's own resizing, not a
+    // move by someone else. The watch goes on, writes nothing, and reports the frame it keeps.
+    struct Row {
+        const char* name;
+        Placement placement;
+        Rect grown;
+    };
+    const Row rows[] = {
+        {"past the bottom edge, shifted up", Placement::bottomHalf, {0, 448, 1512, 534}},
+        {"past the right edge, shifted left", Placement::rightHalf, {712, 33, 800, 949}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.setWindowFrame(editor.window, {200, 100, 800, 600});
+        manager.options.cycling = false;
+        time.runUntilIdle();
+        auto report = testing::reportOf(manager, row.placement);
+        time.advance(seconds(0.4));
+        ASSERT_FALSE(report->outcome);
+        desktop.clearCallLog();
+        desktop.setWindowFrame(editor.window, row.grown);
+        time.runUntilIdle();
+        EXPECT_FALSE(report->outcome) << "the watch goes on";
+        time.advanceUntil([&] { return report->outcome.has_value(); }, seconds(5));
+        ASSERT_TRUE(report->outcome);
+        EXPECT_EQ(report->outcome->kind, Kind::moved) << *report->outcome;
+        EXPECT_EQ(report->outcome->record->to, row.grown);
+        EXPECT_EQ(report->outcome->record->detail, resizedItselfDetail(row.grown.size()));
+        EXPECT_EQ(frame(), row.grown);
+        EXPECT_TRUE(desktop.writesTo(editor.window).empty());
+    }
+}
+
 TEST_F(WindowManagerTest, AWindowThatAnswersWithASizeOfItsOwnIsPlacedWhereItWasAsked)
 {
     // A client that answers the writes late with a size of its own (as one leaving the maximized

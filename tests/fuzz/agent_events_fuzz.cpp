@@ -1,7 +1,8 @@
 // The window agent's events, any text another program sent over the bus, applied to a model that
 // already knows two windows and two screens: nothing throws, every value the model holds is one
 // it can use, a known window is forgotten only when the notices say it went, and every window
-// keeps one element.
+// keeps one element for its life (one that went and came back is a new window, and the notices
+// say so).
 
 #include "fuzz/fuzz_check.h"
 #include "platform/kwin/agent_model.h"
@@ -52,10 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* id : {"{a}", "{b}"})
         FUZZ_CHECK(model.window(id) || contains(notices.removed, id), "a known window went without a notice");
     for (const auto& id : notices.removed)
-        FUZZ_CHECK(!model.window(id), "a window said gone is still there");
+        FUZZ_CHECK(!model.window(id) || contains(notices.added, id), "a window said gone is still there");
     for (const auto& id : notices.added)
         FUZZ_CHECK(model.window(id), "a window said added is not there");
-    FUZZ_CHECK(model.element("{a}") == a && model.element("{b}") == b, "a window's element changed");
+    for (const auto& [id, element] : {std::pair{"{a}", a}, std::pair{"{b}", b}}) {
+        if (!model.window(id))
+            FUZZ_CHECK(!model.idOf(element), "a window that went still has its element");
+        else if (model.element(id) != element)
+            FUZZ_CHECK(contains(notices.removed, id) && contains(notices.added, id),
+                       "a window's element changed without a notice");
+    }
     for (const auto& [id, w] : model.windows()) {
         FUZZ_CHECK(!id.empty() && w.id == id, "a window is filed under another id");
         FUZZ_CHECK(usable(w.frame), "a window's frame is no frame");

@@ -293,11 +293,12 @@ TEST_F(AgentModelTest, ABatchTellsOnlyWhatChangedAcrossIt)
     AgentNotices n = feed(R"([{"event": "window", "window": {"id": "{brief}"}}, {"event": "removed", "id": "{brief}"},
                               {"event": "removed", "id": "{a}"}, {"event": "window", "window": {"id": "{a}"}},
                               {"event": "removed", "id": "{b}"}, {"event": "window", "window": {"id": "{new}"}}])");
-    EXPECT_EQ(n.added, (std::vector<std::string>{"{new}"}));
-    EXPECT_EQ(n.removed, (std::vector<std::string>{"{b}"}));
+    // {brief} came and went: never there for anyone. {a} went and came back: a new window.
+    EXPECT_EQ(n.added, (std::vector<std::string>{"{a}", "{new}"}));
+    EXPECT_EQ(n.removed, (std::vector<std::string>{"{a}", "{b}"}));
 }
 
-TEST_F(AgentModelTest, ElementsAreStableForAnIdAndNeverReused)
+TEST_F(AgentModelTest, ElementsAreStableForAWindowsLifeAndNeverReused)
 {
     feed(snapshot);
     Element a = model.element("{a}");
@@ -312,17 +313,20 @@ TEST_F(AgentModelTest, ElementsAreStableForAnIdAndNeverReused)
     windowEvent({{"id", "{a}"}, {"caption", "Changed"}});
     EXPECT_EQ(model.element("{a}"), a);
 
-    // A window that went keeps its number: its element names nothing now, and a new window gets
-    // a number of its own. The compositor never gives a second window the same id.
+    // A window that went takes its number with it: its element names nothing now, and a new
+    // window gets a number of its own, even one the compositor gave the same id.
     feed(R"([{"event": "removed", "id": "{a}"}, {"event": "window", "window": {"id": "{d}"}}])");
     EXPECT_FALSE(model.window(a));
-    EXPECT_EQ(model.idOf(a), "{a}");
+    EXPECT_FALSE(model.idOf(a));
     Element d = model.element("{d}");
     EXPECT_NE(d, a);
     EXPECT_NE(d, b);
     windowEvent({{"id", "{a}"}});
-    EXPECT_EQ(model.element("{a}"), a);
-    EXPECT_TRUE(model.window(a));
+    const Element again = model.element("{a}");
+    EXPECT_NE(again, a);
+    EXPECT_NE(again, d);
+    EXPECT_FALSE(model.window(a));
+    EXPECT_TRUE(model.window(again));
 }
 
 TEST_F(AgentModelTest, StackingOrderIsBottomToTopAndTiesKeepArrival)

@@ -1,7 +1,9 @@
 // The window engine over the KWin backend on a headless KWin Wayland session with two outputs:
 // the placements of the X11 matrix on a Wayland terminal, a Wayland Qt application and an
-// Xwayland xterm; a layout across both outputs; the agent reloaded after KWin dropped it; and a
-// Panefit that stops answering for longer than the bus waits, which KWin must survive.
+// Xwayland xterm; presses that come before the window answered the one before; a window that
+// closes, or that another program moves, while its placement is watched; a layout across both
+// outputs; the agent reloaded after KWin dropped it; and a Panefit that stops answering for longer
+// than the bus waits, which KWin must survive.
 //
 // Frames are checked with KWin itself (org.kde.KWin.getWindowInfo), not through the backend.
 
@@ -23,6 +25,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -127,20 +130,62 @@ protected:
         return report->outcome.value_or(MoveOutcome::noWindow());
     }
 
-    // A terminal lands with its origin on the target and falls short by less than a character
-    // cell (Wayland gives no size steps to read: a cell is at most 30 pixels here); any other
-    // window lands exactly.
+    // Whether the window is at `target`: a terminal with its origin there, short of it by less
+    // than a character cell (Wayland gives no size steps to read: a cell is at most 30 pixels
+    // here); any other window exactly.
+    static bool placed(const Rect& got, const Rect& target, bool terminal)
+    {
+        if (!terminal)
+            return got == target;
+        return got.origin() == target.origin() && got.width <= target.width && got.width > target.width - 30 &&
+               got.height <= target.height && got.height > target.height - 30;
+    }
+
+    // Runs the loop until KWin has the window at `target` and its writes are answered, and the
+    // engine has looked at the answer: a window it writes to again (a terminal asked once more
+    // for the target's corner) is waited for again.
+    bool answered(const std::string& uuid, const Rect& target, bool terminal)
+    {
+        auto done = [&] {
+            return !m_desktop->windows().writesPending(element(uuid)) && placed(kwinFrame(uuid), target, terminal);
+        };
+        for (int look = 0; look < 10; ++look) {
+            if (!runUntil(done, 5s))
+                return false;
+            // The answer reaches the engine on the turn after it arrived.
+            m_loop.runOnce(Duration::zero());
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
+    // `unit` of the output that holds the window now.
+    Rect targetOn(const std::string& uuid, const UnitRect& unit)
+    {
+        auto holder = screens::screenContaining(screens(), kwinFrame(uuid));
+        return holder ? geometry::frameFor(unit, holder->visibleFrame, 0) : Rect::null();
+    }
+
+    // Another program moves the window: a script of the session's own gives it `frame`. The frame
+    // KWin gave it; nothing when the script did not answer.
+    std::optional<Rect> moveByScript(const std::string& uuid, const Rect& frame)
+    {
+        auto number = [](double v) { return std::to_string(static_cast<int>(v)); };
+        auto moved = m_session.runScript(
+            "var w = workspace.clientList().filter(function (c) { return c.internalId.toString() === \"" + uuid +
+            "\"; })[0];\nw.frameGeometry = {x: " + number(frame.x) + ", y: " + number(frame.y) +
+            ", width: " + number(frame.width) + ", height: " + number(frame.height) +
+            "};\nreturn [w.x, w.y, w.width, w.height];");
+        if (!moved || !moved->is_array() || moved->size() != 4u)
+            return std::nullopt;
+        return Rect((*moved)[0].get<double>(), (*moved)[1].get<double>(), (*moved)[2].get<double>(),
+                    (*moved)[3].get<double>());
+    }
+
     static void expectPlaced(const Rect& got, const Rect& target, bool terminal, const std::string& what)
     {
-        if (!terminal) {
-            EXPECT_EQ(got, target) << what;
-            return;
-        }
-        EXPECT_EQ(got.origin(), target.origin()) << what;
-        EXPECT_LE(got.width, target.width) << what;
-        EXPECT_GT(got.width, target.width - 30) << what;
-        EXPECT_LE(got.height, target.height) << what;
-        EXPECT_GT(got.height, target.height - 30) << what;
+        EXPECT_TRUE(placed(got, target, terminal)) << what << ": " << got << " for " << target;
     }
 
     KWinSession m_session;
@@ -350,14 +395,10 @@ TEST_F(KWinBackendTest, AFrameAnotherScriptMovedIsWhereTheNextPlacementStarts)
         // Another program moves the window to the other output, and the next hot key comes at
         // once: before Panefit has had a turn to read the agent's report of the move.
         const ScreenInfo& other = all[trial % 2 == 0 ? 1 : 0];
-        const std::string x = std::to_string(static_cast<int>(other.frame.x) + 120);
-        auto moved = m_session.runScript("var w = workspace.clientList().filter(function (c) { return c.internalId.toString() === \"" +
-                                         uuid + "\"; })[0];\nw.frameGeometry = {x: " + x +
-                                         ", y: 100, width: w.width, height: w.height};\n"
-                                         "return [w.x, w.y, w.width, w.height];");
-        ASSERT_TRUE(moved && moved->is_array() && moved->size() == 4u) << what << "\n" << m_session.logTail();
-        const Rect elsewhere((*moved)[0].get<double>(), (*moved)[1].get<double>(), (*moved)[2].get<double>(),
-                             (*moved)[3].get<double>());
+        const Rect now = kwinFrame(uuid);
+        auto moved = moveByScript(uuid, Rect(other.frame.x + 120, 100, now.width, now.height));
+        ASSERT_TRUE(moved) << what << "\n" << m_session.logTail();
+        const Rect elsewhere = *moved;
         ASSERT_EQ(kwinFrame(uuid), elsewhere) << what;
 
         MoveOutcome next = perform(Placement::leftHalf);
@@ -486,6 +527,144 @@ TEST_F(KWinBackendTest, AWindowOfOneSizeIsMovedToTheHalfsCornerAndSaysWhyItKeptI
     EXPECT_EQ(now, Rect(0, 0, 700, 500));
     EXPECT_EQ(outcome.record->to, now);
     EXPECT_EQ(outcome.record->detail, "kept its fixed size 700\u00D7500");
+    EXPECT_EQ(m_diagnostics, std::vector<std::string>{});
+}
+
+// --- the watch beside the loop: presses that do not wait, windows that close or are moved ---
+
+class KWinPresses : public KWinBackendTest, public ::testing::WithParamInterface<ClientKind> {};
+
+TEST_P(KWinPresses, ThreePresses60MsApartStepThroughTheCycleAndEndAtTheThird)
+{
+    // Each press is performed at once, whether the window has answered the one before or not:
+    // the left half, two thirds, a third.
+    const ClientKind& kind = GetParam();
+    std::string uuid = start(kind.argv, kind.kind, kind.klass);
+    ASSERT_FALSE(uuid.empty());
+    focus(uuid);
+    // From the right half, outside the left half's cycle.
+    ASSERT_EQ(perform(Placement::rightHalf).kind, MoveOutcome::Kind::moved);
+    const std::array<Rect, 3> cycle{targetOn(uuid, *placement::unitRect(Placement::leftHalf)),
+                                    targetOn(uuid, *placement::unitRect(Placement::leftTwoThirds)),
+                                    targetOn(uuid, *placement::unitRect(Placement::leftThird))};
+    m_manager->options.cycling = true;
+    std::vector<std::shared_ptr<testing::PlacementReport>> reports;
+    const MonotonicTime first = m_loop.monotonicNow();
+    for (int press = 0; press < 3; ++press) {
+        const MonotonicTime at = first + press * std::chrono::milliseconds(60);
+        m_loop.runUntil([&] { return m_loop.monotonicNow() >= at; }, 1s);
+        reports.push_back(testing::reportOf(*m_manager, Placement::leftHalf));
+    }
+    ASSERT_TRUE(runUntil([&] { return reports.back()->outcome.has_value(); }, 15s));
+
+    expectPlaced(kwinFrame(uuid), cycle[2], kind.terminal, "after the third press");
+    EXPECT_EQ(reports.back()->outcome->record->to, kwinFrame(uuid));
+    for (std::size_t k = 0; k < reports.size(); ++k) {
+        const std::string what = "press " + std::to_string(k + 1);
+        ASSERT_TRUE(reports[k]->outcome) << what;
+        const MoveOutcome& outcome = *reports[k]->outcome;
+        ASSERT_EQ(outcome.kind, MoveOutcome::Kind::moved) << what << ": " << outcome;
+        EXPECT_EQ(reports[k]->reports, 1) << what;
+        // Ended by the next press: where its move reached, unless the window had not answered.
+        if (outcome.record->detail != unansweredDetail)
+            expectPlaced(outcome.record->to, cycle[k], kind.terminal, what);
+    }
+    EXPECT_EQ(m_diagnostics, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, KWinPresses, ::testing::ValuesIn(clientKinds),
+                         [](const ::testing::TestParamInfo<ClientKind>& info) { return std::string(info.param.name); });
+
+TEST_F(KWinBackendTest, AWindowClosedDuringItsWatchIsReportedClosedAndTheNextOneIsPlacedAtOnce)
+{
+    const std::vector<std::string> argv{"xterm", "-class", "PanefitClosing"};
+    std::string uuid = start(argv, KWinSession::ClientKind::x11, "PanefitClosing");
+    ASSERT_FALSE(uuid.empty());
+    focus(uuid);
+    const Element closing = element(uuid);
+    const auto pid = m_desktop->windows().pid(closing);
+    ASSERT_TRUE(pid);
+    const Rect target = targetOn(uuid, {0, 0, 0.5, 1});
+    auto report = testing::reportOf(*m_manager, Placement::leftHalf);
+    ASSERT_TRUE(answered(uuid, target, true)) << kwinFrame(uuid);
+    ASSERT_FALSE(report->outcome) << "watched until the window keeps still";
+    const Rect reached = kwinFrame(uuid);
+
+    m_session.stop(*pid);
+    ASSERT_TRUE(runUntil([&] { return report->outcome.has_value(); }, 5s));
+    ASSERT_EQ(report->outcome->kind, MoveOutcome::Kind::moved) << *report->outcome;
+    EXPECT_EQ(report->outcome->record->to, reached);
+    EXPECT_EQ(report->outcome->record->detail, closedDetail);
+    EXPECT_FALSE(m_desktop->windows().writesPending(closing));
+    EXPECT_FALSE(m_desktop->windows().pid(closing)) << "its element names nothing";
+
+    // The program's next window has an element of its own, and its placement moves it at once,
+    // long before the report that follows the watch.
+    std::string next = start(argv, KWinSession::ClientKind::x11, "PanefitClosing");
+    ASSERT_FALSE(next.empty());
+    EXPECT_NE(element(next), closing);
+    focus(next);
+    const Rect nextTarget = targetOn(next, {0.5, 0, 0.5, 1});
+    auto nextReport = testing::reportOf(*m_manager, Placement::rightHalf);
+    ASSERT_TRUE(runUntil([&] { return placed(kwinFrame(next), nextTarget, true); }, 5s)) << kwinFrame(next);
+    EXPECT_FALSE(nextReport->outcome);
+    ASSERT_TRUE(runUntil([&] { return nextReport->outcome.has_value(); }, 10s));
+    ASSERT_EQ(nextReport->outcome->kind, MoveOutcome::Kind::moved) << *nextReport->outcome;
+    EXPECT_EQ(nextReport->outcome->record->to, kwinFrame(next));
+    EXPECT_EQ(report->reports, 1);
+    EXPECT_EQ(m_diagnostics, std::vector<std::string>{});
+}
+
+TEST_F(KWinBackendTest, AWindowAnotherProgramMovesDuringItsWatchIsLeftThereAndReportedMovedElsewhere)
+{
+    std::string uuid = start({"xterm", "-class", "PanefitXterm"}, KWinSession::ClientKind::x11, "PanefitXterm");
+    ASSERT_FALSE(uuid.empty());
+    focus(uuid);
+    const auto all = screens();
+    ASSERT_EQ(all.size(), 2u);
+    struct Row {
+        const char* name;
+        // Where the other program puts the window: from the frame it had before the placement,
+        // the one the placement reached, and the output that holds them.
+        std::function<Rect(const Rect& before, const Rect& reached, const ScreenInfo& output)> elsewhere;
+    };
+    const Row rows[] = {
+        {"put back where it was", [](const Rect& before, const Rect&, const ScreenInfo&) { return before; }},
+        {"moved to the other output",
+         [&](const Rect&, const Rect& reached, const ScreenInfo& output) {
+             const ScreenInfo& other = all[output.name == all[0].name ? 1 : 0];
+             return Rect(other.frame.x + 100, 120, reached.width, reached.height);
+         }},
+        {"moved partly off its output",
+         [](const Rect&, const Rect& reached, const ScreenInfo& output) {
+             return Rect(reached.x + 50, output.frame.maxY() - reached.height / 2, reached.width, reached.height);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Rect before = kwinFrame(uuid);
+        const auto output = screens::screenContaining(all, before);
+        ASSERT_TRUE(output);
+        const Rect target = geometry::frameFor({0, 0, 0.5, 1}, output->visibleFrame, 0);
+        auto report = testing::reportOf(*m_manager, Placement::leftHalf);
+        ASSERT_TRUE(answered(uuid, target, true)) << kwinFrame(uuid);
+        ASSERT_FALSE(report->outcome);
+        const Rect reached = kwinFrame(uuid);
+
+        const auto moved = moveByScript(uuid, row.elsewhere(before, reached, *output));
+        ASSERT_TRUE(moved) << m_session.logTail();
+        const auto movedAt = std::chrono::steady_clock::now();
+        ASSERT_TRUE(runUntil([&] { return report->outcome.has_value(); }, 5s));
+        EXPECT_LT(std::chrono::steady_clock::now() - movedAt, 1s) << "at the move's notice, not at the watch's end";
+        ASSERT_EQ(report->outcome->kind, MoveOutcome::Kind::moved) << *report->outcome;
+        EXPECT_EQ(report->outcome->record->to, reached);
+        EXPECT_EQ(report->outcome->record->detail, movedElsewhereDetail(*moved));
+        // Nothing more is written to it: it stays where the other program put it for as long as
+        // the watch would have gone on.
+        EXPECT_FALSE(runUntil([&] { return kwinFrame(uuid) != *moved; }, 2500ms)) << kwinFrame(uuid);
+        EXPECT_FALSE(m_desktop->windows().writesPending(element(uuid)));
+        EXPECT_EQ(report->reports, 1);
+    }
     EXPECT_EQ(m_diagnostics, std::vector<std::string>{});
 }
 

@@ -18,6 +18,7 @@ var flushTimer = new QTimer();
 flushTimer.singleShot = true;
 flushTimer.interval = 0;
 var watched = {};          // windows whose signals are connected, by id
+var following = {};        // each window's move that waits for the window's answer, by id
 
 function allWindows() { return v6 ? workspace.windowList() : workspace.clientList(); }
 function activeWindow() { return v6 ? workspace.activeWindow : workspace.activeClient; }
@@ -214,7 +215,16 @@ function setFrame(command) {
         if (unit.height > 1)
             want.height = now.height + Math.floor((want.height - now.height) / unit.height) * unit.height;
     }
-    if (sameRect(rect(w.frameGeometry), want)) {
+    var wayland = !(typeof w.windowId === "number" && w.windowId > 0);
+    // Panefit sends a window's next move without waiting for the answer to the one before: that
+    // one is overtaken, and reported as the window is now. A Wayland client may still answer it
+    // (KWin still has its size asked of the client): this move is then not done without a
+    // change of its own.
+    var earlier = following[command.id];
+    var overtaken = earlier ? earlier.overtaken.concat([earlier.asked]) : [];
+    if (earlier)
+        earlier.finish();
+    if ((!earlier || !wayland) && sameRect(rect(w.frameGeometry), want)) {
         post({ event: "frame", seq: command.seq, id: command.id, frame: want });
         return;
     }
@@ -227,7 +237,6 @@ function setFrame(command) {
     // wait. An Xwayland client (and a move that keeps the size) may change again: those settle.
     // KWin may move a Wayland window before its client has answered the new size: until the
     // size changes, such a move is not the answer.
-    var wayland = !(typeof w.windowId === "number" && w.windowId > 0);
     var before = rect(w.frameGeometry);
     var sizeAsked = want.width !== before.width || want.height !== before.height;
     // A window that never changes (it refused, or keeps its size) is reported after this.
@@ -243,6 +252,12 @@ function setFrame(command) {
         var now = rect(w.frameGeometry);
         if (wayland) {
             var answered = now.width !== before.width || now.height !== before.height;
+            // A client answers the sizes asked of it in order, and may skip to the newest: a size
+            // nearer one an overtaken move asked for is the late answer to that move.
+            if (answered && overtaken.some(function (asked) { return nearer(now, asked, want); })) {
+                before = now;
+                return;
+            }
             if (answered || (!sizeAsked && sameRect(now, want))) {
                 finish();
                 return;
@@ -257,6 +272,8 @@ function setFrame(command) {
         if (finished)
             return;
         finished = true;
+        if (following[command.id] && following[command.id].finish === finish)
+            delete following[command.id];
         timer.stop();
         if (deadline)
             deadline.stop();
@@ -269,8 +286,16 @@ function setFrame(command) {
         deadline.start();
     }
     w.frameGeometryChanged.connect(onChange);
+    following[command.id] = { asked: want, overtaken: overtaken, finish: finish };
     timer.start();
     w.frameGeometry = want;
+}
+
+// Whether `now`'s size is nearer `a`'s than `b`'s.
+function nearer(now, a, b) {
+    var toA = Math.abs(now.width - a.width) + Math.abs(now.height - a.height);
+    var toB = Math.abs(now.width - b.width) + Math.abs(now.height - b.height);
+    return toA < toB;
 }
 
 // The `frame` result of a command about one window: its frame now.

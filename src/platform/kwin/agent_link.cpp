@@ -424,20 +424,26 @@ bool AgentLink::waitFor(std::uint64_t seq, Duration limit)
             return true;
         auto now = m_clock.monotonicNow();
         if (now >= deadline) {
-            // A script the compositor dropped answers nothing: load it again and give the
-            // commands not yet carried out (they are still queued) one more wait.
-            if (reloaded || scriptLoaded())
+            // The commands not yet carried out (they are still queued) get one more wait from an
+            // agent loaded again.
+            if (reloaded || !reloadIfDropped())
                 return false;
             reloaded = true;
-            if (onDiagnostic)
-                onDiagnostic("the agent script was gone; loading it again");
-            if (!loadAgent(nullptr))
-                return false;
             deadline = m_clock.monotonicNow() + limit;
             continue;
         }
         pumpOnce(deadline - now);
     }
+}
+
+bool AgentLink::reloadIfDropped()
+{
+    // A script the compositor dropped answers nothing.
+    if (scriptLoaded())
+        return false;
+    if (onDiagnostic)
+        onDiagnostic("the agent script was gone; loading it again");
+    return loadAgent(nullptr);
 }
 
 bool AgentLink::pumpOnce(Duration maxWait)

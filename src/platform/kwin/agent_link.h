@@ -3,7 +3,9 @@
 // The session-bus side of the window agent (agent-protocol.md): our own bus connection, the
 // object the agent polls and reports to, loading and reloading the agent script, and the queue of
 // commands waiting for the agent. No thread: the owner pumps the connection when its descriptor is
-// readable, and `waitFor` pumps it while it waits for one command's result.
+// readable, and `waitFor` pumps it while it waits for one command's result (the start's hello and
+// a read's sync, which the agent answers at once; nobody waits for a command that waits for a
+// window).
 
 #include "platform/time/clock.h"
 #include "platform/time/scheduler.h"
@@ -54,6 +56,10 @@ public:
     bool waitFor(std::uint64_t seq, Duration limit);
     // Marks a result as seen; called by whoever reads results from the events.
     void resultArrived(std::uint64_t seq);
+    // For a command whose result did not come in time: asks the compositor (one call) whether it
+    // still has the agent, and loads the agent again when it does not; the new agent gets every
+    // command not yet carried out. True when it was loaded again.
+    bool reloadIfDropped();
 
     int fileDescriptor() const;
     // Handles everything that has arrived on the bus; never blocks.

@@ -232,6 +232,12 @@ AgentNotices AgentModel::apply(const json& event)
     auto forget = [&](const std::string& id) {
         if (m_windows.erase(id) == 0)
             return;
+        // Its element names nothing from now on: should the id ever come back, that window gets
+        // an element of its own, and nothing meant for this one reaches it.
+        if (auto it = m_elementOf.find(id); it != m_elementOf.end()) {
+            m_idOfElement.erase(it->second);
+            m_elementOf.erase(it);
+        }
         notices.removed.push_back(id);
         if (m_active == id) {
             m_active.reset();
@@ -329,9 +335,10 @@ AgentNotices AgentModel::applyAll(const std::string& text, std::string* error)
             *error = events.is_discarded() ? "the agent's events are not JSON" : "the agent's events are not a list";
         return all;
     }
-    std::set<std::string> before;
+    std::map<std::string, std::uint64_t> before; // each window's element
     for (const auto& [id, w] : m_windows)
-        before.insert(id);
+        if (auto it = m_elementOf.find(id); it != m_elementOf.end())
+            before.emplace(id, it->second);
     for (const json& event : events) {
         AgentNotices one = apply(event);
         all.screensChanged = all.screensChanged || one.screensChanged;
@@ -346,9 +353,18 @@ AgentNotices AgentModel::applyAll(const std::string& text, std::string* error)
             all.reframed.push_back(std::move(id));
     }
     // Over the whole batch: a window that came and went within it was never there for anyone, and
-    // one that went and came back never left.
-    std::erase_if(all.added, [&](const std::string& id) { return before.count(id) || !m_windows.count(id); });
-    std::erase_if(all.removed, [&](const std::string& id) { return !before.count(id) || m_windows.count(id); });
+    // one that went and came back is a new window, with an element of its own.
+    auto stayed = [&](const std::string& id) {
+        auto was = before.find(id);
+        auto is = m_elementOf.find(id);
+        return was != before.end() && m_windows.count(id) && is != m_elementOf.end() && is->second == was->second;
+    };
+    std::erase_if(all.added, [&](const std::string& id) { return !m_windows.count(id) || stayed(id); });
+    std::erase_if(all.removed, [&](const std::string& id) { return !before.count(id) || stayed(id); });
+    for (auto* ids : {&all.added, &all.removed}) {
+        std::set<std::string> seen;
+        std::erase_if(*ids, [&](const std::string& id) { return !seen.insert(id).second; });
+    }
     return all;
 }
 

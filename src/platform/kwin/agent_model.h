@@ -100,8 +100,9 @@ public:
     const std::optional<std::string>& active() const { return m_active; }
     int currentDesktop() const { return m_desktop; }
 
-    // Element handles: one number per compositor id, stable for the window's life and never
-    // reused while Panefit runs.
+    // Element handles: one number per window, stable for its life and never reused while Panefit
+    // runs. A window that went takes its element with it: its element names nothing, and a window
+    // that comes later, whatever its id, gets a new one.
     Element element(const std::string& id);
     std::optional<std::string> idOf(const Element& element) const;
     // The window behind an element; nothing when it is gone.

@@ -174,9 +174,13 @@ void KWinDesktop::eventsArrived(const std::string& text)
     AgentNotices all;
     for (const auto& event : events) {
         AgentNotices n = m_model.apply(event);
-        if (m_link)
-            for (const auto& r : n.results)
+        for (const auto& id : n.removed)
+            forgetWrites(id);
+        for (const auto& r : n.results) {
+            if (m_link)
                 m_link->resultArrived(r.seq);
+            commandAnswered(r);
+        }
         all.added.insert(all.added.end(), n.added.begin(), n.added.end());
         all.removed.insert(all.removed.end(), n.removed.begin(), n.removed.end());
         all.reframed.insert(all.reframed.end(), n.reframed.begin(), n.reframed.end());
@@ -219,24 +223,30 @@ void KWinDesktop::scheduleDispatch()
         m_dispatchScheduled = false;
         auto batches = std::move(m_undispatched);
         m_undispatched.clear();
-        for (const auto& notices : batches)
-            dispatch(notices);
+        auto answered = std::move(m_answered);
+        m_answered.clear();
+        dispatch(batches, answered);
     });
 }
 
-void KWinDesktop::dispatch(const AgentNotices& notices)
+void KWinDesktop::dispatch(const std::vector<AgentNotices>& batches, const std::set<std::string>& answered)
 {
-    windowsChanged(notices);
-    if (notices.screensChanged)
-        os::notifyObservers(m_displayObservers, [](auto& handler) { handler(); });
-    if (!m_frameObservers.empty() && (!notices.reframed.empty() || !notices.removed.empty())) {
-        std::set<std::string> changed(notices.reframed.begin(), notices.reframed.end());
-        changed.insert(notices.removed.begin(), notices.removed.end());
-        os::notifyObservers(m_frameObservers, [&](auto& entry) {
-            if (changed.count(entry.first))
-                entry.second();
-        });
+    std::set<std::string> changed = answered;
+    for (const AgentNotices& notices : batches) {
+        windowsChanged(notices);
+        if (notices.screensChanged)
+            os::notifyObservers(m_displayObservers, [](auto& handler) { handler(); });
+        changed.insert(notices.reframed.begin(), notices.reframed.end());
     }
+    if (m_frameObservers.empty())
+        return;
+    // A window that went has no id any more: its observers hear of it once and are let go.
+    os::notifyObservers(m_frameObservers, [&](auto& entry) {
+        const auto id = m_model.idOf(entry.first);
+        if (!id || changed.count(*id))
+            entry.second();
+    });
+    std::erase_if(m_frameObservers, [&](const auto& item) { return !m_model.idOf(item.second.first); });
 }
 
 bool KWinDesktop::agentAlive() const { return m_link && m_link->alive(); }

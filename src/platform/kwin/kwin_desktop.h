@@ -7,9 +7,14 @@
 // read events while waiting. Observers and hot-key actions run from that call, never from inside a
 // synchronous wait.
 //
-// Window elements are the compositor's windows (one Element number per compositor id). Frames are
-// outer frames in the engine's top-left space, whose origin is the primary screen's top-left
-// corner; the primary screen is the compositor's first.
+// Moves and other commands are sent and not waited for: the agent answers each move with the
+// frame the window took, and until the newest answer for a window has come it counts as having
+// writes pending. The only wait for the agent left is a read's `sync`, which it answers at once.
+//
+// Window elements are the compositor's windows (one Element number per window, never reused, and
+// naming nothing once the window went). Frames are outer frames in the engine's top-left space,
+// whose origin is the primary screen's top-left corner; the primary screen is the compositor's
+// first.
 //
 // KWinDesktop's code: kwin_desktop.cpp (start, events), agent_link.cpp (the bus, the agent and its
 // commands), agent_model.cpp (what the events say), kwin_window_access.cpp, kwin_services.cpp
@@ -193,7 +198,10 @@ private:
     // Applies the agent's events and passes on what they changed (deferred to the next turn when
     // they arrived during a synchronous wait).
     void eventsArrived(const std::string& text);
-    void dispatch(const AgentNotices& notices);
+    // Passes on what the events said, in order, and tells each window's frame observers once of
+    // what changed it since the last turn: a new frame or size rules, its going, and the answer
+    // to its writes (`answered`).
+    void dispatch(const std::vector<AgentNotices>& batches, const std::set<std::string>& answered);
     void scheduleDispatch();
     // The compositor's support information (where KWin 5 names its screens); empty when unread.
     std::string supportInformation();
@@ -216,13 +224,41 @@ private:
 
     // --- writes (kwin_window_access.cpp) ---
     using PendingMove = os::PendingMove;
+    // A window's newest setFrame command, sent and not yet answered. Older ones still on their
+    // way are overtaken: the agent carries out commands in order, so the newest has the last word.
+    struct Unanswered {
+        std::uint64_t seq = 0;
+        Rect asked;              // compositor coordinates
+        bool correction = false; // it keeps a window that grew inside its work area: the last one
+        bool reloaded = false;   // the agent was loaded again while it was waited for
+        ScheduledCall overdue;
+    };
     AXError queueMove(const Element& window, PendingMove change);
-    // Sends waiting moves and waits (bounded) until the compositor reports where the windows went.
+    // Sends the waiting moves and returns; their results come as events.
     void flushWrites();
+    void sendFrame(const std::string& id, const Rect& frame, bool correction);
+    void armOverdue(const std::string& id, std::uint64_t seq);
+    // A result came: when it answers a window's newest move, the window either gets its
+    // correction or has its writes answered.
+    void commandAnswered(const AgentNotices::Result& result);
+    // The window's newest move went unanswered for the messaging timeout.
+    void frameOverdue(const std::string& id, std::uint64_t seq);
+    // Tells the window's frame observers, on the next turn, that its writes were answered (unless
+    // more are waiting to go).
+    void writesAnswered(const std::string& id);
+    // Drops every write of a window that went.
+    void forgetWrites(const std::string& id);
+    // Sends a command about one window (`activate`, `raise`) after the moves waiting to go, and
+    // returns: the agent carries commands out in order, and the result comes later as an event (a
+    // failure is told in the diagnostics). Whoever needs the effect watches for it, as for the
+    // focus's `active` event.
+    AXError windowCommand(const Element& window, const char* op);
+    bool writesPending(const std::string& id) const { return m_pending.count(id) || m_unanswered.count(id); }
     // Brings what the model knows up to the compositor's latest report before a frame is read:
-    // sends waiting moves, or else asks the agent for every change it has not reported yet (the
-    // compositor's signal of a hot key may overtake the agent's report of a window another
-    // program moved). Once per turn of the main loop; nothing without an agent.
+    // sends waiting moves (never waiting for their results), then asks the agent for every change
+    // it has not reported yet and waits for its answer, which it gives at once (the compositor's
+    // signal of a hot key may overtake the agent's report of a window another program moved).
+    // Once per turn of the main loop; nothing without an agent.
     void catchUp();
     void caughtUp();
     // Where a window whose frame (compositor coordinates) grew past `asked` goes to lie within
@@ -245,11 +281,13 @@ private:
     xdg::DesktopEntries m_entries;
 
     Duration m_timeout = seconds(1.0);
-    std::map<std::string, PendingMove> m_pending; // by compositor id
+    std::map<std::string, PendingMove> m_pending;     // by compositor id, not sent yet
+    std::map<std::string, Unanswered> m_unanswered;   // by compositor id
     bool m_dispatchScheduled = false;
     bool m_caughtUp = false; // this turn
 
     std::vector<AgentNotices> m_undispatched;
+    std::set<std::string> m_answered; // windows whose writes were answered since the last dispatch
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     std::map<Pid, RunningApp> m_knownApps;
@@ -262,8 +300,8 @@ private:
     std::uint64_t m_nextObserver = 1;
     std::map<std::uint64_t, std::function<void()>> m_displayObservers;
     std::map<std::uint64_t, std::pair<Pid, std::function<void(const Element&)>>> m_windowObservers;
-    // By the compositor's window id.
-    std::map<std::uint64_t, std::pair<std::string, std::function<void()>>> m_frameObservers;
+    // By window element: one whose element names no window any more hears of its going once.
+    std::map<std::uint64_t, std::pair<Element, std::function<void()>>> m_frameObservers;
     std::map<std::uint64_t, std::function<void(const RunningApp&)>> m_launchObservers;
     std::map<std::uint64_t, std::function<void(const RunningApp&)>> m_terminationObservers;
 };

@@ -1,6 +1,7 @@
 // Window access on KWin: reads come from what the agent reported; writes are commands to the
-// agent. Moves are queued and sent together, and a read that follows waits (bounded by the
-// messaging timeout) until the agent has reported where each window settled.
+// agent. Moves are queued and sent together on the next turn (or before the next read) and never
+// waited for: the agent's result for a window's newest move answers its writes, and its frame
+// observers hear of it then.
 
 #include "platform/kwin/kwin_desktop.h"
 
@@ -65,58 +66,111 @@ void KWinDesktop::flushWrites()
         return;
     auto pending = std::move(m_pending);
     m_pending.clear();
-    // The agent reports by the messaging timeout whatever the window still does; the wait here
-    // allows for the way there and back on top.
-    const auto limitMs = std::chrono::duration_cast<std::chrono::milliseconds>(m_timeout).count();
-    const Duration limit = m_timeout + std::chrono::milliseconds(settleMs * 10);
-    auto send = [&](const std::string& id, const Rect& compositorFrame) {
-        return m_link->send({{"op", "setFrame"},
-                             {"id", id},
-                             {"frame", frameJson(compositorFrame)},
-                             {"settleMs", settleMs},
-                             {"limitMs", limitMs}});
-    };
-    auto confirm = [&](std::uint64_t seq) {
-        if (!m_link->waitFor(seq, limit) && onDiagnostic)
-            onDiagnostic("a move was not confirmed by the compositor in time");
-    };
-    std::vector<std::pair<std::string, Rect>> sent; // compositor id, frame asked for
-    std::vector<std::uint64_t> sequence;
     for (const auto& [id, move] : pending) {
         const AgentWindow* w = m_model.window(id);
         if (!w)
             continue;
-        // What is not moved stays where the compositor last reported it.
-        Rect now = toEngine(w->frame);
+        // What is not moved stays where the window's last move still on its way takes it, else
+        // where the compositor last reported it.
+        const auto going = m_unanswered.find(id);
+        Rect now = toEngine(going != m_unanswered.end() ? going->second.asked : w->frame);
         Rect target(move.x.value_or(now.x), move.y.value_or(now.y), move.width.value_or(now.width),
                     move.height.value_or(now.height));
         // Below one pixel the window takes its smallest size, as it would for any size under its
         // minimum.
         target.width = std::max(target.width, 1.0);
         target.height = std::max(target.height, 1.0);
-        sent.emplace_back(id, toCompositor(target));
-        sequence.push_back(send(id, sent.back().second));
+        sendFrame(id, toCompositor(target), false);
     }
-    for (std::uint64_t seq : sequence)
-        confirm(seq);
-    // A window that grew past what it was asked, out of the screen its frame was meant for, is
-    // placed again once within that screen, at the size it took.
-    std::vector<std::uint64_t> again;
-    for (const auto& [id, asked] : sent)
+}
+
+void KWinDesktop::sendFrame(const std::string& id, const Rect& frame, bool correction)
+{
+    // The agent reports by the messaging timeout whatever the window still does.
+    const auto limitMs = std::chrono::duration_cast<std::chrono::milliseconds>(m_timeout).count();
+    const std::uint64_t seq = m_link->send({{"op", "setFrame"},
+                                            {"id", id},
+                                            {"frame", frameJson(frame)},
+                                            {"settleMs", settleMs},
+                                            {"limitMs", limitMs}});
+    Unanswered& unanswered = m_unanswered[id];
+    unanswered.overdue.cancel();
+    unanswered = Unanswered{seq, frame, correction, false, {}};
+    armOverdue(id, seq);
+}
+
+void KWinDesktop::armOverdue(const std::string& id, std::uint64_t seq)
+{
+    // The agent's own limit, with the way there and back on top.
+    const Duration limit = m_timeout + std::chrono::milliseconds(settleMs * 10);
+    std::weak_ptr<bool> alive = m_alive;
+    m_unanswered[id].overdue = m_scheduler.schedule(limit, [this, alive, id, seq] {
+        if (alive.lock())
+            frameOverdue(id, seq);
+    });
+}
+
+void KWinDesktop::commandAnswered(const AgentNotices::Result& result)
+{
+    auto it = std::find_if(m_unanswered.begin(), m_unanswered.end(),
+                           [&](const auto& entry) { return entry.second.seq == result.seq; });
+    // Not a move, or one that a newer move of its window has overtaken.
+    if (it == m_unanswered.end())
+        return;
+    const std::string id = it->first;
+    Unanswered& unanswered = it->second;
+    unanswered.overdue.cancel();
+    // A window whose frame grew past the one asked for, out of the work area of the screen that
+    // frame was meant for, is placed once more within that screen, at the size it took; its
+    // writes are answered once that move is. A move waiting to go takes the correction's place.
+    if (result.ok && !unanswered.correction && !m_pending.count(id))
         if (const AgentWindow* w = m_model.window(id))
-            if (auto inside = keptInside(w->frame, asked))
-                again.push_back(send(id, *inside));
-    for (std::uint64_t seq : again)
-        confirm(seq);
-    caughtUp();
+            if (auto inside = keptInside(w->frame, unanswered.asked)) {
+                sendFrame(id, *inside, true);
+                return;
+            }
+    m_unanswered.erase(it);
+    writesAnswered(id);
+}
+
+void KWinDesktop::frameOverdue(const std::string& id, std::uint64_t seq)
+{
+    auto it = m_unanswered.find(id);
+    if (it == m_unanswered.end() || it->second.seq != seq)
+        return;
+    // An agent the compositor dropped is loaded again, and carries the move out then.
+    if (!it->second.reloaded && m_link->reloadIfDropped()) {
+        it->second.reloaded = true;
+        armOverdue(id, seq);
+        return;
+    }
+    if (onDiagnostic)
+        onDiagnostic("a move was not confirmed by the compositor in time");
+    m_unanswered.erase(it);
+    writesAnswered(id);
+}
+
+void KWinDesktop::writesAnswered(const std::string& id)
+{
+    if (writesPending(id))
+        return;
+    m_answered.insert(id);
+    scheduleDispatch();
+}
+
+void KWinDesktop::forgetWrites(const std::string& id)
+{
+    m_pending.erase(id);
+    if (auto it = m_unanswered.find(id); it != m_unanswered.end()) {
+        it->second.overdue.cancel();
+        m_unanswered.erase(it);
+    }
+    m_answered.erase(id);
 }
 
 void KWinDesktop::catchUp()
 {
-    if (!m_pending.empty()) {
-        flushWrites();
-        return;
-    }
+    flushWrites();
     if (m_caughtUp || !agentAlive())
         return;
     if (!m_link->waitFor(m_link->send({{"op", "sync"}}), m_timeout)) {
@@ -253,14 +307,12 @@ Read<Size> KWinWindowAccess::size(const Element& window)
 
 Read<bool> KWinWindowAccess::fullScreen(const Element& window)
 {
-    m_desktop.flushWrites();
     return readWindow<bool>(*m_desktop.m_link, m_desktop.m_model, window,
                             [](const AgentWindow& w) { return w.fullScreen; });
 }
 
 Read<bool> KWinWindowAccess::minimized(const Element& window)
 {
-    m_desktop.flushWrites();
     return readWindow<bool>(*m_desktop.m_link, m_desktop.m_model, window,
                             [](const AgentWindow& w) { return w.minimized; });
 }
@@ -298,7 +350,6 @@ Read<std::string> KWinWindowAccess::subrole(const Element& window)
 
 Read<SizeLimits> KWinWindowAccess::sizeLimits(const Element& window)
 {
-    m_desktop.flushWrites();
     return readWindow<SizeLimits>(*m_desktop.m_link, m_desktop.m_model, window, frameLimits);
 }
 
@@ -324,8 +375,9 @@ AXError KWinWindowAccess::setMain(const Element& window, bool main) { return set
 
 bool KWinWindowAccess::writesPending(const Element& window)
 {
+    // A window that went takes its id, and its writes, with it.
     auto id = m_desktop.m_model.idOf(window);
-    return id && m_desktop.m_pending.count(*id) > 0;
+    return id && m_desktop.writesPending(*id);
 }
 
 Subscription KWinWindowAccess::observeFrameChanges(const Element& window, std::function<void()> changed)
@@ -334,44 +386,32 @@ Subscription KWinWindowAccess::observeFrameChanges(const Element& window, std::f
     // Notices come from the agent's window events: without one that answers there will be none.
     if (!d.agentAlive())
         return {};
-    auto id = d.m_model.idOf(window);
-    if (!id || !d.m_model.window(*id))
+    if (!d.m_model.window(window))
         return {};
-    return os::addObserver(d.m_frameObservers, d.m_nextObserver, d.m_alive, std::make_pair(*id, std::move(changed)));
+    return os::addObserver(d.m_frameObservers, d.m_nextObserver, d.m_alive, std::make_pair(window, std::move(changed)));
 }
 
-namespace {
-
-// Sends a command about one window and waits (bounded) for its result.
-AXError command(AgentLink& link, const AgentModel& model, const Element& window, const char* op,
-                Duration limit)
+AXError KWinDesktop::windowCommand(const Element& window, const char* op)
 {
-    if (!link.alive())
+    if (!agentAlive())
         return ax::cannotComplete;
-    auto id = model.idOf(window);
-    if (!id || !model.window(*id))
+    auto id = m_model.idOf(window);
+    if (!id || !m_model.window(*id))
         return ax::invalidElement;
-    std::uint64_t seq = link.send({{"op", op}, {"id", *id}});
-    return link.waitFor(seq, limit) ? ax::success : ax::cannotComplete;
+    flushWrites();
+    m_link->send({{"op", op}, {"id", *id}});
+    return ax::success;
 }
-
-} // namespace
 
 AXError KWinWindowAccess::setFocused(const Element& window, bool focused)
 {
     KWinDesktop& d = m_desktop;
     if (!focused)
         return d.agentAlive() ? ax::success : ax::cannotComplete;
-    d.flushWrites();
-    return command(*d.m_link, d.m_model, window, "activate", d.m_timeout);
+    return d.windowCommand(window, "activate");
 }
 
-AXError KWinWindowAccess::raise(const Element& window)
-{
-    KWinDesktop& d = m_desktop;
-    d.flushWrites();
-    return command(*d.m_link, d.m_model, window, "raise", d.m_timeout);
-}
+AXError KWinWindowAccess::raise(const Element& window) { return m_desktop.windowCommand(window, "raise"); }
 
 bool KWinWindowAccess::bringToFrontAlone(const Element& window)
 {
