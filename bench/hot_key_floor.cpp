@@ -39,16 +39,24 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// Whether a client at x, y of width × height is at `t`: exactly or, for a client that keeps to
+// size steps of its own (a terminal's character cells), at its place, inside its size and short
+// of it by less than a tenth each way.
+bool at(int x, int y, int width, int height, const Target& t)
+{
+    return x == t.x && y == t.y && width <= t.width && height <= t.height && 10 * width > 9 * t.width &&
+           10 * height > 9 * t.height;
+}
+
 // Whether the client of `w` is at `t` in root coordinates.
 bool isAt(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, const Target& t)
 {
     auto g = xcb_get_geometry(c, w);
     auto tr = xcb_translate_coordinates(c, w, root, 0, 0);
     std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(xcb_get_geometry_reply(c, g, nullptr), &std::free);
-    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> place(
         xcb_translate_coordinates_reply(c, tr, nullptr), &std::free);
-    return geometry && at && at->dst_x == t.x && at->dst_y == t.y && geometry->width == t.width &&
-           geometry->height == t.height;
+    return geometry && place && at(place->dst_x, place->dst_y, geometry->width, geometry->height, t);
 }
 
 } // namespace
@@ -118,8 +126,9 @@ int main(int argc, char** argv)
                        reinterpret_cast<const char*>(&ev));
         xcb_flush(c);
 
-        // Until the window is there: a synthetic notice gives root coordinates; a real one is
-        // relative to the frame, so the server is asked.
+        // Until the window is there: a synthetic notice gives root coordinates (of the corner of
+        // the border the client had before it was framed: a terminal's is off by that); a real one
+        // is relative to the frame, so the server is asked.
         bool there = false;
         while (!there) {
             xcb_generic_event_t* n = xcb_wait_for_event(c);
@@ -128,9 +137,8 @@ int main(int argc, char** argv)
             if ((n->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
                 auto* cn = reinterpret_cast<xcb_configure_notify_event_t*>(n);
                 if (cn->window == w)
-                    there = (n->response_type & 0x80) ? cn->x == t.x && cn->y == t.y && cn->width == t.width &&
-                                                            cn->height == t.height
-                                                      : isAt(c, root, w, t);
+                    there = ((n->response_type & 0x80) && at(cn->x, cn->y, cn->width, cn->height, t)) ||
+                            isAt(c, root, w, t);
             }
             std::free(n);
         }

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -89,18 +90,20 @@ inline Quantiles quantiles(std::vector<double> v)
     return {at(0.50), at(0.90)};
 }
 
-// Whether a reported move reached `target`: there within a pixel or, for a client that keeps to
+// Whether a window at `to` reached `target`: there within a pixel or, for a client that keeps to
 // size steps of its own (a terminal's character cells, whether it publishes them or not), inside
 // the target and short of it by less than a tenth each way. That still tells the frames of a
 // cycle apart: a half is three quarters of two thirds, a third two thirds of a half.
-inline bool reached(const MoveRecord& record, const Rect& target)
+inline bool reached(const Rect& to, const Rect& target)
 {
-    const Rect& to = record.to;
     if (geometry::approximatelyEqual(to, target, 1))
         return true;
     return to.minX() >= target.minX() - 1 && to.minY() >= target.minY() - 1 && to.maxX() <= target.maxX() + 1 &&
            to.maxY() <= target.maxY() + 1 && !geometry::fallsShort(to, target);
 }
+
+// Whether a reported move reached `target`, by the rule above.
+inline bool reached(const MoveRecord& record, const Rect& target) { return reached(record.to, target); }
 
 // What perform() reported, in the order the reports came, and when each perform() returned. A
 // moved window is reported once it has kept still, two seconds after the move at the soonest, or
@@ -139,18 +142,18 @@ struct Reports {
     }
 };
 
-// How far apart the presses of a burst go out, and how late one may be: a press later than that
-// was held up by the loop, busy with the one before, which is what the burst is to show does not
-// happen.
+// How far apart the presses of a burst go out by default, and how late one may be: a press later
+// than that was held up by the loop, busy with the one before, which is what the burst is to show
+// does not happen.
 inline constexpr std::chrono::milliseconds burstSpacing{60}, burstLateness{30};
 
-// "" when every press went out on time, `burstSpacing` after the one before it; else which was
-// held up, and how long.
-template <std::size_t N>
-std::string lateFault(const std::array<std::chrono::steady_clock::time_point, N>& presses)
+// "" when every press went out on time, `spacing` after the one before it; else which was held
+// up, and how long.
+inline std::string lateFault(std::span<const std::chrono::steady_clock::time_point> presses,
+                             std::chrono::milliseconds spacing = burstSpacing)
 {
-    for (std::size_t k = 1; k < N; ++k) {
-        const auto late = presses[k] - (presses[0] + k * burstSpacing);
+    for (std::size_t k = 1; k < presses.size(); ++k) {
+        const auto late = presses[k] - (presses[0] + static_cast<int>(k) * spacing);
         if (late > burstLateness)
             return "press " + std::to_string(k + 1) + " went out " +
                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(late).count()) +
@@ -178,17 +181,18 @@ inline std::string reportFault(const MoveOutcome& outcome, const Rect& target)
     return out.str();
 }
 
-// What is wrong with a burst of three presses, each to reach its frame of `cycle`: "" when every
-// press went out on time, reached the engine, and was reported there.
-inline std::string burstFault(const std::array<std::chrono::steady_clock::time_point, 3>& presses,
-                              const Reports& reports, const std::array<Rect, 3>& cycle)
+// What is wrong with a burst of presses `spacing` apart, each to reach its frame of `cycle`: ""
+// when every press went out on time, reached the engine, and was reported there.
+inline std::string burstFault(std::span<const std::chrono::steady_clock::time_point> presses, const Reports& reports,
+                              std::span<const Rect> cycle, std::chrono::milliseconds spacing = burstSpacing)
 {
-    std::string why = lateFault(presses);
-    if (why.empty() && reports.returned.size() != 3)
-        why = std::to_string(reports.returned.size()) + " of 3 presses reached the engine";
-    if (why.empty() && reports.heard.size() != 3)
-        why = std::to_string(reports.heard.size()) + " of 3 moves were reported";
-    for (std::size_t k = 0; k < reports.heard.size() && why.empty(); ++k)
+    const std::string count = " of " + std::to_string(presses.size());
+    std::string why = lateFault(presses, spacing);
+    if (why.empty() && reports.returned.size() != presses.size())
+        why = std::to_string(reports.returned.size()) + count + " presses reached the engine";
+    if (why.empty() && reports.heard.size() != presses.size())
+        why = std::to_string(reports.heard.size()) + count + " moves were reported";
+    for (std::size_t k = 0; k < reports.heard.size() && k < cycle.size() && why.empty(); ++k)
         if (std::string fault = reportFault(reports.heard[k].outcome, cycle[k]); !fault.empty())
             why = "press " + std::to_string(k + 1) + " " + fault;
     return why;
