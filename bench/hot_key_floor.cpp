@@ -6,7 +6,8 @@
 // one round trip for the focused window and the request; nothing of Panefit is in it.
 //
 //   hot_key_floor LOG LEFT RIGHT   (LEFT, RIGHT: the client's x,y,width,height for each arrow and
-//                                   the frame's x,y as the request carries them: "x,y,w,h,fx,fy")
+//                                   the frame's x,y as the request carries them, and how far the
+//                                   client's place may be off: "x,y,w,h,fx,fy[,slack]")
 //
 // After each move it appends a line to LOG, so that the benchmark knows it is done before the
 // next press.
@@ -25,11 +26,15 @@ namespace {
 struct Target {
     int x = 0, y = 0, width = 0, height = 0; // the client, in root coordinates
     int frameX = 0, frameY = 0;              // where the request puts the frame
+    // How far the client's place may be off each way: a manager may place a client that draws its
+    // own shadow by its window or by what it shows.
+    int slack = 0;
 };
 
 bool parse(const char* text, Target& t)
 {
-    return std::sscanf(text, "%d,%d,%d,%d,%d,%d", &t.x, &t.y, &t.width, &t.height, &t.frameX, &t.frameY) == 6;
+    return std::sscanf(text, "%d,%d,%d,%d,%d,%d,%d", &t.x, &t.y, &t.width, &t.height, &t.frameX, &t.frameY,
+                       &t.slack) >= 6;
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
@@ -39,13 +44,13 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-// Whether a client at x, y of width × height is at `t`: exactly or, for a client that keeps to
-// size steps of its own (a terminal's character cells), at its place, inside its size and short
-// of it by less than a tenth each way.
+// Whether a client at x, y of width × height is at `t`: at its place (within its slack), and of its
+// size or, for a client that keeps to size steps of its own (a terminal's character cells), inside
+// it and short of it by less than a tenth each way.
 bool at(int x, int y, int width, int height, const Target& t)
 {
-    return x == t.x && y == t.y && width <= t.width && height <= t.height && 10 * width > 9 * t.width &&
-           10 * height > 9 * t.height;
+    return std::abs(x - t.x) <= t.slack && std::abs(y - t.y) <= t.slack && width <= t.width && height <= t.height &&
+           10 * width > 9 * t.width && 10 * height > 9 * t.height;
 }
 
 // Whether the client of `w` is at `t` in root coordinates.
@@ -65,7 +70,7 @@ int main(int argc, char** argv)
 {
     std::array<Target, 2> targets;
     if (argc != 4 || !parse(argv[2], targets[0]) || !parse(argv[3], targets[1])) {
-        std::fprintf(stderr, "usage: hot_key_floor LOG x,y,w,h,fx,fy x,y,w,h,fx,fy\n");
+        std::fprintf(stderr, "usage: hot_key_floor LOG x,y,w,h,fx,fy[,slack] x,y,w,h,fx,fy[,slack]\n");
         return 2;
     }
     std::FILE* log = std::fopen(argv[1], "a");

@@ -147,11 +147,18 @@ void moveResize(e2e::Probe& probe, xcb_window_t w, const Rect& outer, int l, int
 
 // Whether the client area `seen` is where a move to `asked` puts the window, by the rule the
 // engine's reports are held to: a terminal keeps to its character cells, and is there when it is
-// inside and short by part of a cell.
-bool lands(const e2e::ServerRect& seen, const e2e::ServerRect& asked)
+// inside and short by part of a cell. Its origin may be off by `slack` each way: a manager may
+// place a client that draws its own shadow by its window or by what it shows (xfwm4 does either
+// for the same request), and the reference moves ask as a plain client would.
+bool lands(const e2e::ServerRect& seen, const e2e::ServerRect& asked, int slack = 0)
 {
+    e2e::ServerRect at = seen;
+    if (std::abs(seen.x - asked.x) <= slack)
+        at.x = asked.x;
+    if (std::abs(seen.y - asked.y) <= slack)
+        at.y = asked.y;
     auto rect = [](const e2e::ServerRect& r) { return Rect(r.x, r.y, r.width, r.height); };
-    return bench::reached(rect(seen), rect(asked));
+    return bench::reached(rect(at), rect(asked));
 }
 
 // Every client area the test window takes, as a connection of the benchmark's own sees it: on a
@@ -165,7 +172,9 @@ class LandWatch {
 public:
     using Sighting = bench::Sightings<e2e::ServerRect>::Sighting;
 
-    LandWatch(const std::string& display, xcb_window_t window) : m_probe(display), m_window(window)
+    // `slack` as for lands().
+    LandWatch(const std::string& display, xcb_window_t window, int slack = 0)
+        : m_probe(display), m_window(window), m_slack(slack)
     {
         std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_probe.raw(), window, XCB_CW_EVENT_MASK, &mask);
@@ -187,13 +196,13 @@ public:
     {
         const auto seen = m_sightings.seen();
         return !seen.empty() &&
-               std::any_of(rects.begin(), rects.end(), [&](const e2e::ServerRect& r) { return lands(seen.back().second, r); });
+               std::any_of(rects.begin(), rects.end(), [&](const e2e::ServerRect& r) { return lands(seen.back().second, r, m_slack); });
     }
     // When the window was first seen at `rect` at or after `from`.
     std::optional<TimePoint> first(const e2e::ServerRect& rect, TimePoint from) const
     {
         for (const auto& [at, r] : m_sightings.seen())
-            if (at >= from && lands(r, rect))
+            if (at >= from && lands(r, rect, m_slack))
                 return at;
         return std::nullopt;
     }
@@ -244,6 +253,7 @@ private:
 
     e2e::Probe m_probe;
     xcb_window_t m_window;
+    int m_slack;
     std::thread m_thread;
     std::atomic<bool> m_stop = false;
     bench::Sightings<e2e::ServerRect> m_sightings;
@@ -254,12 +264,12 @@ private:
 // when it was not, in that order.
 std::optional<std::vector<TimePoint>> seenInOrder(const std::vector<LandWatch::Sighting>& sightings,
                                                   const std::vector<TimePoint>& presses,
-                                                  const std::vector<e2e::ServerRect>& wanted)
+                                                  const std::vector<e2e::ServerRect>& wanted, int slack = 0)
 {
     std::vector<TimePoint> seen;
     std::size_t next = 0;
     for (std::size_t k = 0; k < wanted.size(); ++k) {
-        while (next < sightings.size() && !(sightings[next].first >= presses[k] && lands(sightings[next].second, wanted[k])))
+        while (next < sightings.size() && !(sightings[next].first >= presses[k] && lands(sightings[next].second, wanted[k], slack)))
             ++next;
         if (next == sightings.size())
             return std::nullopt;
@@ -268,13 +278,19 @@ std::optional<std::vector<TimePoint>> seenInOrder(const std::vector<LandWatch::S
     return seen;
 }
 
+// " x,y wxh", for a failure.
+std::string rectText(const e2e::ServerRect& rect)
+{
+    return " " + std::to_string(rect.x) + "," + std::to_string(rect.y) + " " + std::to_string(rect.width) + "x" +
+           std::to_string(rect.height);
+}
+
 // What the window was seen at, and when from `start`, for a failure.
 std::string sightingsText(const std::vector<LandWatch::Sighting>& sightings, TimePoint start)
 {
     std::string out;
     for (const auto& [at, rect] : sightings)
-        out += " " + std::to_string(rect.x) + "," + std::to_string(rect.y) + " " + std::to_string(rect.width) + "x" +
-               std::to_string(rect.height) + " at +" + std::to_string(int(ms(at - start))) + " ms";
+        out += rectText(rect) + " at +" + std::to_string(int(ms(at - start))) + " ms";
     return out;
 }
 
@@ -463,6 +479,7 @@ struct KeyBurst {
     std::vector<e2e::ServerRect> wanted;
     milliseconds spacing;
     std::vector<e2e::ServerRect> start;
+    int slack = 0; // as for lands()
 };
 
 // How many lines of `file` contain `wanted`.
@@ -563,13 +580,16 @@ private:
     bool engineToRight(int round);
     std::vector<TimePoint> pressEngineKey(std::size_t count, milliseconds spacing);
     void engineAlone();
-    bool waitThere(const e2e::ServerRect& asked);
+    bool waitThere(const e2e::ServerRect& asked, int slack);
+    // How far a reference move's window may be from where the engine would put it, as for lands():
+    // the shadow a client draws around itself.
+    int referenceSlack() const { return std::max({0, -m_l, -m_t, -m_r, -m_b}); }
     void bare();
     void xdotool();
     void floorPhases();
     void programPhases();
     pid_t startFloor(const std::filesystem::path& log, const Rect& left, const Rect& right);
-    std::vector<double> pressMoves(PressPhase& out, const std::function<int()>& logged, int behind);
+    std::vector<double> pressMoves(PressPhase& out, int slack, const std::function<int()>& logged, int behind);
     void pressBurst(PressPhase& out, const KeyBurst& burst, const std::function<int()>& logged);
     bool toStartByKey(LandWatch& land, const KeyBurst& burst, const std::string& what, int round, int& moves);
     std::vector<TimePoint> pressKeys(const KeyBurst& burst);
@@ -853,11 +873,11 @@ void SessionBench::engineAlone()
 
 // Until the window is at `asked`: some managers first answer with a notice of where it still is
 // and move it on their next frame.
-bool SessionBench::waitThere(const e2e::ServerRect& asked)
+bool SessionBench::waitThere(const e2e::ServerRect& asked, int slack)
 {
     bool there = false;
     while (!there && waitConfigure(m_probe.raw(), m_window))
-        there = lands(m_probe.clientRect(m_window).value_or(e2e::ServerRect{}), asked);
+        there = lands(m_probe.clientRect(m_window).value_or(e2e::ServerRect{}), asked, slack);
     return there;
 }
 
@@ -867,20 +887,21 @@ void SessionBench::bare()
     std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(m_probe.raw(), m_window, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(m_probe.raw());
-    const auto outer = m_probe.frame(m_window);
-    if (!outer) {
+    const auto now = m_probe.clientRect(m_window);
+    if (!now) {
         fail("the test window's frame could not be read");
         return;
     }
     // Every move must change the frame, or no notice comes: start with the half it is not in.
-    bool left = outer->x != int(m_leftHalf.x);
+    bool left = !lands(*now, clientAt(m_leftHalf), referenceSlack());
     for (int i = 0; i < m_moves + 10; ++i) {
         const auto start = SteadyClock::now();
         const Rect& target = left ? m_leftHalf : m_rightHalf;
         moveResize(m_probe, m_window, target, m_l, m_r, m_t, m_b);
         left = !left;
-        if (!waitThere(clientAt(target))) {
-            fail("bare: move " + std::to_string(i + 1) + " did not arrive");
+        if (!waitThere(clientAt(target), referenceSlack())) {
+            fail("bare: move " + std::to_string(i + 1) + " did not arrive at" + rectText(clientAt(target)) +
+                 "; the window is at" + rectText(m_probe.clientRect(m_window).value_or(e2e::ServerRect{})));
             m_summary.bare.clear();
             return;
         }
@@ -927,7 +948,8 @@ void SessionBench::floorPhases()
     const std::filesystem::path log = m_session.workDir() / "hot-key-floor.moves";
     const auto logged = [&] { return linesWith(log, "moved"); };
     pid_t floorPid = startFloor(log, m_leftHalf, m_rightHalf);
-    m_summary.floor = pressMoves(phase("fair floor: hot key -> window there", "floor, one by one"), logged, 0);
+    m_summary.floor = pressMoves(phase("fair floor: hot key -> window there", "floor, one by one"), referenceSlack(),
+                                 logged, 0);
     m_session.stop(floorPid);
     if (m_summary.floor.empty())
         return;
@@ -938,10 +960,12 @@ void SessionBench::floorPhases()
     const e2e::ServerRect half = clientAt(m_leftHalf), wide = clientAt(twoThirds);
     floorPid = startFloor(log, m_leftHalf, twoThirds);
     pressBurst(phase("fair floor, the second of two presses 50 ms apart (half, two thirds)", "floor, 2nd of 2 at 50 ms"),
-               KeyBurst{{leftArrow, rightArrow}, {half, wide}, milliseconds(50), {wide}}, logged);
+               KeyBurst{{leftArrow, rightArrow}, {half, wide}, milliseconds(50), {wide}, referenceSlack()}, logged);
     pressBurst(phase("fair floor, the third of three presses 60 ms apart (half, two thirds, half)",
                      "floor, 3rd of 3 at 60 ms"),
-               KeyBurst{{leftArrow, rightArrow, leftArrow}, {half, wide, half}, bench::burstSpacing, {wide}}, logged);
+               KeyBurst{{leftArrow, rightArrow, leftArrow}, {half, wide, half}, bench::burstSpacing, {wide},
+                        referenceSlack()},
+               logged);
     m_session.stop(floorPid);
 }
 
@@ -952,7 +976,8 @@ pid_t SessionBench::startFloor(const std::filesystem::path& log, const Rect& lef
     auto request = [&](const Rect& frame) {
         const e2e::ServerRect c = clientAt(frame);
         return std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.width) + "," +
-               std::to_string(c.height) + "," + std::to_string(int(frame.x)) + "," + std::to_string(int(frame.y));
+               std::to_string(c.height) + "," + std::to_string(int(frame.x)) + "," + std::to_string(int(frame.y)) + "," +
+               std::to_string(referenceSlack());
     };
     const pid_t pid = m_session.spawn({HOT_KEY_FLOOR, log.string(), request(left), request(right)}, "hot-key-floor");
     // The probe's press of a grabbed key then moves.
@@ -979,7 +1004,7 @@ void SessionBench::programPhases()
         fail("panefit did not start on the session");
     } else {
         m_summary.program =
-            pressMoves(phase("panefit program: hot key -> window there", "program, one by one"), logged, 1);
+            pressMoves(phase("panefit program: hot key -> window there", "program, one by one"), 0, logged, 1);
         if (!m_summary.program.empty()) {
             pressBurst(phase("panefit program, the second of two presses 50 ms apart (half, two thirds)",
                              "program, 2nd of 2 at 50 ms"),
@@ -997,7 +1022,7 @@ void SessionBench::programPhases()
 // From the XTest press until the window is where it was asked to go, measured as the bare round
 // trip is; no press waits behind the last move, and after a program that is a move behind, a
 // pause of 50 ms lets it finish (its read back) before the next press.
-std::vector<double> SessionBench::pressMoves(PressPhase& out, const std::function<int()>& logged, int behind)
+std::vector<double> SessionBench::pressMoves(PressPhase& out, int slack, const std::function<int()>& logged, int behind)
 {
     std::vector<double> times;
     if (!focus()) {
@@ -1009,17 +1034,19 @@ std::vector<double> SessionBench::pressMoves(PressPhase& out, const std::functio
     const int before = logged();
     holdModifiers({controlL, altL, superL}, true);
     // The left and right halves in turn, as the bare round trip moves; the window is on one.
-    bool toLeft = m_probe.clientRect(m_window).value_or(e2e::ServerRect{}).x != clientAt(m_leftHalf).x;
+    const e2e::ServerRect left = clientAt(m_leftHalf), right = clientAt(m_rightHalf);
+    bool toLeft = !lands(m_probe.clientRect(m_window).value_or(e2e::ServerRect{}), left, slack);
     for (int i = 0; i < m_moves + 10; ++i) {
         while (xcb_generic_event_t* e = xcb_poll_for_event(m_probe.raw()))
             std::free(e);
-        const e2e::ServerRect asked = clientAt(toLeft ? m_leftHalf : m_rightHalf);
+        const e2e::ServerRect asked = toLeft ? left : right;
         const std::uint32_t key = toLeft ? leftArrow : rightArrow;
         toLeft = !toLeft;
         const auto start = SteadyClock::now();
         m_probe.key(key, true);
-        if (!waitThere(asked)) {
-            fail(out.label + ": move " + std::to_string(i + 1) + " did not arrive");
+        if (!waitThere(asked, slack)) {
+            fail(out.label + ": move " + std::to_string(i + 1) + " did not arrive at" + rectText(asked) +
+                 "; the window is at" + rectText(m_probe.clientRect(m_window).value_or(e2e::ServerRect{})));
             times.clear();
             break;
         }
@@ -1092,7 +1119,7 @@ void SessionBench::pressBurst(PressPhase& out, const KeyBurst& burst, const std:
         fail(out.label + ": the test window did not get the focus");
         return;
     }
-    LandWatch land(m_session.display(), m_window);
+    LandWatch land(m_session.display(), m_window, burst.slack);
     Pinger pinger(m_session.display());
     std::vector<Span> spans;
     std::vector<double> times;
@@ -1111,7 +1138,7 @@ void SessionBench::pressBurst(PressPhase& out, const KeyBurst& burst, const std:
         moves += static_cast<int>(presses.size());
         m_probe.waitUntil([&] { return land.first(burst.wanted.back(), presses.back()).has_value(); },
                           std::chrono::seconds(2));
-        const auto seen = seenInOrder(land.seen(), presses, burst.wanted);
+        const auto seen = seenInOrder(land.seen(), presses, burst.wanted, burst.slack);
         if (!seen) {
             fail(out.label + ": round " + std::to_string(i + 1) + ": the window was not seen where the presses put it, " +
                  "in order; seen:" + sightingsText(land.seen(), presses[0]));
