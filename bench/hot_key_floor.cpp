@@ -6,7 +6,8 @@
 // one round trip for the focused window and the request; nothing of Panefit is in it.
 //
 //   hot_key_floor LOG LEFT RIGHT   (LEFT, RIGHT: the client's x,y,width,height for each arrow and
-//                                   the frame's x,y as the request carries them: "x,y,w,h,fx,fy")
+//                                   the frame's x,y as the request carries them, and how far the
+//                                   client's place may be off: "x,y,w,h,fx,fy[,slack]")
 //
 // After each move it appends a line to LOG, so that the benchmark knows it is done before the
 // next press.
@@ -25,11 +26,15 @@ namespace {
 struct Target {
     int x = 0, y = 0, width = 0, height = 0; // the client, in root coordinates
     int frameX = 0, frameY = 0;              // where the request puts the frame
+    // How far the client's place may be off each way: a manager may place a client that draws its
+    // own shadow by its window or by what it shows.
+    int slack = 0;
 };
 
 bool parse(const char* text, Target& t)
 {
-    return std::sscanf(text, "%d,%d,%d,%d,%d,%d", &t.x, &t.y, &t.width, &t.height, &t.frameX, &t.frameY) == 6;
+    return std::sscanf(text, "%d,%d,%d,%d,%d,%d,%d", &t.x, &t.y, &t.width, &t.height, &t.frameX, &t.frameY,
+                       &t.slack) >= 6;
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
@@ -39,16 +44,24 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// Whether a client at x, y of width × height is at `t`: at its place (within its slack), and of its
+// size or, for a client that keeps to size steps of its own (a terminal's character cells), inside
+// it and short of it by less than a tenth each way.
+bool at(int x, int y, int width, int height, const Target& t)
+{
+    return std::abs(x - t.x) <= t.slack && std::abs(y - t.y) <= t.slack && width <= t.width && height <= t.height &&
+           10 * width > 9 * t.width && 10 * height > 9 * t.height;
+}
+
 // Whether the client of `w` is at `t` in root coordinates.
 bool isAt(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, const Target& t)
 {
     auto g = xcb_get_geometry(c, w);
     auto tr = xcb_translate_coordinates(c, w, root, 0, 0);
     std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(xcb_get_geometry_reply(c, g, nullptr), &std::free);
-    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> place(
         xcb_translate_coordinates_reply(c, tr, nullptr), &std::free);
-    return geometry && at && at->dst_x == t.x && at->dst_y == t.y && geometry->width == t.width &&
-           geometry->height == t.height;
+    return geometry && place && at(place->dst_x, place->dst_y, geometry->width, geometry->height, t);
 }
 
 } // namespace
@@ -57,7 +70,7 @@ int main(int argc, char** argv)
 {
     std::array<Target, 2> targets;
     if (argc != 4 || !parse(argv[2], targets[0]) || !parse(argv[3], targets[1])) {
-        std::fprintf(stderr, "usage: hot_key_floor LOG x,y,w,h,fx,fy x,y,w,h,fx,fy\n");
+        std::fprintf(stderr, "usage: hot_key_floor LOG x,y,w,h,fx,fy[,slack] x,y,w,h,fx,fy[,slack]\n");
         return 2;
     }
     std::FILE* log = std::fopen(argv[1], "a");
@@ -118,8 +131,9 @@ int main(int argc, char** argv)
                        reinterpret_cast<const char*>(&ev));
         xcb_flush(c);
 
-        // Until the window is there: a synthetic notice gives root coordinates; a real one is
-        // relative to the frame, so the server is asked.
+        // Until the window is there: a synthetic notice gives root coordinates (of the corner of
+        // the border the client had before it was framed: a terminal's is off by that); a real one
+        // is relative to the frame, so the server is asked.
         bool there = false;
         while (!there) {
             xcb_generic_event_t* n = xcb_wait_for_event(c);
@@ -128,9 +142,8 @@ int main(int argc, char** argv)
             if ((n->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
                 auto* cn = reinterpret_cast<xcb_configure_notify_event_t*>(n);
                 if (cn->window == w)
-                    there = (n->response_type & 0x80) ? cn->x == t.x && cn->y == t.y && cn->width == t.width &&
-                                                            cn->height == t.height
-                                                      : isAt(c, root, w, t);
+                    there = ((n->response_type & 0x80) && at(cn->x, cn->y, cn->width, cn->height, t)) ||
+                            isAt(c, root, w, t);
             }
             std::free(n);
         }

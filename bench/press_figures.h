@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -89,18 +90,20 @@ inline Quantiles quantiles(std::vector<double> v)
     return {at(0.50), at(0.90)};
 }
 
-// Whether a reported move reached `target`: there within a pixel or, for a client that keeps to
+// Whether a window at `to` reached `target`: there within a pixel or, for a client that keeps to
 // size steps of its own (a terminal's character cells, whether it publishes them or not), inside
 // the target and short of it by less than a tenth each way. That still tells the frames of a
 // cycle apart: a half is three quarters of two thirds, a third two thirds of a half.
-inline bool reached(const MoveRecord& record, const Rect& target)
+inline bool reached(const Rect& to, const Rect& target)
 {
-    const Rect& to = record.to;
     if (geometry::approximatelyEqual(to, target, 1))
         return true;
     return to.minX() >= target.minX() - 1 && to.minY() >= target.minY() - 1 && to.maxX() <= target.maxX() + 1 &&
            to.maxY() <= target.maxY() + 1 && !geometry::fallsShort(to, target);
 }
+
+// Whether a reported move reached `target`, by the rule above.
+inline bool reached(const MoveRecord& record, const Rect& target) { return reached(record.to, target); }
 
 // What perform() reported, in the order the reports came, and when each perform() returned. A
 // moved window is reported once it has kept still, two seconds after the move at the soonest, or
@@ -139,19 +142,18 @@ struct Reports {
     }
 };
 
-// How far apart the presses of a burst go out, and how late one may be: a press later than that
-// was held up by the loop, busy with the one before, which is what the burst is to show does not
-// happen.
+// How far apart the presses of a burst go out by default, and how late one may be: a press later
+// than that was held up by the loop, busy with the one before, which is what the burst is to show
+// does not happen.
 inline constexpr std::chrono::milliseconds burstSpacing{60}, burstLateness{30};
 
 // "" when every press went out on time, `spacing` after the one before it; else which was held
 // up, and how long.
-template <std::size_t N>
-std::string lateFault(const std::array<std::chrono::steady_clock::time_point, N>& presses,
-                      std::chrono::milliseconds spacing = burstSpacing)
+inline std::string lateFault(std::span<const std::chrono::steady_clock::time_point> presses,
+                             std::chrono::milliseconds spacing = burstSpacing)
 {
-    for (std::size_t k = 1; k < N; ++k) {
-        const auto late = presses[k] - (presses[0] + k * spacing);
+    for (std::size_t k = 1; k < presses.size(); ++k) {
+        const auto late = presses[k] - (presses[0] + static_cast<int>(k) * spacing);
         if (late > burstLateness)
             return "press " + std::to_string(k + 1) + " went out " +
                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(late).count()) +
@@ -189,18 +191,17 @@ inline bool endedBeforeAnswer(const MoveOutcome& outcome)
 // What is wrong with a burst of presses `spacing` apart, each to reach its frame of `cycle`: ""
 // when every press went out on time, reached the engine, and was reported there (or, but for the
 // last, ended before the window manager answered it).
-template <std::size_t N>
-std::string burstFault(const std::array<std::chrono::steady_clock::time_point, N>& presses, const Reports& reports,
-                       const std::array<Rect, N>& cycle, std::chrono::milliseconds spacing = burstSpacing)
+inline std::string burstFault(std::span<const std::chrono::steady_clock::time_point> presses, const Reports& reports,
+                              std::span<const Rect> cycle, std::chrono::milliseconds spacing = burstSpacing)
 {
-    const std::string n = std::to_string(N);
+    const std::string count = " of " + std::to_string(presses.size());
     std::string why = lateFault(presses, spacing);
-    if (why.empty() && reports.returned.size() != N)
-        why = std::to_string(reports.returned.size()) + " of " + n + " presses reached the engine";
-    if (why.empty() && reports.heard.size() != N)
-        why = std::to_string(reports.heard.size()) + " of " + n + " moves were reported";
-    for (std::size_t k = 0; k < reports.heard.size() && why.empty(); ++k) {
-        if (k + 1 < N && endedBeforeAnswer(reports.heard[k].outcome))
+    if (why.empty() && reports.returned.size() != presses.size())
+        why = std::to_string(reports.returned.size()) + count + " presses reached the engine";
+    if (why.empty() && reports.heard.size() != presses.size())
+        why = std::to_string(reports.heard.size()) + count + " moves were reported";
+    for (std::size_t k = 0; k < reports.heard.size() && k < cycle.size() && why.empty(); ++k) {
+        if (k + 1 < presses.size() && endedBeforeAnswer(reports.heard[k].outcome))
             continue;
         if (std::string fault = reportFault(reports.heard[k].outcome, cycle[k]); !fault.empty())
             why = "press " + std::to_string(k + 1) + " " + fault;
