@@ -15,6 +15,11 @@ namespace {
 constexpr int maxCorrections = 3;
 // Corners within this many points are the same corner.
 constexpr double cornerTolerance = 1;
+// How long a frame that looks moved by someone else must keep still before the watch says so.
+// A manager that shifts a growing window to keep it on its display configures the frame and then
+// the client, and a read between the two shows the frame moved at its old size; the client's
+// notice follows at once. Nothing is written meanwhile.
+constexpr Duration othersMoveSettles = seconds(0.1);
 
 bool sameCorner(const Rect& a, const Rect& b)
 {
@@ -67,6 +72,8 @@ Duration MoveWatch::quiet() const { return m_timing.quiet + m_busy; }
 
 MonotonicTime MoveWatch::due() const
 {
+    if (m_othersFrom)
+        return std::min(m_othersSince + othersMoveSettles, limitAt());
     if (!m_writer.done())
         return std::min(m_writer.due(), limitAt());
     if (m_correcting)
@@ -92,13 +99,27 @@ bool MoveWatch::step(MonotonicTime now)
 {
     if (m_end)
         return true;
-    const bool notice = std::exchange(m_noticed, false);
+    bool notice = std::exchange(m_noticed, false);
+
+    // A change that looked like someone else's: the watch ends once it keeps still, or goes on
+    // when the window's next frame shows it was the window's own.
+    if (m_othersFrom) {
+        if (look(now, false))
+            return true;
+        if (m_othersFrom)
+            return now >= limitAt() && finish(End::movedElsewhere);
+        notice = true;
+    }
 
     if (!m_writer.done()) {
         // Between the writer's own writes (its pause before a retry) a notice may tell of a move
-        // by someone else, which ends everything at once.
-        if (notice && !m_writer.awaitingAnswer() && look(now, false))
-            return true;
+        // by someone else, which stops every write at once.
+        if (notice && !m_writer.awaitingAnswer()) {
+            if (look(now, false))
+                return true;
+            if (m_othersFrom)
+                return false;
+        }
         const bool written = m_writer.step(now);
         m_asked = m_writer.asked();
         if (m_writer.answered())
@@ -128,15 +149,15 @@ bool MoveWatch::step(MonotonicTime now)
     }
 
     if (now >= limitAt())
-        return look(now, false) || finish(End::limit);
+        return look(now, false) || finish(m_othersFrom ? End::movedElsewhere : End::limit);
     if (notice && look(now, true))
         return true;
-    if (m_correcting || now < m_changed + quiet())
+    if (m_othersFrom || m_correcting || now < m_changed + quiet())
         return false;
     const std::optional<Rect> before = m_lastRead;
     if (look(now, true))
         return true;
-    if (m_correcting || m_lastRead != before)
+    if (m_othersFrom || m_correcting || m_lastRead != before)
         return false;
     m_stillOnce = true;
     return now >= m_moved + m_timing.horizon + m_busy && finish(End::still);
@@ -147,12 +168,20 @@ bool MoveWatch::look(MonotonicTime now, bool react)
     const std::optional<Rect> frame = window().frame();
     if (!frame)
         return unreadable();
-    const Rect last = m_lastRead.value_or(m_from);
+    const Rect previous = m_lastRead.value_or(m_from);
+    // Whose change it is counts from the frame the watch last took as its own.
+    const Rect last = m_othersFrom.value_or(previous);
     m_lastRead = frame;
     if (movedByOther(last, *frame)) {
+        const bool changed = !geometry::approximatelyEqual(*frame, previous, 0);
+        if (!m_othersFrom || changed)
+            m_othersSince = now;
+        m_othersFrom = last;
         m_elsewhere = frame;
-        return finish(End::movedElsewhere);
+        return now >= m_othersSince + othersMoveSettles && finish(End::movedElsewhere);
     }
+    m_othersFrom.reset();
+    m_elsewhere.reset();
     if (!geometry::approximatelyEqual(*frame, last, 0)) {
         m_changed = now;
         if (frame->size() != last.size())
@@ -227,7 +256,7 @@ void MoveWatch::cut()
         m_lastRead = m_reached = frame;
     } else {
         // Whoever changed it since it was last read, it is not put back any more.
-        const Rect last = m_lastRead.value_or(m_from);
+        const Rect last = m_othersFrom.value_or(m_lastRead.value_or(m_from));
         m_lastRead = frame;
         if (movedByOther(last, *frame)) {
             m_elsewhere = frame;

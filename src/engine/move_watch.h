@@ -19,7 +19,9 @@
 // target (a client that answered with a size of its own), a few times at most. So did one whose
 // manager shifted it, as it grew, just far enough to keep it on its display. A window whose
 // corner goes anywhere else was moved by someone else (the person dragging it, another program):
-// the watch ends at once and writes nothing more. So does a window that closes.
+// the watch writes nothing more from then on, and ends once that frame has kept still for a
+// moment (a manager's shift of a growing window can be read half done). A window that closes
+// ends it at once.
 
 #include "engine/ax_window.h"
 #include "engine/frame_writer.h"
@@ -114,6 +116,9 @@ private:
     std::optional<Rect> m_lastRead;
     std::optional<Rect> m_reached;
     std::optional<Rect> m_elsewhere;
+    // The frame before a change that looks like someone else's, while the watch makes sure.
+    std::optional<Rect> m_othersFrom;
+    MonotonicTime m_othersSince{};
     std::optional<End> m_end;
     bool m_noticed = false;     // a notice came since the window was last looked at
     bool m_stillOnce = false;   // the window has been still for the quiet time at least once

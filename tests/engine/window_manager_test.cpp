@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -381,11 +382,12 @@ TEST_F(WindowManagerTest, AWatchEndsEarlyWithTheFrameTheWindowHasThen)
     }
 }
 
-TEST_F(WindowManagerTest, AWindowMovedBySomeoneElseEndsItsWatchAtOnceAndIsLeftThere)
+TEST_F(WindowManagerTest, AWindowMovedBySomeoneElseIsLeftThereAndReportedOnceItKeepsStill)
 {
     // The person drags the window, or another program moves it, while the placement is watched:
-    // the move did happen, and then someone else had the window. Nothing more is written to it,
-    // and the report says both, never that the move was refused.
+    // the move did happen, and then someone else had the window. Nothing more is written to it
+    // from that notice on, and the report, once the other frame has kept still for a moment,
+    // says both, never that the move was refused.
     const Rect bottomHalf{0, 508, 1512, 474};
     struct Row {
         const char* name;
@@ -408,8 +410,8 @@ TEST_F(WindowManagerTest, AWindowMovedBySomeoneElseEndsItsWatchAtOnceAndIsLeftTh
         ASSERT_FALSE(report->outcome);
         desktop.clearCallLog();
         desktop.setWindowFrame(editor.window, row.elsewhere);
-        time.runUntilIdle();
-        ASSERT_TRUE(report->outcome) << "at the other move's notice";
+        time.advance(seconds(0.2));
+        ASSERT_TRUE(report->outcome) << "soon after the other move";
         EXPECT_EQ(report->outcome->kind, Kind::moved) << *report->outcome;
         EXPECT_EQ(report->outcome->record->to, bottomHalf);
         EXPECT_EQ(report->outcome->record->detail, movedElsewhereDetail(row.elsewhere));
@@ -424,16 +426,19 @@ TEST_F(WindowManagerTest, AWindowMovedBySomeoneElseEndsItsWatchAtOnceAndIsLeftTh
 TEST_F(WindowManagerTest, AWindowItsManagerKeepsOnTheDisplayAsItGrowsResizedItself)
 {
     // A manager that keeps windows on the work area shifts a client that grows past an edge just
-    // far enough back, in the same change as the growth: that is the window's own resizing, not a
-    // move by someone else. The watch goes on, writes nothing, and reports the frame it keeps.
+    // far enough back: that is the window's own resizing, not a move by someone else, also when
+    // the frame is read half done (the manager moves the frame, then resizes the client). The
+    // watch goes on, writes nothing, and reports the frame it keeps.
     struct Row {
         const char* name;
         Placement placement;
         Rect grown;
+        std::optional<Rect> halfDone; // read first, a moment before `grown`
     };
     const Row rows[] = {
-        {"past the bottom edge, shifted up", Placement::bottomHalf, {0, 448, 1512, 534}},
-        {"past the right edge, shifted left", Placement::rightHalf, {712, 33, 800, 949}},
+        {"past the bottom edge, shifted up", Placement::bottomHalf, {0, 448, 1512, 534}, {}},
+        {"past the right edge, shifted left", Placement::rightHalf, {712, 33, 800, 949}, {}},
+        {"shifted up, read before its growth", Placement::bottomHalf, {0, 448, 1512, 534}, Rect{0, 448, 1512, 474}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -444,6 +449,11 @@ TEST_F(WindowManagerTest, AWindowItsManagerKeepsOnTheDisplayAsItGrowsResizedItse
         time.advance(seconds(0.4));
         ASSERT_FALSE(report->outcome);
         desktop.clearCallLog();
+        if (row.halfDone) {
+            desktop.setWindowFrame(editor.window, *row.halfDone);
+            time.advance(seconds(0.005));
+            EXPECT_FALSE(report->outcome) << "not yet taken for someone else's move";
+        }
         desktop.setWindowFrame(editor.window, row.grown);
         time.runUntilIdle();
         EXPECT_FALSE(report->outcome) << "the watch goes on";
