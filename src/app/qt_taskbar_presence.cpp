@@ -67,6 +67,10 @@ void QtTaskbarPresence::applyTo(QWidget* window) const
         window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | (m_shown ? Qt::Window : Qt::Tool));
         if (visible)
             window->show(); // its states follow from the Show event
+        // Mapped again, the window is a new window to the window manager, and not every manager
+        // gives it the focus back by itself: ask for it, once the window is mapped.
+        if (active && visible)
+            window->activateWindow();
         // Changing the type makes the widgets forget that their window is the active one (no
         // focused control, so Tab moves nothing and no ring shows), while its surface keeps the
         // desktop's focus. Qt brings the widgets back only when the focus goes to another

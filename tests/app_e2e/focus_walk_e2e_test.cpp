@@ -193,11 +193,14 @@ protected:
             20s))
             << panefit->output(m_pid);
     }
-    // What the trace has said so far, line by line.
+    // What the trace has said so far, line by line: whole lines only, as the program may be in
+    // the middle of writing the last.
     std::vector<Stop> traced() const
     {
         std::vector<Stop> stops;
-        std::istringstream lines(panefit->output(m_pid));
+        std::string output = panefit->output(m_pid);
+        output.erase(output.find_last_of('\n') == std::string::npos ? 0 : output.find_last_of('\n') + 1);
+        std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);) {
             if (!line.starts_with(traceTag))
                 continue;

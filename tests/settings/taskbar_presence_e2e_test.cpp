@@ -117,7 +117,8 @@ TEST_F(TaskbarPresenceOnX11, TheActiveWindowKeepsItsFocusedControlThroughEachCha
             return skips(window) == (shown ? 0 : 2) && probe->inputFocus() == static_cast<xcb_window_t>(window.winId()) &&
                    QApplication::activeWindow() == &window && QApplication::focusWidget() == toggle;
         })) << (shown ? "turned on" : "turned off") << ": active " << QApplication::activeWindow() << ", focus "
-            << QApplication::focusWidget();
+            << QApplication::focusWidget() << ", skips " << skips(window) << ", input focus " << probe->inputFocus()
+            << " (the window " << window.winId() << ")";
     }
 }
 
