@@ -84,6 +84,9 @@ MonotonicTime MoveWatch::due() const
     // looked at at once).
     if (m_stillOnce)
         due = std::max(due, m_moved + m_timing.horizon + m_busy);
+    // Writes still on their way past the writer's patience: their landing is noticed.
+    if (m_stillOnce && window().writesPending())
+        due = limitAt();
     return std::min(due, limitAt());
 }
 
@@ -160,6 +163,10 @@ bool MoveWatch::step(MonotonicTime now)
     if (m_othersFrom || m_correcting || m_lastRead != before)
         return false;
     m_stillOnce = true;
+    // A window whose writes are still on their way (a manager slower than the writer waits for)
+    // is not where it will stay: the watch waits for their landing, up to its limit.
+    if (window().writesPending())
+        return false;
     return now >= m_moved + m_timing.horizon + m_busy && finish(End::still);
 }
 

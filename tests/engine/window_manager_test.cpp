@@ -530,6 +530,25 @@ TEST_F(WindowManagerTest, PressesBeforeTheManagerAnswersStillStepThroughTheCycle
     EXPECT_EQ(reports[2]->outcome->record->detail, "");
 }
 
+TEST_F(WindowManagerTest, WritesAnsweredAfterTheWritersPatienceAreWaitedForByTheWatch)
+{
+    // A manager that carries out the writes only after the writer stopped waiting (a maximized
+    // window's way out, on a starved machine): the report waits for them and names where they
+    // took the window, not where it was while they were on their way.
+    const Rect leftHalf{0, 33, 756, 949};
+    desktop.setWindowFrame(editor.window, {200, 100, 800, 600});
+    manager.options.cycling = false;
+    desktop.faults(editor.window).answersAfter = seconds(2.9);
+    auto report = testing::reportOf(manager, Placement::leftHalf);
+    time.advance(seconds(2.8));
+    EXPECT_FALSE(report->outcome) << "not while the writes are on their way";
+    time.advance(seconds(3));
+    ASSERT_TRUE(report->outcome);
+    EXPECT_EQ(report->outcome->kind, Kind::moved) << *report->outcome;
+    EXPECT_EQ(report->outcome->record->to, leftHalf);
+    EXPECT_EQ(frame(), leftHalf);
+}
+
 TEST_F(WindowManagerTest, AWindowThatDidNotMoveAtAllIsRefusedNotMoved)
 {
     // A tiling manager's window: every write is taken, and nothing changes.
