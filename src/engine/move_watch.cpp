@@ -41,6 +41,20 @@ bool keptWithin(const Rect& last, const Rect& now, const Rect& bounds)
     return !sameCorner(kept, last) && sameCorner(kept, now);
 }
 
+// Whether `now` is the frame at `last` with every edge moved in, or every edge out, by as much as a
+// drawn shadow: a client that draws its own shadow draws it again (after leaving the maximized
+// state, say), and what it shows shrinks or grows on all four sides at once. Nobody drags four
+// edges at once.
+bool reframedItself(const Rect& last, const Rect& now)
+{
+    constexpr double mostShadow = 128;
+    const double edges[] = {now.minX() - last.minX(), now.minY() - last.minY(), last.maxX() - now.maxX(),
+                            last.maxY() - now.maxY()};
+    auto in = [](double d) { return d > cornerTolerance && d <= mostShadow; };
+    auto out = [](double d) { return d < -cornerTolerance && d >= -mostShadow; };
+    return std::all_of(std::begin(edges), std::end(edges), in) || std::all_of(std::begin(edges), std::end(edges), out);
+}
+
 } // namespace
 
 MoveWatch::MoveWatch(AXWindow window, const Rect& target, const std::optional<Rect>& within, double slack,
@@ -209,6 +223,8 @@ bool MoveWatch::movedByOther(const Rect& last, const Rect& now) const
         return false; // the window resized itself, keeping its corner
     if (m_within && keptWithin(last, now, *m_within))
         return false; // and its manager kept it on its display
+    if (reframedItself(last, now))
+        return false;
     // Its corner arrived where it was asked to go: a late answer.
     return !sameCorner(now, m_asked);
 }

@@ -530,6 +530,26 @@ TEST_F(WindowManagerTest, PressesBeforeTheManagerAnswersStillStepThroughTheCycle
     EXPECT_EQ(reports[2]->outcome->record->detail, "");
 }
 
+TEST_F(WindowManagerTest, AWindowThatDrawsItsShadowAgainIsPlacedAgainNotTakenForAMove)
+{
+    // A client that draws its own shadow draws it again a moment after it answered (as one leaving
+    // the maximized state does): what it shows shrinks on all four sides at once. That is the
+    // window's own doing; it is placed where it was asked again.
+    const Rect leftHalf{0, 33, 756, 949};
+    desktop.setWindowFrame(editor.window, {200, 100, 800, 600});
+    manager.options.cycling = false;
+    time.runUntilIdle();
+    auto report = testing::reportOf(manager, Placement::leftHalf);
+    time.advance(seconds(0.4));
+    ASSERT_FALSE(report->outcome);
+    desktop.setWindowFrame(editor.window, {41, 68, 674, 867});
+    time.advanceUntil([&] { return report->outcome.has_value(); }, seconds(5));
+    ASSERT_TRUE(report->outcome);
+    EXPECT_EQ(report->outcome->kind, Kind::moved) << *report->outcome;
+    EXPECT_EQ(report->outcome->record->to, leftHalf);
+    EXPECT_EQ(frame(), leftHalf);
+}
+
 TEST_F(WindowManagerTest, WritesAnsweredAfterTheWritersPatienceAreWaitedForByTheWatch)
 {
     // A manager that carries out the writes only after the writer stopped waiting (a maximized
