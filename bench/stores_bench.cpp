@@ -83,6 +83,18 @@ ActivityEntry entryAt(WallTime date, int i)
                                      Rect(10, 20, 800, 600), Rect(0, 25, 756, 957), date);
 }
 
+// An activity log's text of `count` entries, one a line, the i-th dated `dateOf(i)`.
+template <typename DateOf>
+std::string logText(int count, DateOf dateOf)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += *entryAt(dateOf(i), i).encodeLine();
+        text += '\n';
+    }
+    return text;
+}
+
 void BM_SettingsSave(benchmark::State& state)
 {
     ScratchFolder folder;
@@ -167,12 +179,8 @@ void BM_ActivityPrune100000(benchmark::State& state)
     sim::VirtualTime time;
     ActivityLog log(folder.path(), time);
     // Half the lines are older than the cutoff.
-    std::string text;
-    for (int i = 0; i < 100000; ++i) {
-        WallTime date = time.now() - std::chrono::hours(24 * (i < 50000 ? 40 : 1));
-        text += *entryAt(date, i).encodeLine();
-        text += '\n';
-    }
+    const std::string text =
+        logText(100000, [&](int i) { return time.now() - std::chrono::hours(24 * (i < 50000 ? 40 : 1)); });
     for (auto _ : state) {
         state.PauseTiming();
         plainWrite(log.url(), text);
@@ -227,12 +235,9 @@ void BM_ActivityPruneBesideTheLoop(benchmark::State& state)
     sim::VirtualTime time;
     ActivityLog log(folder.path(), time);
     const auto old = static_cast<int>(state.range(0));
-    std::string text;
-    for (int i = 0; i < old + 100000; ++i) {
-        WallTime date = time.now() - (i < old ? std::chrono::hours(24 * 40) : std::chrono::hours(20));
-        text += *entryAt(date, i).encodeLine();
-        text += '\n';
-    }
+    const std::string text = logText(old + 100000, [&](int i) {
+        return time.now() - (i < old ? std::chrono::hours(24 * 40) : std::chrono::hours(20));
+    });
     LoopTurns loop;
     for (auto _ : state) {
         plainWrite(log.url(), text);
@@ -264,12 +269,7 @@ void BM_ActivityLoopAlone(benchmark::State& state)
     ScratchFolder folder;
     sim::VirtualTime time;
     ActivityLog log(folder.path(), time);
-    std::string text;
-    for (int i = 0; i < 100000; ++i) {
-        text += *entryAt(time.now() - std::chrono::hours(20), i).encodeLine();
-        text += '\n';
-    }
-    plainWrite(log.url(), text);
+    plainWrite(log.url(), logText(100000, [&](int) { return time.now() - std::chrono::hours(20); }));
     LoopTurns loop;
     for (auto _ : state) {
         for (int i = 0; i < 150; ++i) {
@@ -288,13 +288,8 @@ void BM_ActivityRecent300(benchmark::State& state)
     ScratchFolder folder;
     sim::VirtualTime time;
     ActivityLog log(folder.path(), time);
-    std::string text;
     const auto lines = static_cast<int>(state.range(0));
-    for (int i = 0; i < lines; ++i) {
-        text += *entryAt(time.now(), i).encodeLine();
-        text += '\n';
-    }
-    plainWrite(log.url(), text);
+    plainWrite(log.url(), logText(lines, [&](int) { return time.now(); }));
     for (auto _ : state)
         benchmark::DoNotOptimize(log.recent(300));
     state.counters["lines"] = lines;

@@ -198,11 +198,9 @@ bool MoveWatch::look(MonotonicTime now, bool react)
         if (!m_othersFrom || changed)
             m_othersSince = now;
         m_othersFrom = last;
-        m_elsewhere = frame;
         return now >= m_othersSince + othersMoveSettles && finish(End::movedElsewhere);
     }
     m_othersFrom.reset();
-    m_elsewhere.reset();
     if (!geometry::approximatelyEqual(*frame, last, 0)) {
         m_changed = now;
         if (frame->size() != last.size())
@@ -282,7 +280,6 @@ void MoveWatch::cut()
         const Rect last = m_othersFrom.value_or(m_lastRead.value_or(m_from));
         m_lastRead = frame;
         if (movedByOther(last, *frame)) {
-            m_elsewhere = frame;
             m_end = End::movedElsewhere;
             return;
         }

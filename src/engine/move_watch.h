@@ -83,8 +83,11 @@ public:
     const std::optional<Rect>& reached() const { return m_reached; }
     // The frame last read, whoever gave it.
     const std::optional<Rect>& lastRead() const { return m_lastRead; }
-    // The frame someone else gave the window (End::movedElsewhere).
-    const std::optional<Rect>& elsewhere() const { return m_elsewhere; }
+    // The frame someone else gave the window (End::movedElsewhere): the last one read.
+    std::optional<Rect> elsewhere() const
+    {
+        return m_end == End::movedElsewhere ? m_lastRead : std::nullopt;
+    }
     // The window changed its own size after it had answered.
     bool resizedItself() const { return m_resizedItself; }
 
@@ -115,7 +118,6 @@ private:
     Duration m_busy{};
     std::optional<Rect> m_lastRead;
     std::optional<Rect> m_reached;
-    std::optional<Rect> m_elsewhere;
     // The frame before a change that looks like someone else's, while the watch makes sure.
     std::optional<Rect> m_othersFrom;
     MonotonicTime m_othersSince{};
