@@ -5,7 +5,7 @@
 //   e2e_test_client --class C [--title T] [--geometry WxH+X+Y] [--min WxH] [--max WxH] [--inc WxH] [--base WxH]
 //                   [--type normal|dialog|utility|dock] [--state fullscreen|maximized]
 //                   [--strut-top N] [--strut-bottom N] [--windows N] [--unmanaged 1] [--late-pid 1] [--shadow N]
-//                   [--own-bounds 1] [--grow-after MS:PX[,MS:PX...]] [--restores-size 1]
+//                   [--own-bounds 1] [--grow-after MS:PX[,MS:PX...]]
 //
 // --strut-top and --strut-bottom reserve N px of the root's edge across the window's width, as a
 // bar that gives its own height does.
@@ -21,9 +21,6 @@
 // width, it raises its minimum height (WM_NORMAL_HINTS) to the height it was given plus PX and asks
 // for that height, for each step in turn. Each step done adds one to _PANEFIT_E2E_GROWN on the
 // window, so a test can tell when it is done.
-// --restores-size asks for its --geometry size again when it reads that it left the maximized
-// state, busy 150 ms first, as a GTK client does; it answers _NET_WM_PING in the order it reads
-// its events, so a ping sent after the state change is answered once that size was asked for.
 
 #include <xcb/xcb.h>
 
@@ -103,7 +100,7 @@ int main(int argc, char** argv)
     int x = 10, y = 10, width = 400, height = 300;
     int minW = 0, minH = 0, maxW = 0, maxH = 0, incW = 0, incH = 0, baseW = 0, baseH = 0, strutTop = 0, strutBottom = 0,
         windows = 1;
-    bool unmanaged = false, latePid = false, ownBounds = false, restoresSize = false;
+    bool unmanaged = false, latePid = false, ownBounds = false;
     std::uint32_t shadow = 0;
     std::vector<GrowthStep> growth;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -143,8 +140,6 @@ int main(int argc, char** argv)
             shadow = static_cast<std::uint32_t>(std::atoi(value));
         else if (key == "--grow-after")
             growth = parseGrowth(value);
-        else if (key == "--restores-size")
-            restoresSize = std::atoi(value) != 0;
     }
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -155,12 +150,11 @@ int main(int argc, char** argv)
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     xcb_atom_t utf8 = atom(c, "UTF8_STRING");
     xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
-    xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW"), ping = atom(c, "_NET_WM_PING");
+    xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
     xcb_atom_t netState = atom(c, "_NET_WM_STATE"), maximizedVert = atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
     xcb_atom_t frameExtents = atom(c, "_GTK_FRAME_EXTENTS");
     xcb_atom_t grownCount = atom(c, "_PANEFIT_E2E_GROWN");
     std::map<xcb_window_t, Growing> growing;
-    std::map<xcb_window_t, bool> wasMaximized; // as last read, for --restores-size
 
     std::vector<xcb_window_t> created;
     for (int n = 0; n < windows; ++n) {
@@ -177,10 +171,7 @@ int main(int argc, char** argv)
         setString(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, windowTitle);
         if (!latePid)
             setCardinals(c, w, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, {static_cast<std::uint32_t>(getpid())});
-        if (restoresSize)
-            setCardinals(c, w, protocols, XCB_ATOM_ATOM, {deleteWindow, ping});
-        else
-            setCardinals(c, w, protocols, XCB_ATOM_ATOM, {deleteWindow});
+        setCardinals(c, w, protocols, XCB_ATOM_ATOM, {deleteWindow});
 
         // WM_NORMAL_HINTS: flags, pad x4, min, max, inc, aspect x4, base, gravity.
         std::vector<std::uint32_t> hints(18, 0);
@@ -316,7 +307,7 @@ int main(int argc, char** argv)
                     g->second.due.emplace_back(Clock::now() + std::chrono::milliseconds(step.ms), n->height + step.px);
             }
         }
-        if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && (shadow > 0 || restoresSize)) {
+        if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && shadow > 0) {
             auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
             if (p->atom == netState) {
                 usleep(150 * 1000); // busy drawing
@@ -329,15 +320,7 @@ int main(int argc, char** argv)
                                 states + xcb_get_property_value_length(r) / 4;
                     std::free(r);
                 }
-                if (shadow > 0)
-                    setCardinals(c, p->window, frameExtents, XCB_ATOM_CARDINAL,
-                                 std::vector<std::uint32_t>(4, maximized ? 0 : shadow));
-                auto was = wasMaximized.try_emplace(p->window, state == "maximized").first;
-                if (restoresSize && was->second && !maximized) {
-                    std::uint32_t size[] = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
-                    xcb_configure_window(c, p->window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-                }
-                was->second = maximized;
+                setCardinals(c, p->window, frameExtents, XCB_ATOM_CARDINAL, std::vector<std::uint32_t>(4, maximized ? 0 : shadow));
                 xcb_flush(c);
             }
         }
@@ -355,14 +338,6 @@ int main(int argc, char** argv)
         }
         if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
             auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
-            if (m->type == protocols && m->data.data32[0] == ping && restoresSize) {
-                xcb_client_message_event_t answer = *m;
-                answer.window = screen->root;
-                xcb_send_event(c, 0, screen->root,
-                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                               reinterpret_cast<const char*>(&answer));
-                xcb_flush(c);
-            }
             if (m->type == protocols && m->data.data32[0] == deleteWindow) {
                 xcb_destroy_window(c, m->window);
                 xcb_flush(c);

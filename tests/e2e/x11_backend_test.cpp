@@ -245,42 +245,18 @@ TEST_F(WindowManagerStartsLater, MovesUseWhatTheWindowManagerSupports)
     EXPECT_EQ(m_probe->frame(w), (ServerRect{200, 150, 800, 600})) << "the outer frame, decorations included";
 }
 
-// A client of 400 x 300 that its manager maximized, then moved to 800 x 600 at (200, 150) and
-// followed until the move is answered.
-class MaximizedClient : public X11Test {
-protected:
-    xcb_window_t placed(const std::string& klass, std::vector<std::string> extra = {})
-    {
-        std::vector<std::string> args = {"--geometry", "400x300+100+100", "--state", "maximized"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        xcb_window_t w = client(klass, args);
-        EXPECT_TRUE(m_probe->waitUntil(
-            [&] { return m_probe->frame(w) && m_probe->frame(w)->width == 1920; }, std::chrono::seconds(5)));
-        auto& access = m_desktop->windows();
-        EXPECT_EQ(access.setSize(Element{w}, {800, 600}), ax::success);
-        EXPECT_EQ(access.setPosition(Element{w}, {200, 150}), ax::success);
-        EXPECT_TRUE(answered(w));
-        return w;
-    }
-    const ServerRect target{200, 150, 800, 600};
-};
-
-TEST_F(MaximizedClient, IsRestoredBeforeItMoves)
+TEST_F(X11Test, AMaximizedWindowIsRestoredBeforeItMoves)
 {
-    xcb_window_t w = placed("PanefitMaximized");
-    EXPECT_EQ(engineFrame(m_desktop->windows(), w), Rect(200, 150, 800, 600));
-    EXPECT_EQ(m_probe->frame(w), target);
+    xcb_window_t w = client("PanefitMaximized", {"--geometry", "400x300+100+100", "--state", "maximized"});
+    ASSERT_TRUE(m_probe->waitUntil(
+        [&] { return m_probe->frame(w) && m_probe->frame(w)->width == 1920; }, std::chrono::seconds(5)));
+    auto& access = m_desktop->windows();
+    ASSERT_EQ(access.setSize(Element{w}, {800, 600}), ax::success);
+    ASSERT_EQ(access.setPosition(Element{w}, {200, 150}), ax::success);
+    ASSERT_TRUE(answered(w));
+    EXPECT_EQ(engineFrame(access, w), Rect(200, 150, 800, 600));
+    EXPECT_EQ(m_probe->frame(w), (ServerRect{200, 150, 800, 600}));
     EXPECT_THAT(m_probe->states(w), ::testing::Not(::testing::Contains("_NET_WM_STATE_MAXIMIZED_VERT")));
-}
-
-TEST_F(MaximizedClient, ThatAsksForItsOwnSizeAgainIsMovedOnceItHasAskedForIt)
-{
-    // It reads that it left the maximized state, is busy 150 ms and then asks for its old size:
-    // a move sent before that would be undone by it.
-    xcb_window_t w = placed("PanefitRestoring", {"--restores-size", "1"});
-    EXPECT_EQ(m_probe->frame(w), target);
-    EXPECT_FALSE(runUntil([&] { return m_probe->frame(w) != target; }, std::chrono::milliseconds(600)))
-        << "the client undid the move";
 }
 
 TEST_F(X11Test, StatesRolesAndSubrolesComeFromTheWindowManagerHints)

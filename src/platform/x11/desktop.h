@@ -450,8 +450,7 @@ private:
         bool configured = false;   // a configure notice of the window came
         int shadowChanges = 0;     // new _GTK_FRAME_EXTENTS of the window
         int changesOwed = 0;       // how many the end of the maximized state brings
-        std::uint32_t ping = 0;    // the ping that tells when the client has read the unmaximize
-        bool pingOwed = false;     // that ping was sent and its answer has not come
+        std::uint32_t ping = 0;    // the ping that tells whether the client drops its shadow first
         bool looked = false;       // looked at once the manager had handled the unmaximize
         bool clientChecked = false; // checked whether the manager took the frame's position as the client's
         std::array<std::uint32_t, 4> shadowAsked{}; // the shadow the move was computed with

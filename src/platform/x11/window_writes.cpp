@@ -115,12 +115,9 @@ void Desktop::leaveMaximized(xcb_window_t w, const PendingMove& move)
     // for the configure notice and, from such a client, its new extents; both come unless the
     // manager keeps the window maximized. A client that still shows its shadow has not yet
     // answered the maximize either: if it draws for it at all, it drops the shadow first, then
-    // draws it again, and only the second change belongs to the state it is in now. A client
-    // may also ask for its own restored size once it reads that it left the state (GTK does),
-    // and a move sent before would be undone by it. A ping, sent once the manager has handled
-    // the unmaximize, tells when the client has read it: it answers once it has read
-    // everything sent before, and a client that has read the unmaximize before it dropped its
-    // shadow keeps it.
+    // draws it again, and only the second change belongs to the state it is in now. Whether it
+    // will, its answer to a ping tells: it answers once it has read everything sent before, and
+    // a client that has read the unmaximize before it dropped its shadow keeps it.
     const WindowInfo& before = properties(w);
     Flight& flight = m_flights[w];
     flight = Flight{};
@@ -158,13 +155,11 @@ void Desktop::noteFlightEvent(const xcb_generic_event_t& e)
         auto& m = reinterpret_cast<const xcb_client_message_event_t&>(e);
         if (m.type != a.WM_PROTOCOLS || m.data.data32[0] != a.NET_WM_PING)
             break;
+        // A client that read the unmaximize before it changed its shadow keeps the one it shows.
         if (auto flight = m_flights.find(m.data.data32[2]); flight != m_flights.end() &&
-            flight->second.stage == Flight::Stage::unmaximizing && m.data.data32[1] == flight->second.ping) {
-            flight->second.pingOwed = false;
-            // A client that read the unmaximize before it changed its shadow keeps the one it shows.
-            if (flight->second.changesOwed == 2 && flight->second.shadowChanges == 0)
-                flight->second.changesOwed = 0;
-        }
+            flight->second.stage == Flight::Stage::unmaximizing && m.data.data32[1] == flight->second.ping &&
+            flight->second.shadowChanges == 0)
+            flight->second.changesOwed = 0;
         break;
     }
     default:
@@ -191,22 +186,21 @@ void Desktop::advanceFlights()
             // The manager first: once it has handled the unmaximize, the frame extents it set
             // for the restored window are known too.
             const bool handled = !flight.barrier || m_barriersAnswered >= flight.barrier;
-            bool kept = false;
-            if (!flight.looked && flight.barrier && handled) {
+            bool answered = handled && flight.configured && flight.shadowChanges >= flight.changesOwed;
+            if (!answered && !flight.looked && flight.barrier && handled) {
                 flight.looked = true;
                 auto st = m_conn->cardinals(w, a.NET_WM_STATE, XCB_ATOM_ATOM);
-                kept = st && (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ));
+                if (st && (contains(*st, a.NET_WM_STATE_MAXIMIZED_VERT) || contains(*st, a.NET_WM_STATE_MAXIMIZED_HORZ)))
+                    answered = true; // the manager kept it maximized: nothing to answer
                 // The manager has handled the unmaximize, so its notices to the client go before
-                // the ping. (Kept maximized, there is nothing to answer.)
-                const auto protocols = kept ? std::nullopt : m_conn->cardinals(w, a.WM_PROTOCOLS, XCB_ATOM_ATOM);
-                if (protocols && contains(*protocols, a.NET_WM_PING)) {
-                    flight.pingOwed = true;
+                // the ping.
+                auto protocols = m_conn->cardinals(w, a.WM_PROTOCOLS, XCB_ATOM_ATOM);
+                if (!answered && flight.changesOwed == 2 && flight.shadowChanges == 0 && protocols &&
+                    contains(*protocols, a.NET_WM_PING)) {
                     m_conn->sendMessage(w, XCB_EVENT_MASK_NO_EVENT, w, a.WM_PROTOCOLS, a.NET_WM_PING, flight.ping, w);
                     xcb_flush(m_conn->raw());
                 }
             }
-            const bool answered = kept || (handled && flight.configured &&
-                                           flight.shadowChanges >= flight.changesOwed && !flight.pingOwed);
             if (!answered && now < flight.deadline)
                 break;
             const PendingMove move = flight.waiting;
